@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Program texts, dialog contents and file paths are Windows-1252 ("ANSI");
+// SQLite and the content database speak UTF-8. These convert in place.
+// Characters Windows-1252 lacks become '?', as do malformed UTF-8 sequences.
+void AnsiToUtf8(std::string& text);
+void Utf8ToAnsi(std::string& text);
+
+// Copies for expression use: ansi("Kann Datei ...") turns a UTF-8 literal of
+// the source code into program text.
+std::string ansi(const char* utf8);
+std::string utf8(const std::string& ansiText);
