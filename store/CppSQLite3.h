@@ -122,6 +122,7 @@ private:
 class CachedStatement {
 public:
     explicit CachedStatement(const char* sql) : m_sql(sql) {}
+    ~CachedStatement();
     CachedStatement(const CachedStatement&) = delete;
     CachedStatement& operator=(const CachedStatement&) = delete;
 

@@ -1,0 +1,244 @@
+#include "store/ContentDatabase.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "store/Encoding.h"
+#include "store/Exceptions.h"
+
+namespace {
+
+std::string format(const char* utf8Format, const std::string& argument)
+{
+    const std::string pattern = ansi(utf8Format);
+    std::string out(pattern.size() + argument.size() + 32, '\0');
+    const int n = std::snprintf(out.data(), out.size(), pattern.c_str(), argument.c_str());
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return out;
+}
+
+std::string format(const char* utf8Format, const std::string& argument, int number)
+{
+    const std::string pattern = ansi(utf8Format);
+    std::string out(pattern.size() + argument.size() + 32, '\0');
+    const int n = std::snprintf(out.data(), out.size(), pattern.c_str(), argument.c_str(), number);
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return out;
+}
+
+// The tables the viewer reads, in the order they are checked.
+constexpr const char* kContentTables[] = {
+    "categories", "images",        "keywords",         "navigation",     "printgroup",
+    "resources",  "topic_categories", "topic_ids", "topic_keywords", "topics",
+};
+
+bool probeReadable(const std::string& ansiPath)
+{
+    const int fd = ::open(utf8(ansiPath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+void fetchBlob(CppSQLite3DB& db, const char* sql, const std::string& id, ByteSink& sink)
+{
+    CppSQLite3Statement statement = db.prepare(sql);
+    statement.bindText(1, id);
+    CppSQLite3Query query = statement.query();
+    if (query.atEnd())
+        throw DataNotFoundException();
+    int length = 0;
+    const std::unique_ptr<char[]> buffer = ContentDatabase::inflateRow(query, length);
+    sink.append(buffer.get(), static_cast<std::size_t>(length));
+}
+
+// mkdir -p; true when the folder exists afterwards.
+bool makeDirectories(const std::string& path)
+{
+    for (std::size_t pos = path.find('/', 1);; pos = path.find('/', pos + 1)) {
+        const std::string part = path.substr(0, pos);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (pos == std::string::npos)
+            break;
+    }
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string userDataBaseFolder()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/')
+        return std::string(home) + "/.local/share";
+    return std::string();
+}
+
+ContentDatabase::ContentDatabase(const std::string& path)
+{
+    try {
+        if (!probeReadable(path))
+            throw DatabaseException(format("Kann Datei '%s' nicht öffnen", path));
+
+        try {
+            m_content.open(path.c_str(), SQLITE_OPEN_READONLY);
+            if (!m_content.hasTable("version"))
+                throw DatabaseException(ansi("Die Datenbank ist beschädigt (Tabelle version nicht gefunden)"));
+            CppSQLite3Query version = m_content.query("SELECT ver FROM version;");
+            if (!version.atEnd())
+                m_dataVersion = version.textValue(0, "");
+        } catch (const CppSQLite3Exception&) {
+            throw DatabaseException(format("Die Datei '%s' ist beschädigt", path));
+        }
+
+        openUserStore();
+
+        for (const char* table : kContentTables) {
+            if (!m_content.hasTable(table))
+                throw DatabaseException(format("Die Datenbank ist beschädigt (Tabelle %s nicht gefunden)", table));
+        }
+    } catch (...) {
+        m_content.close();
+        m_user.close();
+        throw;
+    }
+}
+
+ContentDatabase::~ContentDatabase()
+{
+    releaseCachedStatements();
+    m_content.close();
+    m_user.close();
+}
+
+std::unique_ptr<char[]> ContentDatabase::inflateRow(const CppSQLite3Query& query, int& length)
+{
+    if (query.columnCount() < 2)
+        throw DatabaseException(ansi("Ungültiges Argument"));
+    int compressedLength = 0;
+    const unsigned char* compressed = query.blobValue(0, compressedLength);
+    const int stored = query.intValue(1, 0);
+    const std::size_t capacity = stored > 0 ? static_cast<std::size_t>(stored) : 0;
+    // One byte more than needed, so an empty topic still has a buffer.
+    std::unique_ptr<char[]> buffer(new char[capacity + 1]);
+    length = stored;
+    uLongf produced = capacity;
+    const int rc = uncompress(reinterpret_cast<Bytef*>(buffer.get()), &produced, compressed,
+                              static_cast<uLong>(compressedLength));
+    if (rc != Z_OK)
+        throw DatabaseException(ansi("Daten konnten nicht entpackt werden (CRC Fehler in Datenbank)"));
+    if (produced != capacity)
+        throw DatabaseException(ansi("Länge stimmt nicht überein"));
+    return buffer;
+}
+
+void ContentDatabase::fetchTopic(const std::string& textId, std::string& html, std::string& title)
+{
+    static CachedStatement statement(
+        "SELECT t.topic, t.length, t.topic_title FROM topic_ids AS i JOIN topics AS t ON t.rowid = i.topicID "
+        "WHERE i.topic_textID = ?;");
+    CppSQLite3Statement& st = statement.begin(m_content);
+    st.bindText(1, textId);
+    CppSQLite3Query query = st.query();
+    if (query.atEnd())
+        throw DataNotFoundException();
+    title = query.textValue("topic_title", "");
+    int length = 0;
+    const std::unique_ptr<char[]> buffer = inflateRow(query, length);
+    html.assign(buffer.get(), static_cast<std::size_t>(length));
+}
+
+void ContentDatabase::fetchImage(const std::string& imageId, ByteSink& sink)
+{
+    fetchBlob(m_content, "SELECT image, length FROM images WHERE imageID = ?", imageId, sink);
+}
+
+void ContentDatabase::fetchResource(const std::string& resourceId, ByteSink& sink)
+{
+    fetchBlob(m_content, "SELECT resource, length FROM resources WHERE resourceID = ?", resourceId, sink);
+}
+
+bool ContentDatabase::topicExists(const std::string& textId)
+{
+    CppSQLite3Statement statement = m_content.prepare("SELECT 1 FROM topic_ids WHERE topic_textID = ?");
+    statement.bindText(1, textId);
+    CppSQLite3Query query = statement.query();
+    return !query.atEnd();
+}
+
+std::string ContentDatabase::topicTextId(int topicId)
+{
+    char sql[96];
+    std::snprintf(sql, sizeof sql, "SELECT topic_textID FROM topic_ids WHERE topicID='%d'", topicId);
+    CppSQLite3Query query = m_content.query(sql);
+    if (query.atEnd())
+        throw DataNotFoundException();
+    return query.textValue("topic_textID", "");
+}
+
+std::string ContentDatabase::topicTitle(const std::string& textId)
+{
+    CppSQLite3Statement statement = m_content.prepare(
+        "SELECT topic_title FROM topics JOIN topic_ids ON topic_ids.topicID = topics.topicID WHERE topic_textID = ?");
+    statement.bindText(1, textId);
+    CppSQLite3Query query = statement.query();
+    if (query.atEnd())
+        return std::string();
+    std::string title = query.textValue(0, "");
+    Utf8ToAnsi(title);
+    return title;
+}
+
+int ContentDatabase::keywordCount() { return m_content.queryInt("SELECT COUNT(*) FROM keywords"); }
+
+void ContentDatabase::openUserStore()
+{
+    const std::string base = userDataBaseFolder();
+    if (base.empty())
+        throw DatabaseException("Konnte %APPDATA% nicht finden");
+    // The data folder itself is created like the shell request does.
+    if (!makeDirectories(base))
+        throw DatabaseException("Konnte %APPDATA% nicht finden");
+    std::string ansiBase = base;
+    Utf8ToAnsi(ansiBase);
+
+    const std::string folder = ansiBase + "/" + userFolderName;
+    if (::mkdir(utf8(folder).c_str(), 0700) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            throw DatabaseException(format("Kann Verzeichnis '%s' nicht anlegen", folder));
+        if (error != EEXIST)
+            throw DatabaseException(format("Kann Verzeichnis '%s' nicht anlegen (Fehlercode %d)", folder, error));
+    }
+
+    m_userStorePath = folder + "/" + userFileName;
+    try {
+        m_user.open(m_userStorePath.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    } catch (const CppSQLite3Exception&) {
+        throw DatabaseException(
+            format("Kann Datei '%s' (Benutzerdefinierte Einstellungen) nicht erstellen/öffnen", m_userStorePath));
+    }
+    try {
+        m_user.query("CREATE TABLE IF NOT EXISTS ann(topic_textID VARCHAR(20), comment TEXT, PRIMARY KEY(topic_textID));");
+        m_user.query(
+            "CREATE TABLE IF NOT EXISTS bookmarks(topic_textID VARCHAR(20), title VARCHAR(100), "
+            "PRIMARY KEY(topic_textID));");
+    } catch (const CppSQLite3Exception&) {
+        throw DatabaseException(format(
+            "Die Tabellen für die Lesezeichen und Anmerkungen in der Datei\n   %s\nkonnten nicht angelegt werden. "
+            "Die Datei ist womöglich beschädigt.",
+            m_userStorePath));
+    }
+}
