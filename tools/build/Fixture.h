@@ -1,0 +1,49 @@
+#pragma once
+
+// Small content databases for tests, described in code:
+//
+//   using namespace normaris::build;
+//   FixtureLibrary lib;
+//   lib.topics.push_back(fixtureTopic("start", "Inhalt", "<p><a href=\"a1\">A</a></p>"));
+//   lib.topics.push_back(fixtureTopic("a1", "Über A", "<p>Text</p>"));
+//   lib.topics.back().keywords = {"Druckgerät"};
+//   buildFixtureLibrary(lib, dir.file("normaris.dat"));
+//
+// Link with the CMake target normaris_build. Throws BuildError (see
+// LibraryWriter.h) when the description is refused.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/build/LibraryWriter.h"
+
+namespace normaris::build {
+
+struct FixtureLibrary {
+    std::string dataVersion = "Testbibliothek";
+    std::vector<CategoryRecord> categories;  // added first, in order
+    std::vector<TopicRecord> topics;         // topicID 1, 2, ... in this order
+    std::vector<std::pair<std::string, std::string>> images;     // id, bytes
+    std::vector<std::pair<std::string, std::string>> resources;  // id, bytes
+    std::vector<std::pair<std::string, std::string>> pdfs;       // name, bytes
+    // Adds small normaris.css, common.css, nsa.css, common.js and ehlpdhtm.js
+    // (with resize, resetResize and hideAll) unless resources of those names
+    // are given.
+    bool standardResources = true;
+    // Fixtures need no start topic unless asked; links are checked.
+    WriterOptions options = [] {
+        WriterOptions o;
+        o.requireStartTopic = false;
+        o.progress = nullptr;
+        return o;
+    }();
+};
+
+// A topic outside the contents tree, in no print group.
+TopicRecord fixtureTopic(const std::string& textId, const std::string& title, const std::string& html);
+
+BuildSummary buildFixtureLibrary(const FixtureLibrary& library, const std::filesystem::path& output);
+
+}  // namespace normaris::build
