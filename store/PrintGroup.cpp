@@ -1,0 +1,27 @@
+#include <string>
+
+#include "store/ContentDatabase.h"
+#include "store/Exceptions.h"
+
+void ContentDatabase::writePrintGroup(const std::string& textId, ByteSink& out,
+                                      const std::string& separator)
+{
+    // Runs only when a whole regulation is printed, so it is compiled per call.
+    CppSQLite3Statement statement = m_content.prepare(
+        "SELECT t.topic, t.length FROM printgroup AS g1"
+        " JOIN topic_ids AS i ON i.topicID = g1.topicID"
+        " JOIN printgroup AS g2 ON g2.printgroup = g1.printgroup"
+        " JOIN topics AS t ON t.topicID = g2.topicID"
+        " WHERE i.topic_textID = ?"
+        " ORDER BY g2.topicID;");
+    statement.bindText(1, textId);
+    CppSQLite3Query query = statement.query();
+    if (query.atEnd())
+        throw DataNotFoundException();
+    for (; !query.atEnd(); query.next()) {
+        int length = 0;
+        std::unique_ptr<char[]> bytes = inflateRow(query, length);
+        out.append(bytes.get(), static_cast<std::size_t>(length));
+        out.append(separator.data(), separator.size());
+    }
+}
