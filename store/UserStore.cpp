@@ -1,5 +1,21 @@
 #include "store/ContentDatabase.h"
 
+#include <initializer_list>
+
+namespace {
+
+// Compiles sql for this call, binds the texts to parameters 1, 2, ... and runs it.
+void executeBound(CppSQLite3DB& db, const char* sql, std::initializer_list<const std::string*> texts)
+{
+    CppSQLite3Statement statement = db.prepare(sql);
+    int index = 0;
+    for (const std::string* text : texts)
+        statement.bindText(++index, *text);
+    statement.execute();
+}
+
+}  // namespace
+
 void ContentDatabase::loadAnnotation(const std::string& textId, std::string& comment)
 {
     comment.clear();
@@ -12,17 +28,12 @@ void ContentDatabase::loadAnnotation(const std::string& textId, std::string& com
 
 void ContentDatabase::saveAnnotation(const std::string& textId, const std::string& comment)
 {
-    CppSQLite3Statement statement = m_user.prepare("INSERT OR REPLACE INTO ann VALUES(?, ?);");
-    statement.bindText(1, textId);
-    statement.bindText(2, comment);
-    statement.execute();
+    executeBound(m_user, "INSERT OR REPLACE INTO ann VALUES(?, ?);", {&textId, &comment});
 }
 
 void ContentDatabase::deleteAnnotation(const std::string& textId)
 {
-    CppSQLite3Statement statement = m_user.prepare("DELETE FROM ann WHERE topic_textID = ?");
-    statement.bindText(1, textId);
-    statement.execute();
+    executeBound(m_user, "DELETE FROM ann WHERE topic_textID = ?", {&textId});
 }
 
 CppSQLite3Query ContentDatabase::listBookmarks()
@@ -32,17 +43,12 @@ CppSQLite3Query ContentDatabase::listBookmarks()
 
 void ContentDatabase::saveBookmark(const std::string& textId, const std::string& title)
 {
-    CppSQLite3Statement statement = m_user.prepare("INSERT OR REPLACE INTO bookmarks VALUES(?, ?);");
-    statement.bindText(1, textId);
-    statement.bindText(2, title);
-    statement.execute();
+    executeBound(m_user, "INSERT OR REPLACE INTO bookmarks VALUES(?, ?);", {&textId, &title});
 }
 
 void ContentDatabase::deleteBookmark(const std::string& textId)
 {
-    CppSQLite3Statement statement = m_user.prepare("DELETE FROM bookmarks WHERE topic_textID = ?");
-    statement.bindText(1, textId);
-    statement.execute();
+    executeBound(m_user, "DELETE FROM bookmarks WHERE topic_textID = ?", {&textId});
 }
 
 void ContentDatabase::deleteAllBookmarks() { m_user.execute("DELETE FROM bookmarks"); }
