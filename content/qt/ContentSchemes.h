@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <QWidget>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -13,7 +14,7 @@
 
 class ContentDatabase;
 class QWebEngineProfile;
-class QWidget;
+
 
 // Qt WebEngine glue of the content protocol: the normaris:// scheme served
 // from the content database, res:// for the program's built-in resources,
