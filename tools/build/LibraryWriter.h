@@ -103,7 +103,10 @@ struct TopicRecord {
     // regulation). Empty: in no group (cannot be printed as a whole).
     std::string printGroup;
 
-    SourceLocation where;  // for messages about this topic and its links
+    SourceLocation where;  // for messages about this topic (e.g. its id line)
+    // Line of `where.file` on which the fragment begins; when set, a problem
+    // with a link names the line of that link.
+    int htmlFirstLine = 0;
 };
 
 struct CategoryRecord {

@@ -1,0 +1,109 @@
+#include "tools/Commands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "tools/build/Checker.h"
+#include "tools/build/SourceFolder.h"
+
+using namespace normaris::build;
+
+namespace {
+
+struct Progress {
+    bool terminal = isatty(fileno(stderr)) != 0;
+    bool pending = false;
+};
+
+void reportProgress(std::size_t topics, void* context) {
+    auto* progress = static_cast<Progress*>(context);
+    if (progress->terminal) {
+        std::fprintf(stderr, "\r%zu Themen ...", topics);
+        progress->pending = true;
+    } else {
+        std::fprintf(stderr, "%zu Themen ...\n", topics);
+    }
+    std::fflush(stderr);
+}
+
+std::string sizeText(std::uintmax_t bytes) {
+    char text[64];
+    if (bytes >= 10u * 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    else
+        std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1024.0);
+    return text;
+}
+
+}  // namespace
+
+int buildCommand(int argc, char** argv) {
+    std::string source, output, pdf;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--pdf" && i + 1 < argc)
+            pdf = argv[++i];
+        else if (source.empty())
+            source = arg;
+        else if (output.empty())
+            output = arg;
+        else
+            source.clear(), i = argc;
+    }
+    if (source.empty() || output.empty()) {
+        std::cerr << "Aufruf: normaris-build build QUELLORDNER AUSGABE.dat [--pdf PDF-ORDNER]\n";
+        return 2;
+    }
+    Progress progress;
+    WriterOptions options;
+    options.pdfFolder = pdf;
+    options.progress = reportProgress;
+    options.progressContext = &progress;
+    try {
+        BuildSummary s = buildFromSourceFolder(source, output, options);
+        if (progress.pending)
+            std::fputc('\n', stderr);
+        std::fprintf(stderr, "%s: %zu Themen, %zu Bilder, %zu Ressourcen, %zu PDFs, %zu Stichwörter, %zu Kategorien; "
+                             "%s in %.1f s\n",
+                     output.c_str(), s.topics, s.images, s.resources, s.pdfs, s.keywords, s.categories,
+                     sizeText(s.bytes).c_str(), s.seconds);
+        return 0;
+    } catch (const BuildError& e) {
+        if (progress.pending)
+            std::fputc('\n', stderr);
+        for (const Problem& p : e.problems())
+            std::cerr << p.format() << '\n';
+        std::cerr << e.problems().size() << (e.problems().size() == 1 ? " Fehler" : " Fehler")
+                  << "; es wurde nichts geschrieben.\n";
+        return 1;
+    }
+}
+
+int checkCommand(int argc, char** argv) {
+    std::string database, pdf;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--pdf" && i + 1 < argc)
+            pdf = argv[++i];
+        else if (database.empty())
+            database = arg;
+        else
+            database.clear(), i = argc;
+    }
+    if (database.empty()) {
+        std::cerr << "Aufruf: normaris-build check BIBLIOTHEK.dat [--pdf PDF-ORDNER]\n";
+        return 2;
+    }
+    CheckResult result = checkLibrary(database, pdf);
+    for (const std::string& problem : result.problems)
+        std::cout << database << ": " << problem << '\n';
+    if (!result.problems.empty()) {
+        std::cerr << result.problems.size() << " Fehler gefunden.\n";
+        return 1;
+    }
+    std::cerr << database << ": in Ordnung (" << result.topics << " Themen, " << result.links << " Verweise)\n";
+    return 0;
+}

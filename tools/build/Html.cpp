@@ -1,0 +1,420 @@
+#include "tools/build/Html.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "store/Encoding.h"
+
+namespace normaris::build {
+
+namespace {
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+void appendUtf8(std::string& out, unsigned long cp) {
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        cp = 0xFFFD;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+struct Entity {
+    const char* name;
+    unsigned long codePoint;
+};
+
+// The named references that legal texts actually use; sorted by name.
+constexpr Entity entities[] = {
+    {"AElig", 0xC6},   {"Aacute", 0xC1}, {"Agrave", 0xC0}, {"Auml", 0xC4},   {"Ccedil", 0xC7},
+    {"Eacute", 0xC9},  {"Egrave", 0xC8}, {"Ouml", 0xD6},   {"Uuml", 0xDC},   {"aacute", 0xE1},
+    {"aelig", 0xE6},   {"agrave", 0xE0}, {"amp", 0x26},    {"apos", 0x27},   {"auml", 0xE4},
+    {"bdquo", 0x201E}, {"bull", 0x2022}, {"ccedil", 0xE7}, {"copy", 0xA9},   {"deg", 0xB0},
+    {"eacute", 0xE9},  {"egrave", 0xE8}, {"euro", 0x20AC}, {"frac12", 0xBD}, {"gt", 0x3E},
+    {"hellip", 0x2026}, {"laquo", 0xAB}, {"ldquo", 0x201C}, {"lsaquo", 0x2039}, {"lsquo", 0x2018},
+    {"lt", 0x3C},      {"mdash", 0x2014}, {"micro", 0xB5}, {"middot", 0xB7}, {"nbsp", 0xA0},
+    {"ndash", 0x2013}, {"ouml", 0xF6},   {"para", 0xB6},   {"quot", 0x22},   {"raquo", 0xBB},
+    {"rdquo", 0x201D}, {"reg", 0xAE},    {"rsaquo", 0x203A}, {"rsquo", 0x2019}, {"sbquo", 0x201A},
+    {"sect", 0xA7},    {"shy", 0xAD},    {"sup2", 0xB2},   {"sup3", 0xB3},   {"szlig", 0xDF},
+    {"times", 0xD7},   {"trade", 0x2122}, {"uuml", 0xFC},
+};
+
+const Entity* findEntity(std::string_view name) {
+    auto it = std::lower_bound(std::begin(entities), std::end(entities), name,
+                               [](const Entity& e, std::string_view n) { return std::string_view(e.name) < n; });
+    if (it != std::end(entities) && std::string_view(it->name) == name)
+        return it;
+    return nullptr;
+}
+
+const char* const inlineTags[] = {"a",    "abbr", "b",   "big",  "cite",   "code", "del", "dfn",
+                                  "em",   "font", "i",   "ins",  "kbd",    "mark", "q",   "s",
+                                  "samp", "small", "span", "strike", "strong", "sub", "sup", "tt",
+                                  "u",    "var",  "wbr"};
+
+bool isInlineTag(const std::string& name) {
+    for (const char* tag : inlineTags)
+        if (name == tag)
+            return true;
+    return false;
+}
+
+// One pass over a fragment, calling back for text runs and tags.
+template <typename OnText, typename OnTag>
+void scan(const std::string& html, OnText onText, OnTag onTag) {
+    std::size_t pos = 0;
+    const std::size_t n = html.size();
+    int line = 1;
+    std::size_t lineCounted = 0;
+    auto lineAt = [&](std::size_t at) {
+        line += static_cast<int>(std::count(html.begin() + static_cast<std::ptrdiff_t>(lineCounted),
+                                            html.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        lineCounted = at;
+        return line;
+    };
+    while (pos < n) {
+        std::size_t lt = html.find('<', pos);
+        if (lt == std::string::npos) {
+            onText(std::string_view(html).substr(pos));
+            return;
+        }
+        if (lt > pos)
+            onText(std::string_view(html).substr(pos, lt - pos));
+        if (html.compare(lt, 4, "<!--") == 0) {
+            std::size_t end = html.find("-->", lt + 4);
+            pos = end == std::string::npos ? n : end + 3;
+            continue;
+        }
+        std::size_t p = lt + 1;
+        bool closing = false;
+        if (p < n && html[p] == '/') {
+            closing = true;
+            ++p;
+        }
+        if (p >= n || !(std::isalpha(static_cast<unsigned char>(html[p])) || html[p] == '!' || html[p] == '?')) {
+            // A lone "<" is text.
+            onText(std::string_view(html).substr(lt, 1));
+            pos = lt + 1;
+            continue;
+        }
+        if (html[p] == '!' || html[p] == '?') {
+            std::size_t end = html.find('>', p);
+            pos = end == std::string::npos ? n : end + 1;
+            continue;
+        }
+        std::size_t nameStart = p;
+        while (p < n && (std::isalnum(static_cast<unsigned char>(html[p])) || html[p] == '-' || html[p] == ':'))
+            ++p;
+        std::string name = lower(std::string_view(html).substr(nameStart, p - nameStart));
+        const int tagLine = lineAt(lt);
+        std::vector<std::pair<std::string, std::string>> attributes;
+        while (p < n && html[p] != '>') {
+            unsigned char c = static_cast<unsigned char>(html[p]);
+            if (std::isspace(c) || c == '/') {
+                ++p;
+                continue;
+            }
+            std::size_t attrStart = p;
+            while (p < n && !std::isspace(static_cast<unsigned char>(html[p])) && html[p] != '=' && html[p] != '>' &&
+                   html[p] != '/')
+                ++p;
+            std::string attrName = lower(std::string_view(html).substr(attrStart, p - attrStart));
+            if (attrName.empty()) {
+                ++p;
+                continue;
+            }
+            while (p < n && std::isspace(static_cast<unsigned char>(html[p])))
+                ++p;
+            std::string value;
+            if (p < n && html[p] == '=') {
+                ++p;
+                while (p < n && std::isspace(static_cast<unsigned char>(html[p])))
+                    ++p;
+                if (p < n && (html[p] == '"' || html[p] == '\'')) {
+                    char quote = html[p++];
+                    std::size_t end = html.find(quote, p);
+                    if (end == std::string::npos)
+                        end = n;
+                    value = html.substr(p, end - p);
+                    p = end < n ? end + 1 : n;
+                } else {
+                    std::size_t start = p;
+                    while (p < n && !std::isspace(static_cast<unsigned char>(html[p])) && html[p] != '>')
+                        ++p;
+                    value = html.substr(start, p - start);
+                }
+            }
+            attributes.emplace_back(std::move(attrName), std::move(value));
+        }
+        pos = p < n ? p + 1 : n;
+        onTag(name, closing, attributes, tagLine);
+        if (!closing && (name == "script" || name == "style")) {
+            // Raw text up to the closing tag.
+            std::string closeTag = "</" + name;
+            std::size_t end = pos;
+            while (true) {
+                end = html.find("</", end);
+                if (end == std::string::npos || startsWithNoCase(std::string_view(html).substr(end), closeTag))
+                    break;
+                end += 2;
+            }
+            pos = end == std::string::npos ? n : end;
+        }
+    }
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int hi = hexDigit(text[i + 1]);
+            int lo = hexDigit(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string decodeEntities(const std::string& text) {
+    if (text.find('&') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+            continue;
+        }
+        std::size_t semi = text.find(';', i + 1);
+        if (semi == std::string::npos || semi - i > 12) {
+            out += '&';
+            continue;
+        }
+        std::string_view body = std::string_view(text).substr(i + 1, semi - i - 1);
+        unsigned long cp = 0;
+        bool ok = false;
+        if (!body.empty() && body[0] == '#') {
+            bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
+            std::string_view digits = body.substr(hex ? 2 : 1);
+            ok = !digits.empty();
+            for (char c : digits) {
+                int d = hex ? hexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+                if (d < 0 || cp > 0x10FFFF) {
+                    ok = false;
+                    break;
+                }
+                cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(d);
+            }
+        } else if (const Entity* e = findEntity(body)) {
+            cp = e->codePoint;
+            ok = true;
+        }
+        if (!ok) {
+            out += '&';
+            continue;
+        }
+        if (cp == 0xA0)
+            out += ' ';
+        else if (cp != 0xAD)
+            appendUtf8(out, cp);
+        i = semi;
+    }
+    return out;
+}
+
+std::vector<HtmlLink> extractLinks(const std::string& html) {
+    std::vector<HtmlLink> links;
+    scan(
+        html, [](std::string_view) {},
+        [&](const std::string&, bool closing, const std::vector<std::pair<std::string, std::string>>& attributes,
+            int line) {
+            if (closing)
+                return;
+            for (const auto& [name, value] : attributes)
+                if (name == "href" || name == "src")
+                    links.push_back({decodeEntities(value), line});
+        });
+    return links;
+}
+
+std::string htmlText(const std::string& html) {
+    std::string text;
+    std::string run;
+    auto flush = [&] {
+        text += decodeEntities(run);
+        run.clear();
+    };
+    scan(
+        html, [&](std::string_view piece) { run.append(piece); },
+        [&](const std::string& name, bool, const std::vector<std::pair<std::string, std::string>>&, int) {
+            if (!isInlineTag(name))
+                run += ' ';
+        });
+    flush();
+    return text;
+}
+
+LinkTarget classifyLink(const std::string& raw) {
+    std::string value = raw;
+    // Blanks around an attribute value are dropped by the browser.
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front())))
+        value.erase(value.begin());
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+        value.pop_back();
+    LinkTarget target;
+    if (value.empty() || value[0] == '#' || startsWithNoCase(value, "javascript:"))
+        return target;
+
+    std::size_t colon = value.find(':');
+    std::size_t firstSpecial = value.find_first_of("/?#");
+    bool hasScheme = colon != std::string::npos && colon > 0 && (firstSpecial == std::string::npos || colon < firstSpecial) &&
+                     std::isalpha(static_cast<unsigned char>(value[0]));
+    if (hasScheme) {
+        for (std::size_t i = 0; i < colon; ++i) {
+            unsigned char c = static_cast<unsigned char>(value[i]);
+            if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+                hasScheme = false;
+        }
+    }
+
+    std::string path;  // what follows normaris://topic/
+    if (hasScheme) {
+        std::string scheme = lower(std::string_view(value).substr(0, colon));
+        if (scheme == "res") {
+            target.kind = TargetKind::BuiltIn;
+            return target;
+        }
+        if (scheme != "normaris") {
+            target.kind = TargetKind::External;
+            return target;
+        }
+        std::string_view rest = std::string_view(value).substr(colon + 1);
+        struct Host {
+            const char* prefix;
+            TargetKind kind;
+        };
+        static const Host hosts[] = {{"//topic/", TargetKind::Topic},
+                                     {"//pall/", TargetKind::Topic},
+                                     {"//images/", TargetKind::Image},
+                                     {"//res/", TargetKind::Resource}};
+        const Host* host = nullptr;
+        for (const Host& h : hosts)
+            if (startsWithNoCase(rest, h.prefix))
+                host = &h;
+        if (!host) {
+            target.kind = TargetKind::Invalid;
+            return target;
+        }
+        std::string_view argument = rest.substr(std::strlen(host->prefix));
+        if (host->kind != TargetKind::Topic || std::string_view(host->prefix) == "//pall/") {
+            std::size_t hash = argument.find('#');
+            if (hash != std::string::npos)
+                argument = argument.substr(0, hash);
+            if (argument.find('?') != std::string::npos) {
+                target.kind = TargetKind::Invalid;
+                return target;
+            }
+            target.kind = host->kind;
+            target.id = percentDecode(argument);
+            Utf8ToAnsi(target.id);
+            return target;
+        }
+        path = std::string(argument);
+    } else {
+        if (value.compare(0, 2, "//") == 0) {
+            target.kind = TargetKind::External;
+            return target;
+        }
+        path = value[0] == '/' ? value.substr(1) : value;
+    }
+
+    // A topic-style path: anchor and query are not part of the id.
+    std::size_t hash = path.find('#');
+    if (hash != std::string::npos)
+        path.erase(hash);
+    std::size_t question = path.rfind('?');
+    if (question != std::string::npos)
+        path.erase(question);
+    std::string id = percentDecode(path);
+    Utf8ToAnsi(id);
+    if (startsWithNoCase(id, "pdf")) {
+        target.kind = TargetKind::Pdf;
+        target.id = id.substr(3);
+    } else if (startsWithNoCase(id, "execute")) {
+        target.kind = TargetKind::Execute;
+        target.id = id.substr(7);
+    } else {
+        target.kind = TargetKind::Topic;
+        target.id = id;
+    }
+    return target;
+}
+
+std::string describeMissing(TargetKind kind, const std::string& linkValue) {
+    switch (kind) {
+    case TargetKind::Topic:
+        return "Verweis auf ein Thema, das es nicht gibt: \"" + linkValue + "\"";
+    case TargetKind::Pdf:
+        return "Verweis auf ein PDF, das es nicht gibt: \"" + linkValue + "\"";
+    case TargetKind::Execute:
+        return "Verweis auf ein Programm ohne Namen: \"" + linkValue + "\"";
+    case TargetKind::Image:
+        return "Verweis auf ein Bild, das es nicht gibt: \"" + linkValue + "\"";
+    case TargetKind::Resource:
+        return "Verweis auf eine Ressource, die es nicht gibt: \"" + linkValue + "\"";
+    case TargetKind::Invalid:
+        return "Ungültige Adresse: \"" + linkValue + "\"";
+    case TargetKind::External:
+        return "Verweis außerhalb der Bibliothek (der Betrachter lässt ihn nicht zu): \"" + linkValue + "\"";
+    default:
+        return "Ungültiger Verweis: \"" + linkValue + "\"";
+    }
+}
+
+}  // namespace normaris::build

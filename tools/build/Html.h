@@ -1,0 +1,58 @@
+#pragma once
+
+// What the builder and the checker need to know about an HTML fragment: its
+// links (to check them) and its words (for the full-text index).
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace normaris::build {
+
+// A href or src attribute value, entities decoded, with the line (1-based,
+// counted from the fragment's start) on which its tag begins.
+struct HtmlLink {
+    std::string value;
+    int line = 1;
+};
+
+// Links of a fragment; comments, scripts and style blocks are skipped.
+std::vector<HtmlLink> extractLinks(const std::string& html);
+
+// Text outside tags, comments, scripts and style blocks, entities decoded.
+// Tags that separate blocks become a blank; inline tags (b, i, span, a, ...)
+// do not, so "Ge<b>setz</b>" stays one word.
+std::string htmlText(const std::string& html);
+
+// Decodes character references (&amp; &auml; &#228; &#xE4; ...) to UTF-8.
+// &nbsp; becomes a blank, &shy; nothing; unknown names stay as they are.
+std::string decodeEntities(const std::string& text);
+
+// Where a link leads, as the viewer will see it when the page is shown under
+// normaris://topic/<its id>.
+enum class TargetKind {
+    Ignored,   // in-page anchor, javascript:, empty
+    Topic,     // a topic (also print-all and popup links)
+    Pdf,       // a PDF of the pdf folder
+    Execute,   // a program beside the viewer, or ANNOTATE
+    Image,     // an image of the library
+    Resource,  // a style sheet or script of the library
+    BuiltIn,   // res:// picture of the program itself
+    Invalid,   // a normaris: URL outside the grammar
+    External,  // any other scheme (http, mailto, file, ...): the viewer refuses it
+};
+
+struct LinkTarget {
+    TargetKind kind = TargetKind::Ignored;
+    // Topic, PDF, program, image or resource id, percent-decoded, in
+    // Windows-1252 (the form in which ids are stored).
+    std::string id;
+};
+
+LinkTarget classifyLink(const std::string& value);
+
+// German description of a target that names nothing in the library, for
+// "Verweis auf ... gibt es nicht" style messages.
+std::string describeMissing(TargetKind kind, const std::string& linkValue);
+
+}  // namespace normaris::build

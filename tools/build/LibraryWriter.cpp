@@ -1,0 +1,796 @@
+#include "tools/build/LibraryWriter.h"
+
+#include <zlib.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "store/Encoding.h"
+#include "store/Settings.h"
+#include "tools/build/Html.h"
+#include "tools/build/Sqlite.h"
+#include "tools/build/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace normaris::build {
+
+// ---------------------------------------------------------------- messages
+
+std::string Problem::format() const {
+    if (where.file.empty())
+        return text;
+    if (where.line > 0)
+        return where.file + ":" + std::to_string(where.line) + ": " + text;
+    return where.file + ": " + text;
+}
+
+namespace {
+
+std::string joinProblems(const std::vector<Problem>& problems) {
+    std::string text;
+    for (const Problem& p : problems) {
+        if (!text.empty())
+            text += '\n';
+        text += p.format();
+    }
+    return text;
+}
+
+}  // namespace
+
+BuildError::BuildError(std::vector<Problem> problems)
+    : std::runtime_error(joinProblems(problems)), m_problems(std::move(problems)) {}
+
+// ---------------------------------------------------------------- id rules
+
+namespace {
+
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+    for (std::size_t i = 0; prefix[i]; ++i) {
+        if (i >= text.size())
+            return false;
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// Shared part of the id rules: characters that a normaris:// URL cannot carry.
+std::string characterProblem(const std::vector<char32_t>& points) {
+    for (char32_t cp : points) {
+        switch (cp) {
+        case '/':
+        case '?':
+        case '#':
+        case '%':
+            return std::string("enthält das Zeichen '") + static_cast<char>(cp) + "'";
+        case '\\':  // the browser turns it into '/'
+            return "enthält das Zeichen '\\'";
+        case ' ':
+        case 0xA0:
+            return "enthält ein Leerzeichen";
+        default:
+            break;
+        }
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))
+            return "enthält ein Steuerzeichen";
+        if (cp == 0x2028 || cp == 0x2029 || (cp >= 0x2000 && cp <= 0x200B) || cp == 0x3000 || cp == 0x202F)
+            return "enthält ein Leerzeichen";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string textIdProblem(const std::string& textId) {
+    if (textId.empty())
+        return "Die Kennung ist leer";
+    if (!isValidUtf8(textId))
+        return "Die Kennung ist kein gültiges UTF-8";
+    std::vector<char32_t> points = codePoints(textId);
+    if (points.size() > 20)
+        return "Die Kennung ist länger als 20 Zeichen";
+    std::string chars = characterProblem(points);
+    if (!chars.empty())
+        return "Die Kennung " + chars;
+    std::string ansiId;
+    if (!toWindows1252(textId, ansiId))
+        return "Die Kennung enthält Zeichen, die es in Windows-1252 nicht gibt";
+    if (startsWithNoCase(textId, "pdf"))
+        return "Die Kennung beginnt mit \"pdf\" und würde als Verweis auf ein PDF gelesen";
+    if (startsWithNoCase(textId, "execute"))
+        return "Die Kennung beginnt mit \"execute\" und würde als Programmaufruf gelesen";
+    return {};
+}
+
+std::string resourceIdProblem(const std::string& id) {
+    if (id.empty())
+        return "Der Name ist leer";
+    if (!isValidUtf8(id))
+        return "Der Name ist kein gültiges UTF-8";
+    std::vector<char32_t> points = codePoints(id);
+    if (points.size() > 100)
+        return "Der Name ist länger als 100 Zeichen";
+    std::string chars = characterProblem(points);
+    if (!chars.empty())
+        return "Der Name " + chars;
+    std::string ansiId;
+    if (!toWindows1252(id, ansiId))
+        return "Der Name enthält Zeichen, die es in Windows-1252 nicht gibt";
+    return {};
+}
+
+// ---------------------------------------------------------------- full text
+
+namespace {
+
+// Letters and digits form words; everything else separates them. The FTS
+// tokenizer draws the same line for the characters legal texts use.
+bool isWordCharacter(char32_t cp) {
+    if (cp < 0x80)
+        return (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+    if (cp < 0xC0)
+        return cp == 0xAA || cp == 0xB2 || cp == 0xB3 || cp == 0xB5 || cp == 0xB9 || cp == 0xBA ||
+               (cp >= 0xBC && cp <= 0xBE);
+    if (cp == 0xD7 || cp == 0xF7)
+        return false;
+    if (cp < 0x2000)
+        return true;
+    if (cp < 0x2070)
+        return false;  // general punctuation: dashes, quotes, spaces
+    if (cp < 0x20A0)
+        return true;  // super- and subscripts
+    if (cp < 0x3000)
+        return false;  // currency, arrows, symbols, boxes
+    return cp != 0x3000 && cp != 0xFEFF;
+}
+
+}  // namespace
+
+std::string fulltextContent(const std::string& html) {
+    std::vector<char32_t> points = codePoints(htmlText(html));
+    std::string out;
+    std::vector<char32_t> word;
+    auto flush = [&] {
+        if (word.empty())
+            return;
+        if (!out.empty())
+            out += ' ';
+        out += fromCodePoints(word);
+        word.clear();
+    };
+    for (char32_t cp : points) {
+        if (isWordCharacter(cp))
+            word.push_back(cp);
+        else
+            flush();
+    }
+    flush();
+    return out;
+}
+
+std::string reverseWords(const std::string& words) {
+    std::vector<char32_t> points = codePoints(words);
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= points.size(); ++i) {
+        if (i == points.size() || points[i] == ' ') {
+            std::vector<char32_t> word(points.begin() + static_cast<std::ptrdiff_t>(start),
+                                       points.begin() + static_cast<std::ptrdiff_t>(i));
+            std::reverse(word.begin(), word.end());
+            out += fromCodePoints(word);
+            if (i < points.size())
+                out += ' ';
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- writer
+
+namespace {
+
+constexpr const char* schemaSql = R"sql(
+CREATE TABLE version(ver TEXT);
+CREATE TABLE topics(topicID INTEGER PRIMARY KEY, topic BLOB NOT NULL, length INTEGER NOT NULL,
+                    topic_title TEXT NOT NULL);
+CREATE TABLE topic_ids(topicID INTEGER PRIMARY KEY, topic_textID TEXT NOT NULL UNIQUE);
+CREATE TABLE images(imageID TEXT PRIMARY KEY, image BLOB NOT NULL, length INTEGER NOT NULL);
+CREATE TABLE resources(resourceID TEXT PRIMARY KEY, resource BLOB NOT NULL, length INTEGER NOT NULL);
+CREATE TABLE keywords(keywordID INTEGER PRIMARY KEY, keyword TEXT NOT NULL UNIQUE);
+CREATE TABLE topic_keywords(topicID INTEGER NOT NULL, keywordID INTEGER NOT NULL);
+CREATE TABLE categories(categoryID INTEGER PRIMARY KEY, title TEXT NOT NULL, type TEXT NOT NULL);
+CREATE TABLE topic_categories(topicID INTEGER NOT NULL, categoryID INTEGER NOT NULL, listtitle TEXT NOT NULL);
+CREATE TABLE navigation(topicID INTEGER PRIMARY KEY, parent_topicID INTEGER, level INTEGER, level_order INTEGER);
+CREATE TABLE printgroup(printgroup INTEGER NOT NULL, topicID INTEGER NOT NULL);
+CREATE VIRTUAL TABLE fulltext USING fts3(content, rev, tokenize=unicode61 "remove_diacritics=0");
+
+CREATE TEMP TABLE origins(topicID INTEGER PRIMARY KEY, file TEXT, line INTEGER);
+CREATE TEMP TABLE links(topicID INTEGER, kind INTEGER, target TEXT, value TEXT, line INTEGER);
+CREATE TEMP TABLE parents(topicID INTEGER PRIMARY KEY, parent TEXT, line INTEGER);
+CREATE TEMP TABLE pdfs(name TEXT PRIMARY KEY);
+)sql";
+
+// Built after the bulk load; each serves one of the viewer's queries.
+constexpr const char* indexSql = R"sql(
+CREATE INDEX topic_keywords_by_keyword ON topic_keywords(keywordID, topicID);
+CREATE INDEX topic_keywords_by_topic ON topic_keywords(topicID);
+CREATE INDEX categories_by_type ON categories(type, categoryID);
+CREATE INDEX topic_categories_by_category ON topic_categories(categoryID);
+CREATE INDEX topic_categories_by_topic ON topic_categories(topicID);
+CREATE INDEX navigation_by_level ON navigation(level, level_order);
+CREATE INDEX printgroup_by_topic ON printgroup(topicID, printgroup);
+CREATE INDEX printgroup_by_group ON printgroup(printgroup, topicID);
+)sql";
+
+std::string compressBytes(const std::string& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                 static_cast<uLong>(bytes.size())) != Z_OK)
+        throw SqliteError("zlib: Daten konnten nicht gepackt werden");
+    out.resize(size);
+    return out;
+}
+
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+struct LibraryWriter::Impl {
+    fs::path output;
+    fs::path tempPath;
+    fs::path pdfFolder;
+    fs::path pdfStaging;
+    WriterOptions options;
+    sqlite3* db = nullptr;
+    bool finished = false;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+    std::vector<Problem> problems;
+    std::string version;
+    bool versionSet = false;
+
+    long long nextTopicId = 1;
+    long long nextCategoryId = 1;
+    long long nextPrintGroup = 1;
+    struct Category {
+        long long id;
+        SourceLocation where;
+    };
+    std::map<std::string, Category> categories;
+    std::map<std::string, long long> printGroups;
+    std::map<int, int> levelMaximum;
+    std::map<std::string, SourceLocation> images, resources, pdfs;
+
+    BuildSummary summary;
+
+    Statement insertTopic, insertTopicId, findTopicId, insertOrigin, findOrigin, insertNavigation, insertParent,
+        insertKeyword, findKeyword, insertTopicKeyword, insertCategory, insertTopicCategory, insertPrintGroup,
+        insertFulltext, insertLink, insertImage, insertResource, insertPdf;
+
+    void problem(const SourceLocation& where, std::string text) { problems.push_back({where, std::move(text)}); }
+
+    void open() {
+        fs::path folder = output.parent_path();
+        if (folder.empty())
+            folder = ".";
+        std::string pattern = (folder / ("." + output.filename().string() + ".XXXXXX")).string();
+        int fd = mkstemp(pattern.data());
+        if (fd < 0)
+            throw BuildError({{{output.string(), 0}, "Die Ausgabedatei kann nicht angelegt werden"}});
+        ::close(fd);
+        tempPath = pattern;
+        if (sqlite3_open_v2(tempPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            std::string message = db ? sqlite3_errmsg(db) : "";
+            cleanup();
+            throw BuildError({{{output.string(), 0}, "Die Ausgabedatei kann nicht geöffnet werden: " + message}});
+        }
+        try {
+            // The file is thrown away on any failure, so no journal is needed.
+            execute(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=FILE;"
+                        "PRAGMA cache_size=-16384;");
+            execute(db, schemaSql);
+            execute(db, "BEGIN");
+            insertTopic = Statement(db, "INSERT INTO topics(topicID, topic, length, topic_title) VALUES(?,?,?,?)");
+            insertTopicId = Statement(db, "INSERT INTO topic_ids(topicID, topic_textID) VALUES(?,?)");
+            findTopicId = Statement(db, "SELECT topicID FROM topic_ids WHERE topic_textID = ?");
+            insertOrigin = Statement(db, "INSERT INTO temp.origins(topicID, file, line) VALUES(?,?,?)");
+            findOrigin = Statement(db, "SELECT file, line FROM temp.origins WHERE topicID = ?");
+            insertNavigation = Statement(
+                db, "INSERT INTO navigation(topicID, parent_topicID, level, level_order) VALUES(?,NULL,?,?)");
+            insertParent = Statement(db, "INSERT INTO temp.parents(topicID, parent, line) VALUES(?,?,?)");
+            insertKeyword = Statement(db, "INSERT OR IGNORE INTO keywords(keyword) VALUES(?)");
+            findKeyword = Statement(db, "SELECT keywordID FROM keywords WHERE keyword = ?");
+            insertTopicKeyword = Statement(db, "INSERT INTO topic_keywords(topicID, keywordID) VALUES(?,?)");
+            insertCategory = Statement(db, "INSERT INTO categories(categoryID, title, type) VALUES(?,?,?)");
+            insertTopicCategory =
+                Statement(db, "INSERT INTO topic_categories(topicID, categoryID, listtitle) VALUES(?,?,?)");
+            insertPrintGroup = Statement(db, "INSERT INTO printgroup(printgroup, topicID) VALUES(?,?)");
+            insertFulltext = Statement(db, "INSERT INTO fulltext(rowid, content, rev) VALUES(?,?,?)");
+            insertLink = Statement(db, "INSERT INTO temp.links(topicID, kind, target, value, line) VALUES(?,?,?,?,?)");
+            insertImage = Statement(db, "INSERT INTO images(imageID, image, length) VALUES(?,?,?)");
+            insertResource = Statement(db, "INSERT INTO resources(resourceID, resource, length) VALUES(?,?,?)");
+            insertPdf = Statement(db, "INSERT INTO temp.pdfs(name) VALUES(?)");
+        } catch (const SqliteError& e) {
+            cleanup();
+            throw BuildError({{{output.string(), 0}, e.what()}});
+        }
+    }
+
+    void closeStatements() {
+        for (Statement* s : {&insertTopic, &insertTopicId, &findTopicId, &insertOrigin, &findOrigin, &insertNavigation,
+                             &insertParent, &insertKeyword, &findKeyword, &insertTopicKeyword, &insertCategory,
+                             &insertTopicCategory, &insertPrintGroup, &insertFulltext, &insertLink, &insertImage,
+                             &insertResource, &insertPdf})
+            *s = Statement();
+    }
+
+    void cleanup() noexcept {
+        closeStatements();
+        if (db) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+        std::error_code ec;
+        if (!tempPath.empty())
+            fs::remove(tempPath, ec);
+        if (!pdfStaging.empty())
+            fs::remove_all(pdfStaging, ec);
+        tempPath.clear();
+        pdfStaging.clear();
+    }
+
+    SourceLocation originOf(long long topicId) {
+        findOrigin.bind(1, topicId);
+        SourceLocation where;
+        if (findOrigin.step()) {
+            where.file = findOrigin.text(0);
+            where.line = static_cast<int>(findOrigin.integer(1));
+        }
+        findOrigin.reset();
+        return where;
+    }
+
+    static std::string describe(const SourceLocation& where) {
+        if (where.file.empty())
+            return {};
+        return where.line > 0 ? where.file + ":" + std::to_string(where.line) : where.file;
+    }
+
+    // Exact bytes, compressed, into a table of (id, blob, length).
+    void addBlob(Statement& insert, std::map<std::string, SourceLocation>& seen, const char* what,
+                 const std::string& id, const std::string& bytes, const SourceLocation& where) {
+        std::string reason = resourceIdProblem(id);
+        if (!reason.empty()) {
+            problem(where, std::string(what) + " " + inQuotes(id) + ": " + reason);
+            return;
+        }
+        auto [it, inserted] = seen.emplace(id, where);
+        if (!inserted) {
+            std::string first = describe(it->second);
+            problem(where, std::string(what) + " " + inQuotes(id) + " gibt es zweimal" +
+                               (first.empty() ? "" : " (zuerst in " + first + ")"));
+            return;
+        }
+        std::string ansiId;
+        toWindows1252(id, ansiId);
+        std::string packed = compressBytes(bytes);
+        insert.bind(1, ansiId).bindBlob(2, packed.data(), packed.size()).bind(3, static_cast<long long>(bytes.size()));
+        insert.run();
+    }
+
+    void stagePdf(const std::string& name, const std::string& bytes, const SourceLocation& where) {
+        std::string reason = resourceIdProblem(name);
+        if (!reason.empty()) {
+            problem(where, "PDF " + inQuotes(name) + ": " + reason);
+            return;
+        }
+        auto [it, inserted] = pdfs.emplace(name, where);
+        if (!inserted) {
+            std::string first = describe(it->second);
+            problem(where, "Das PDF " + inQuotes(name) + " gibt es zweimal" +
+                               (first.empty() ? "" : " (zuerst in " + first + ")"));
+            return;
+        }
+        if (pdfStaging.empty()) {
+            fs::path parent = pdfFolder.parent_path();
+            if (parent.empty())
+                parent = ".";
+            std::error_code ec;
+            fs::create_directories(parent, ec);
+            std::string pattern = (parent / ("." + pdfFolder.filename().string() + ".XXXXXX")).string();
+            if (!mkdtemp(pattern.data())) {
+                problem(where, "Der Zwischenordner für PDFs kann nicht angelegt werden: " + pattern);
+                return;
+            }
+            pdfStaging = pattern;
+        }
+        std::ofstream out(pdfStaging / (name + ".pdf"), std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            problem(where, "Das PDF " + inQuotes(name) + " kann nicht geschrieben werden");
+            return;
+        }
+        std::string ansiName;
+        toWindows1252(name, ansiName);
+        insertPdf.bind(1, ansiName).run();
+    }
+
+    void checkAtFinish() {
+        if (options.checkLinks) {
+            struct Check {
+                TargetKind kind;
+                const char* sql;
+            };
+            const Check checks[] = {
+                {TargetKind::Topic, "SELECT l.topicID, l.value, l.line FROM temp.links AS l WHERE l.kind = ? AND "
+                                    "NOT EXISTS (SELECT 1 FROM topic_ids WHERE topic_textID = l.target)"},
+                {TargetKind::Image, "SELECT l.topicID, l.value, l.line FROM temp.links AS l WHERE l.kind = ? AND "
+                                    "NOT EXISTS (SELECT 1 FROM images WHERE imageID = l.target)"},
+                {TargetKind::Resource, "SELECT l.topicID, l.value, l.line FROM temp.links AS l WHERE l.kind = ? AND "
+                                       "NOT EXISTS (SELECT 1 FROM resources WHERE resourceID = l.target)"},
+                {TargetKind::Pdf, "SELECT l.topicID, l.value, l.line FROM temp.links AS l WHERE l.kind = ? AND "
+                                  "NOT EXISTS (SELECT 1 FROM temp.pdfs WHERE name = l.target)"},
+            };
+            std::vector<std::pair<long long, Problem>> missing;
+            for (const Check& check : checks) {
+                Statement q(db, check.sql);
+                q.bind(1, static_cast<int>(check.kind));
+                while (q.step()) {
+                    SourceLocation where = originOf(q.integer(0));
+                    where.line = static_cast<int>(q.integer(2));
+                    missing.push_back({q.integer(0), {where, describeMissing(check.kind, q.text(1))}});
+                }
+            }
+            std::stable_sort(missing.begin(), missing.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first < b.first : a.second.where.line < b.second.where.line;
+            });
+            for (auto& m : missing)
+                problems.push_back(std::move(m.second));
+
+            Statement parents(db,
+                              "SELECT p.topicID, p.parent, p.line FROM temp.parents AS p WHERE NOT EXISTS "
+                              "(SELECT 1 FROM topic_ids WHERE topic_textID = p.parent) ORDER BY p.topicID");
+            while (parents.step()) {
+                SourceLocation where = originOf(parents.integer(0));
+                if (parents.integer(2) > 0)
+                    where.line = static_cast<int>(parents.integer(2));
+                std::string parent = parents.text(1);
+                AnsiToUtf8(parent);
+                problem(where, "Das übergeordnete Thema " + inQuotes(parent) + " gibt es nicht");
+            }
+        }
+
+        Statement twice(db,
+                        "SELECT a.topicID, b.topicID, a.level, a.level_order FROM navigation AS a JOIN navigation AS b "
+                        "ON b.level = a.level AND b.level_order = a.level_order AND b.topicID > a.topicID "
+                        "ORDER BY b.topicID");
+        while (twice.step()) {
+            SourceLocation first = originOf(twice.integer(0));
+            SourceLocation where = originOf(twice.integer(1));
+            std::string at = describe(first);
+            problem(where, "Ebene " + std::to_string(twice.integer(2)) + ", Position " +
+                               std::to_string(twice.integer(3)) + " ist schon vergeben" +
+                               (at.empty() ? "" : " (in " + at + ")"));
+        }
+
+        if (options.requireStartTopic) {
+            findTopicId.bind(1, std::string(startTopicId));
+            bool found = findTopicId.step();
+            findTopicId.reset();
+            if (!found)
+                problem({}, std::string("Die Bibliothek hat kein Thema mit der Kennung ") + inQuotes(startTopicId) +
+                                " (die Inhaltsseite)");
+        }
+    }
+};
+
+LibraryWriter::LibraryWriter(const fs::path& output, WriterOptions options) : d(std::make_unique<Impl>()) {
+    d->output = output;
+    d->options = std::move(options);
+    d->pdfFolder = d->options.pdfFolder.empty() ? output.parent_path() / "pdf" : d->options.pdfFolder;
+    d->open();
+}
+
+LibraryWriter::~LibraryWriter() {
+    if (!d->finished)
+        d->cleanup();
+}
+
+void LibraryWriter::setDataVersion(const std::string& version) {
+    if (!isValidUtf8(version))
+        d->problem({}, "Die Datenversion ist kein gültiges UTF-8");
+    d->version = version;
+    d->versionSet = true;
+}
+
+void LibraryWriter::addCategory(const CategoryRecord& category) {
+    if (category.key.empty()) {
+        d->problem(category.where, "Die Kategorie hat keinen Schlüssel");
+        return;
+    }
+    if (category.type != "g" && category.type != "n") {
+        d->problem(category.where, "Die Kategorie " + inQuotes(category.key) + " hat den Typ " + inQuotes(category.type) +
+                                       "; erlaubt sind \"g\" (Gesetze) und \"n\" (BGBl/LGBl)");
+        return;
+    }
+    if (!isValidUtf8(category.title))
+        d->problem(category.where, "Der Titel der Kategorie " + inQuotes(category.key) + " ist kein gültiges UTF-8");
+    auto [it, inserted] = d->categories.emplace(category.key, Impl::Category{d->nextCategoryId, category.where});
+    if (!inserted) {
+        std::string first = Impl::describe(it->second.where);
+        d->problem(category.where, "Die Kategorie " + inQuotes(category.key) + " gibt es zweimal" +
+                                       (first.empty() ? "" : " (zuerst in " + first + ")"));
+        return;
+    }
+    try {
+        d->insertCategory.bind(1, d->nextCategoryId).bind(2, category.title).bind(3, category.type).run();
+    } catch (const SqliteError& e) {
+        d->problem(category.where, e.what());
+    }
+    ++d->nextCategoryId;
+    ++d->summary.categories;
+}
+
+void LibraryWriter::addTopic(const TopicRecord& topic) {
+    Impl& m = *d;
+    const SourceLocation& where = topic.where;
+    std::string reason = textIdProblem(topic.textId);
+    if (!reason.empty()) {
+        m.problem(where, "Ungültige Kennung " + inQuotes(topic.textId) + ": " + reason);
+        return;
+    }
+    std::string ansiId;
+    toWindows1252(topic.textId, ansiId);
+
+    try {
+        m.findTopicId.bind(1, ansiId);
+        if (m.findTopicId.step()) {
+            long long other = m.findTopicId.integer(0);
+            m.findTopicId.reset();
+            std::string first = Impl::describe(m.originOf(other));
+            m.problem(where, "Die Kennung " + inQuotes(topic.textId) + " ist doppelt vergeben" +
+                                 (first.empty() ? "" : " (zuerst in " + first + ")"));
+            return;
+        }
+        m.findTopicId.reset();
+
+        const std::string& id = topic.textId;
+        if (!isValidUtf8(topic.title))
+            m.problem(where, "Der Titel von " + inQuotes(id) + " ist kein gültiges UTF-8");
+        if (!isValidUtf8(topic.html))
+            m.problem(where, "Der Text von " + inQuotes(id) + " ist kein gültiges UTF-8");
+
+        const long long topicId = m.nextTopicId++;
+        std::string packed = compressBytes(topic.html);
+        m.insertTopic.bind(1, topicId)
+            .bindBlob(2, packed.data(), packed.size())
+            .bind(3, static_cast<long long>(topic.html.size()))
+            .bind(4, topic.title)
+            .run();
+        m.insertTopicId.bind(1, topicId).bind(2, ansiId).run();
+        m.insertOrigin.bind(1, topicId).bind(2, where.file).bind(3, where.line).run();
+
+        if (topic.inContents) {
+            int order = topic.levelOrder;
+            if (topic.level < 0)
+                m.problem(where, "Die Ebene von " + inQuotes(id) + " ist negativ");
+            if (order == autoLevelOrder) {
+                auto it = m.levelMaximum.find(topic.level);
+                order = it == m.levelMaximum.end() ? 1 : it->second + 1;
+            } else if (order < 0) {
+                m.problem(where, "Die Position von " + inQuotes(id) + " ist negativ");
+            }
+            int& maximum = m.levelMaximum.try_emplace(topic.level, order).first->second;
+            maximum = std::max(maximum, order);
+            m.insertNavigation.bind(1, topicId).bind(2, topic.level).bind(3, order).run();
+            if (!topic.parentId.empty()) {
+                std::string ansiParent;
+                if (!toWindows1252(topic.parentId, ansiParent))
+                    ansiParent = topic.parentId;  // reported as missing at finish
+                m.insertParent.bind(1, topicId).bind(2, ansiParent).bind(3, where.line).run();
+            }
+        } else if (!topic.parentId.empty()) {
+            m.problem(where, "Das Thema " + inQuotes(id) + " hat ein übergeordnetes Thema, steht aber nicht im Inhalt");
+        }
+
+        std::set<std::string> keywords;
+        for (const std::string& keyword : topic.keywords) {
+            std::string ansiKeyword;
+            if (keyword.empty())
+                continue;
+            if (!toWindows1252(keyword, ansiKeyword)) {
+                m.problem(where, "Das Stichwort " + inQuotes(keyword) + " enthält Zeichen, die es in Windows-1252 nicht gibt");
+                continue;
+            }
+            if (!keywords.insert(ansiKeyword).second)
+                continue;
+            m.insertKeyword.bind(1, ansiKeyword).run();
+            m.findKeyword.bind(1, ansiKeyword);
+            m.findKeyword.step();
+            long long keywordId = m.findKeyword.integer(0);
+            m.findKeyword.reset();
+            m.insertTopicKeyword.bind(1, topicId).bind(2, keywordId).run();
+        }
+
+        for (const TopicRecord::CategoryRef& ref : topic.categories) {
+            auto it = m.categories.find(ref.category);
+            if (it == m.categories.end()) {
+                m.problem(where, "Die Kategorie " + inQuotes(ref.category) + " gibt es nicht");
+                continue;
+            }
+            if (!isValidUtf8(ref.listTitle))
+                m.problem(where, "Der Listentitel von " + inQuotes(id) + " ist kein gültiges UTF-8");
+            m.insertTopicCategory.bind(1, topicId)
+                .bind(2, it->second.id)
+                .bind(3, ref.listTitle.empty() ? topic.title : ref.listTitle)
+                .run();
+        }
+
+        if (!topic.printGroup.empty()) {
+            auto [it, inserted] = m.printGroups.emplace(topic.printGroup, m.nextPrintGroup);
+            if (inserted)
+                ++m.nextPrintGroup;
+            m.insertPrintGroup.bind(1, it->second).bind(2, topicId).run();
+        }
+
+        std::string words = fulltextContent(topic.html);
+        m.insertFulltext.bind(1, topicId).bind(2, words).bind(3, reverseWords(words)).run();
+
+        if (m.options.checkLinks) {
+            for (const HtmlLink& link : extractLinks(topic.html)) {
+                SourceLocation at = where;
+                if (topic.htmlFirstLine > 0)
+                    at.line = topic.htmlFirstLine + link.line - 1;
+                LinkTarget target = classifyLink(link.value);
+                switch (target.kind) {
+                case TargetKind::Ignored:
+                case TargetKind::BuiltIn:
+                    break;
+                case TargetKind::Invalid:
+                case TargetKind::External:
+                    m.problem(at, describeMissing(target.kind, link.value));
+                    break;
+                case TargetKind::Execute:
+                    if (target.id.empty())
+                        m.problem(at, describeMissing(target.kind, link.value));
+                    break;
+                default:
+                    m.insertLink.bind(1, topicId)
+                        .bind(2, static_cast<int>(target.kind))
+                        .bind(3, target.id)
+                        .bind(4, link.value)
+                        .bind(5, at.line)
+                        .run();
+                }
+            }
+        }
+    } catch (const SqliteError& e) {
+        m.problem(where, e.what());
+        return;
+    }
+
+    ++m.summary.topics;
+    if (m.options.progress && m.options.progressEvery && m.summary.topics % m.options.progressEvery == 0)
+        m.options.progress(m.summary.topics, m.options.progressContext);
+}
+
+void LibraryWriter::addImage(const std::string& imageId, const std::string& bytes, const SourceLocation& where) {
+    std::size_t before = d->images.size();
+    try {
+        d->addBlob(d->insertImage, d->images, "Bild", imageId, bytes, where);
+    } catch (const SqliteError& e) {
+        d->problem(where, e.what());
+    }
+    if (d->images.size() > before)
+        ++d->summary.images;
+}
+
+void LibraryWriter::addResource(const std::string& resourceId, const std::string& bytes,
+                                const SourceLocation& where) {
+    std::size_t before = d->resources.size();
+    try {
+        d->addBlob(d->insertResource, d->resources, "Ressource", resourceId, bytes, where);
+    } catch (const SqliteError& e) {
+        d->problem(where, e.what());
+    }
+    if (d->resources.size() > before)
+        ++d->summary.resources;
+}
+
+void LibraryWriter::addPdf(const std::string& name, const std::string& bytes, const SourceLocation& where) {
+    std::size_t before = d->pdfs.size();
+    try {
+        d->stagePdf(name, bytes, where);
+    } catch (const SqliteError& e) {
+        d->problem(where, e.what());
+    }
+    if (d->pdfs.size() > before)
+        ++d->summary.pdfs;
+}
+
+void LibraryWriter::addProblem(const SourceLocation& where, const std::string& text) { d->problem(where, text); }
+
+std::size_t LibraryWriter::problemCount() const { return d->problems.size(); }
+
+const std::vector<Problem>& LibraryWriter::problems() const { return d->problems; }
+
+BuildSummary LibraryWriter::finish() {
+    Impl& m = *d;
+    if (m.finished || !m.db)
+        throw BuildError({{{m.output.string(), 0}, "Die Bibliothek wurde schon abgeschlossen"}});
+    try {
+        m.checkAtFinish();
+        if (!m.problems.empty()) {
+            m.cleanup();
+            throw BuildError(m.problems);
+        }
+        execute(m.db,
+                "UPDATE navigation SET parent_topicID = (SELECT i.topicID FROM temp.parents AS p JOIN topic_ids AS i "
+                "ON i.topic_textID = p.parent WHERE p.topicID = navigation.topicID)");
+        {
+            Statement version(m.db, "INSERT INTO version(ver) VALUES(?)");
+            version.bind(1, m.version).run();
+        }
+        execute(m.db, indexSql);
+        execute(m.db, "INSERT INTO fulltext(fulltext) VALUES('optimize')");
+        {
+            Statement count(m.db, "SELECT COUNT(*) FROM keywords");
+            count.step();
+            m.summary.keywords = static_cast<std::size_t>(count.integer(0));
+        }
+        execute(m.db, "COMMIT");
+        m.closeStatements();
+        if (sqlite3_close(m.db) != SQLITE_OK)
+            throw SqliteError(std::string("SQLite-Fehler: ") + sqlite3_errmsg(m.db));
+        m.db = nullptr;
+
+        std::error_code ec;
+        fs::permissions(m.tempPath,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                        ec);
+        fs::rename(m.tempPath, m.output, ec);
+        if (ec) {
+            std::string message = ec.message();
+            m.cleanup();
+            throw BuildError({{{m.output.string(), 0}, "Die Ausgabedatei kann nicht geschrieben werden: " + message}});
+        }
+        m.tempPath.clear();
+        if (!m.pdfStaging.empty()) {
+            fs::create_directories(m.pdfFolder, ec);
+            for (const auto& [name, where] : m.pdfs) {
+                fs::path target = m.pdfFolder / (name + ".pdf");
+                fs::rename(m.pdfStaging / (name + ".pdf"), target, ec);
+                if (ec)
+                    m.problem(where, "Das PDF kann nicht nach " + target.string() + " geschrieben werden: " + ec.message());
+            }
+            fs::remove_all(m.pdfStaging, ec);
+            m.pdfStaging.clear();
+            if (!m.problems.empty()) {
+                m.finished = true;
+                throw BuildError(m.problems);
+            }
+        }
+        m.finished = true;
+        m.summary.bytes = fs::file_size(m.output, ec);
+        m.summary.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m.started).count();
+        return m.summary;
+    } catch (const SqliteError& e) {
+        m.problem({m.output.string(), 0}, e.what());
+        m.cleanup();
+        throw BuildError(m.problems);
+    }
+}
+
+}  // namespace normaris::build

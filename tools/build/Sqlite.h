@@ -1,0 +1,53 @@
+#pragma once
+
+// Thin RAII over the SQLite C interface for the builder and the checker. The
+// program's own wrapper reads; these tools write blobs and need plain errors.
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace normaris::build {
+
+class SqliteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3* db, const char* sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, const std::string& text);
+    Statement& bind(int index, long long value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<long long>(value)); }
+    Statement& bindBlob(int index, const void* data, std::size_t size);
+    Statement& bindNull(int index);
+
+    // True while a row is available.
+    bool step();
+    // Runs to completion and resets.
+    void run();
+    void reset();
+
+    long long integer(int column) const;
+    std::string text(int column) const;
+    bool isNull(int column) const;
+    const void* blob(int column, int& size) const;
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Runs SQL without results; throws SqliteError.
+void execute(sqlite3* db, const char* sql);
+
+}  // namespace normaris::build

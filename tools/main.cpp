@@ -1,0 +1,51 @@
+// normaris-build: makes and checks content databases ("normaris.dat").
+
+#include <cstdio>
+#include <cstring>
+
+#include "tools/Commands.h"
+#ifdef NORMARIS_HAVE_IMPORT
+#include "tools/import/ImportCommand.h"
+#endif
+#ifdef NORMARIS_HAVE_PAGE
+#include "content/PageCommand.h"
+#endif
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* help;
+};
+
+// A new subcommand is one line here.
+const Subcommand subcommands[] = {
+    {"build", buildCommand, "build QUELLORDNER AUSGABE.dat   Bibliothek aus einem Quellordner bauen"},
+    {"check", checkCommand, "check BIBLIOTHEK.dat            Bibliothek prüfen"},
+#ifdef NORMARIS_HAVE_IMPORT
+    {"import", importCommand, "import ...                      Bundesrecht aus dem Korpus importieren"},
+#endif
+#ifdef NORMARIS_HAVE_PAGE
+    {"page", pageCommand, "page BIBLIOTHEK.dat ID ...      Seite eines Themas ausgeben"},
+#endif
+};
+
+int usage() {
+    std::fputs("Aufruf: normaris-build BEFEHL ...\n", stderr);
+    for (const Subcommand& command : subcommands)
+        std::fprintf(stderr, "  normaris-build %s\n", command.help);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage();
+    for (const Subcommand& command : subcommands)
+        if (std::strcmp(argv[1], command.name) == 0)
+            return command.run(argc - 1, argv + 1);
+    std::fprintf(stderr, "Unbekannter Befehl \"%s\"\n", argv[1]);
+    return usage();
+}
