@@ -9,7 +9,7 @@
 
 using namespace normrate;
 
-Tabout::Tabout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+Tabout::Tabout(QWidget* parent) : QDialog(parent, kFormFlags)
 {
     setObjectName(QStringLiteral("about"));
     setWindowTitle(QStringLiteral("Über..."));

@@ -7,6 +7,13 @@ class QWidget;
 
 namespace normrate {
 
+// Both forms are ordinary top-level windows (so that either can be the program's
+// main window on the task bar) with a fixed dialog border: a title and a close
+// button, no minimise or maximise.
+inline constexpr Qt::WindowFlags kFormFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                              Qt::MSWindowsFixedSizeDialogHint;
+
 // The forms are laid out in pixels at 120 dpi; this turns such a length into
 // pixels of the screen the program runs on.
 int scaled(int designPixels);

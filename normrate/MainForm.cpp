@@ -97,7 +97,7 @@ void paintList(QComboBox* list, QPalette::ColorRole systemColour)
 
 }  // namespace
 
-Tmain_form::Tmain_form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+Tmain_form::Tmain_form(QWidget* parent) : QDialog(parent, kFormFlags)
 {
     setObjectName(QStringLiteral("main_form"));
     setWindowTitle(QStringLiteral("Klarwerk Normrate - Einstufungsrechner DDGV"));

@@ -296,41 +296,45 @@ private slots:
     }
 
     // The whole table through the window, as a user would enter each row.
+    void everyRowOfTheProcedureTable_data()
+    {
+        QTest::addColumn<int>("index");
+        int index = 0;
+        for (const auto& row : normrate::test::kProcedureCases)
+            QTest::newRow(row.name) << index++;
+    }
+
     void everyRowOfTheProcedureTable()
     {
         using namespace normrate::test;
-        for (const ProcedureCase& row : kProcedureCases) {
-            const QString name = QString::fromUtf8(row.name);
-            QLocale::setDefault(QString::fromUtf8(row.separator) == QLatin1String(",")
-                                    ? QLocale(QLocale::German, QLocale::Austria)
-                                    : QLocale::c());
-            // Lists enabled and empty, then fluid and group, then the equipment.
-            click("Button4");
-            pick("a", kVessel);
-            click("Button4");
-            if (row.fluid != F::None)
-                pick("b", QString::fromUtf8(itemText(row.fluid)));
-            if (row.group != G::None)
-                pick("c", QString::fromUtf8(itemText(row.group)));
-            if (row.equipment != E::None)
-                pick("a", QString::fromUtf8(itemText(row.equipment)));
-            type(row.pressure, row.size);
-            m_dialogs.clear();
-            click("Button2");
+        QFETCH(int, index);
+        const ProcedureCase& row = kProcedureCases[index];
+        QLocale::setDefault(QString::fromUtf8(row.separator) == QLatin1String(",")
+                                ? QLocale(QLocale::German, QLocale::Austria)
+                                : QLocale::c());
 
-            const Expected& expected = row.expected;
-            QCOMPARE(verdict(), expected.verdict ? QString::fromUtf8(verdictText(*expected.verdict)) : QString());
-            if (!expected.kind) {
-                QVERIFY2(m_dialogs.empty(), qPrintable(name));
-                continue;
-            }
-            QVERIFY2(m_dialogs.size() == 1, qPrintable(name));
-            QCOMPARE(m_dialogs[0].text, QString::fromStdString(expected.text));
-            const QString caption = *expected.kind == K::Information ? QStringLiteral("Information")
-                                    : *expected.kind == K::Error     ? QStringLiteral("Fehler")
-                                                                     : QStringLiteral("normrate");
-            QCOMPARE(m_dialogs[0].caption, caption);
+        // Fluid and group first, then the equipment, which may grey them.
+        if (row.fluid != F::None)
+            pick("b", QString::fromUtf8(itemText(row.fluid)));
+        if (row.group != G::None)
+            pick("c", QString::fromUtf8(itemText(row.group)));
+        if (row.equipment != E::None)
+            pick("a", QString::fromUtf8(itemText(row.equipment)));
+        type(row.pressure, row.size);
+        click("Button2");
+
+        const Expected& expected = row.expected;
+        QCOMPARE(verdict(), expected.verdict ? QString::fromUtf8(verdictText(*expected.verdict)) : QString());
+        if (!expected.kind) {
+            QCOMPARE(m_dialogs.size(), size_t(0));
+            return;
         }
+        QCOMPARE(m_dialogs.size(), size_t(1));
+        QCOMPARE(m_dialogs[0].text, QString::fromStdString(expected.text));
+        const QString caption = *expected.kind == K::Information ? QStringLiteral("Information")
+                                : *expected.kind == K::Error     ? QStringLiteral("Fehler")
+                                                                 : QStringLiteral("normrate");
+        QCOMPARE(m_dialogs[0].caption, caption);
     }
 
     void enterInAFieldCalculates()
