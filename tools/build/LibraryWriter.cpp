@@ -284,6 +284,8 @@ struct LibraryWriter::Impl {
         fs::path folder = output.parent_path();
         if (folder.empty())
             folder = ".";
+        std::error_code ec;
+        fs::create_directories(folder, ec);
         std::string pattern = (folder / ("." + output.filename().string() + ".XXXXXX")).string();
         int fd = mkstemp(pattern.data());
         if (fd < 0)
