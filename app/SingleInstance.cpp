@@ -1,0 +1,114 @@
+#include "app/SingleInstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace {
+
+const QString instanceName = QStringLiteral("normaris-{E75D8C67-294D-42cb-947B-6E947AA4BFAB}");
+const QString titlePrefix = QStringLiteral("Normaris -");
+constexpr int connectTimeoutMs = 2000;
+constexpr int answerTimeoutMs = 5000;
+
+QString runtimeFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder;
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(QObject* parent) : SingleInstance(defaultLockPath(), defaultServerPath(), parent) {}
+
+SingleInstance::SingleInstance(QString lockPath, QString serverPath, QObject* parent)
+    : QObject(parent), m_lockPath(std::move(lockPath)), m_serverPath(std::move(serverPath))
+{
+}
+
+SingleInstance::~SingleInstance() { stop(); }
+
+QString SingleInstance::defaultLockPath() { return runtimeFolder() + QLatin1Char('/') + instanceName + ".lock"; }
+
+QString SingleInstance::defaultServerPath() { return runtimeFolder() + QLatin1Char('/') + instanceName + ".socket"; }
+
+SingleInstance::Outcome SingleInstance::start()
+{
+    if (m_lock)
+        return Outcome::First;
+    auto lock = std::make_unique<QLockFile>(m_lockPath);
+    // Only a lock whose process is gone is stale, however long it was held.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        m_lock = std::move(lock);
+        // A socket left by a crashed instance would block listen().
+        QLocalServer::removeServer(m_serverPath);
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::answer);
+        m_server->listen(m_serverPath);
+        return Outcome::First;
+    }
+
+    QLocalSocket socket;
+    socket.connectToServer(m_serverPath);
+    if (!socket.waitForConnected(connectTimeoutMs))
+        return Outcome::NoWindow;
+    socket.write("raise\n");
+    socket.flush();
+    QByteArray reply;
+    while (!reply.contains('\n') && socket.waitForReadyRead(answerTimeoutMs))
+        reply += socket.readAll();
+    return reply.startsWith('1') ? Outcome::HandedOver : Outcome::NoWindow;
+}
+
+void SingleInstance::stop()
+{
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+    if (m_lock) {
+        m_lock->unlock();
+        m_lock.reset();
+    }
+}
+
+bool SingleInstance::raiseRunningWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowTitle().left(titlePrefix.size()).compare(titlePrefix, Qt::CaseInsensitive) != 0)
+            continue;
+        if (window->isMinimized())
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return true;
+    }
+    return false;
+}
+
+void SingleInstance::answer()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto reply = [socket] {
+            if (!socket->canReadLine())
+                return;
+            socket->readAll();
+            socket->write(raiseRunningWindow() ? "1\n" : "0\n");
+            socket->flush();
+            socket->disconnectFromServer();
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, reply);
+        reply();
+    }
+}
