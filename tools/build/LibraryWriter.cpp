@@ -732,6 +732,8 @@ BuildSummary LibraryWriter::finish() {
     if (m.finished || !m.db)
         throw BuildError({{{m.output.string(), 0}, "Die Bibliothek wurde schon abgeschlossen"}});
     try {
+        // The checks below look rows up through these indexes too.
+        execute(m.db, indexSql);
         m.checkAtFinish();
         if (!m.problems.empty()) {
             m.cleanup();
@@ -744,7 +746,6 @@ BuildSummary LibraryWriter::finish() {
             Statement version(m.db, "INSERT INTO version(ver) VALUES(?)");
             version.bind(1, m.version).run();
         }
-        execute(m.db, indexSql);
         execute(m.db, "INSERT INTO fulltext(fulltext) VALUES('optimize')");
         {
             Statement count(m.db, "SELECT COUNT(*) FROM keywords");

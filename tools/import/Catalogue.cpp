@@ -1,0 +1,263 @@
+#include "tools/import/Catalogue.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "tools/import/Ids.h"
+#include "tools/import/TextUtil.h"
+
+namespace normaris::import {
+
+namespace {
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        std::size_t start = i;
+        while (i < text.size() && !isBlank(text[i]))
+            ++i;
+        if (i > start)
+            out.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+// "SGB V" -> "SGB 5": the text cites books in Roman numerals, jurabk in digits.
+std::string arabicFromRoman(std::string_view roman) {
+    int total = 0;
+    int previous = 0;
+    for (std::size_t i = roman.size(); i-- > 0;) {
+        int value = 0;
+        switch (roman[i]) {
+        case 'I': value = 1; break;
+        case 'V': value = 5; break;
+        case 'X': value = 10; break;
+        case 'L': value = 50; break;
+        case 'C': value = 100; break;
+        default: return {};
+        }
+        total += value < previous ? -value : value;
+        previous = std::max(previous, value);
+    }
+    return total > 0 ? std::to_string(total) : std::string();
+}
+
+// Names that stand for many statutes at once.
+bool genericName(const std::string& normalized) {
+    static const std::array<const char*, 8> generic = {"gesetz", "verordnung", "ordnung", "bekanntmachung",
+                                                       "anordnung", "satzung", "erlas", "vertrag"};
+    for (const char* word : generic)
+        if (normalized == word)
+            return true;
+    return normalized.find(' ') == std::string::npos && normalized.size() < 5;
+}
+
+}  // namespace
+
+std::string normalizedName(std::string_view name) {
+    std::string out;
+    for (std::string_view word : words(name)) {
+        std::string lower = germanLower(word);
+        while (!lower.empty() && (lower.back() == ',' || lower.back() == ';' || lower.back() == '.' ||
+                                  lower.back() == ')' || lower.back() == ':'))
+            lower.pop_back();
+        if (lower.empty())
+            continue;
+        // Case endings: Gesetzes/Gesetz, Bürgerlichen/Bürgerliches, Buchs/Buch.
+        if (lower.size() > 4 && (endsWith(lower, "es") || endsWith(lower, "en")))
+            lower.resize(lower.size() - 2);
+        else if (lower.size() > 3 && (lower.back() == 's' || lower.back() == 'n' || lower.back() == 'e'))
+            lower.pop_back();
+        if (!out.empty())
+            out += ' ';
+        out += lower;
+    }
+    return out;
+}
+
+std::string kindOfNorm(std::string_view title) {
+    struct Rule {
+        const char* ending;
+        const char* kind;
+    };
+    // Tried on each word of the title in turn; the first word that names a
+    // kind decides ("Zweite Verordnung zur Änderung des ...gesetzes").
+    static const std::array<Rule, 27> rules = {{
+        {"gesetzbuch", "Gesetze"},
+        {"gesetz", "Gesetze"},
+        {"verordnung", "Verordnungen"},
+        {"verwaltungsvorschrift", "Verwaltungsvorschriften"},
+        {"verwaltungsvorschriften", "Verwaltungsvorschriften"},
+        {"bekanntmachung", "Bekanntmachungen"},
+        {"anordnung", "Anordnungen"},
+        {"erlass", "Erlasse"},
+        {"erlaß", "Erlasse"},
+        {"abkommen", "Verträge und Abkommen"},
+        {"vertrag", "Verträge und Abkommen"},
+        {"protokoll", "Verträge und Abkommen"},
+        {"notenwechsel", "Verträge und Abkommen"},
+        {"vereinbarung", "Verträge und Abkommen"},
+        {"satzung", "Satzungen"},
+        {"richtlinie", "Richtlinien"},
+        {"richtlinien", "Richtlinien"},
+        {"ordnung", "Ordnungen"},
+        {"beschluss", "Beschlüsse"},
+        {"beschluß", "Beschlüsse"},
+        {"regelung", "Regelungen"},
+        {"regelungen", "Regelungen"},
+        {"statut", "Satzungen"},
+        {"geschäftsordnung", "Ordnungen"},
+        {"tarifvertrag", "Verträge und Abkommen"},
+        {"verfügung", "Anordnungen"},
+        {"rechtsnormen", "Regelungen"},
+    }};
+    for (std::string_view word : words(title)) {
+        std::string lower = germanLower(word);
+        while (!lower.empty() && !std::isalpha(static_cast<unsigned char>(lower.back())) &&
+               static_cast<unsigned char>(lower.back()) < 0x80)
+            lower.pop_back();
+        for (const Rule& rule : rules)
+            if (endsWith(lower, rule.ending))
+                return rule.kind;
+    }
+    return "Sonstige Vorschriften";
+}
+
+void parseFundstelle(std::string_view fundstelle, std::string& gazette, std::string& page) {
+    gazette.clear();
+    page.clear();
+    std::size_t colon = fundstelle.find(':');
+    if (colon == std::string_view::npos)
+        return;
+    std::string name = collapseWhitespace(fundstelle.substr(0, colon));
+    std::string_view rest = fundstelle.substr(colon + 1);
+    // The first four-digit number is the year ("2015, 49", "AT 12.03.2015 V1").
+    for (std::size_t i = 0; i + 4 <= rest.size(); ++i) {
+        if (!isAsciiDigit(rest[i]) || (i > 0 && isAsciiDigit(rest[i - 1])))
+            continue;
+        std::size_t end = i;
+        while (end < rest.size() && isAsciiDigit(rest[end]))
+            ++end;
+        if (end - i != 4)
+            continue;
+        gazette = name + " " + std::string(rest.substr(i, 4));
+        std::string_view after = trim(rest.substr(end));
+        if (startsWith(after, ","))
+            after = trim(after.substr(1));
+        std::size_t stop = after.find_first_of("(;[");
+        page = std::string(trim(after.substr(0, stop)));
+        return;
+    }
+}
+
+int Catalogue::add(StatuteInfo info, const std::vector<std::string>& sectionIds) {
+    for (const std::string& id : sectionIds)
+        m_ids.insert(id);
+    m_ids.insert(info.id);
+    statutes.push_back(std::move(info));
+    return static_cast<int>(statutes.size()) - 1;
+}
+
+std::string Catalogue::topicFor(int statute, std::string_view key) const {
+    if (statute < 0 || static_cast<std::size_t>(statute) >= statutes.size() || key.empty())
+        return {};
+    std::string id = statutes[static_cast<std::size_t>(statute)].id + "." + std::string(key);
+    return hasTopic(id) ? id : std::string();
+}
+
+void Catalogue::addAbbreviation(const std::string& abbreviation, int statute,
+                                std::unordered_map<std::string, int>& table) {
+    if (abbreviation.empty())
+        return;
+    auto [it, inserted] = table.emplace(abbreviation, statute);
+    if (!inserted && it->second != statute)
+        it->second = -1;
+}
+
+void Catalogue::addName(const std::string& name, int statute) {
+    std::string normalized = normalizedName(name);
+    if (normalized.empty() || genericName(normalized))
+        return;
+    auto [it, inserted] = m_names.emplace(normalized, statute);
+    if (!inserted && it->second != statute)
+        it->second = -1;
+    std::size_t count = words(normalized).size();
+    if (count > m_longestName)
+        m_longestName = count;
+}
+
+void Catalogue::finish() {
+    // Exact abbreviations first; "BetrSichV" for "BetrSichV 2015" only where
+    // no statute has it as its own and only one statute shortens to it.
+    std::unordered_map<std::string, int> shortened;
+    for (std::size_t i = 0; i < statutes.size(); ++i)
+        addAbbreviation(statutes[i].abbreviation, static_cast<int>(i), m_abbreviations);
+    for (std::size_t i = 0; i < statutes.size(); ++i) {
+        const std::string& abbreviation = statutes[i].abbreviation;
+        std::size_t blank = abbreviation.rfind(' ');
+        if (blank == std::string::npos)
+            continue;
+        std::string_view last = std::string_view(abbreviation).substr(blank + 1);
+        bool year = last.size() == 4 && std::all_of(last.begin(), last.end(), isAsciiDigit);
+        if (year)
+            addAbbreviation(abbreviation.substr(0, blank), static_cast<int>(i), shortened);
+    }
+    for (const auto& [abbreviation, statute] : shortened)
+        if (statute >= 0 && m_abbreviations.count(abbreviation) == 0)
+            m_abbreviations.emplace(abbreviation, statute);
+
+    for (std::size_t i = 0; i < statutes.size(); ++i) {
+        const std::string& title = statutes[i].title;
+        int statute = static_cast<int>(i);
+        addName(title, statute);
+        // "Gesetz über ... (Energiewirtschaftsgesetz - EnWG)", "(Maschinenverordnung)"
+        std::size_t open = title.rfind('(');
+        std::size_t close = title.rfind(')');
+        if (open != std::string::npos && close != std::string::npos && close > open) {
+            std::string inner = title.substr(open + 1, close - open - 1);
+            std::size_t dash = inner.find(" - ");
+            if (dash != std::string::npos)
+                inner = inner.substr(0, dash);
+            if (words(inner).size() <= 4)
+                addName(inner, statute);
+        }
+        // "Grundgesetz für die Bundesrepublik Deutschland": the first word is
+        // the name the text cites it by.
+        std::vector<std::string_view> titleWords = words(title);
+        if (titleWords.size() > 1) {
+            std::string first = germanLower(titleWords[0]);
+            if (endsWith(first, "gesetz") || endsWith(first, "gesetzbuch") || endsWith(first, "ordnung"))
+                addName(std::string(titleWords[0]), statute);
+        }
+    }
+}
+
+int Catalogue::byAbbreviation(std::string_view abbreviation) const {
+    auto it = m_abbreviations.find(std::string(abbreviation));
+    if (it != m_abbreviations.end())
+        return it->second;
+    // "SGB V" for "SGB 5"
+    std::size_t blank = abbreviation.rfind(' ');
+    if (blank != std::string_view::npos) {
+        std::string arabic = arabicFromRoman(abbreviation.substr(blank + 1));
+        if (!arabic.empty()) {
+            it = m_abbreviations.find(std::string(abbreviation.substr(0, blank + 1)) + arabic);
+            if (it != m_abbreviations.end())
+                return it->second;
+        }
+    }
+    return -1;
+}
+
+int Catalogue::byName(const std::string& normalized) const {
+    auto it = m_names.find(normalized);
+    return it == m_names.end() ? -1 : it->second;
+}
+
+}  // namespace normaris::import

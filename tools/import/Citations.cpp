@@ -1,0 +1,352 @@
+#include "tools/import/Citations.h"
+
+#include <array>
+#include <vector>
+
+#include "tools/import/Designation.h"
+#include "tools/import/TextUtil.h"
+
+namespace normaris::import {
+
+namespace {
+
+constexpr std::string_view section = "\xC2\xA7";  // §
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isAsciiLetter(char c) { return isLower(c) || isUpper(c); }
+
+// Blanks, line breaks and the no-break spaces legal texts put after "§".
+std::size_t spaceLength(std::string_view text, std::size_t at) {
+    if (at >= text.size())
+        return 0;
+    char c = text[at];
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r')
+        return 1;
+    if (startsWith(text.substr(at), "\xC2\xA0"))
+        return 2;
+    if (startsWith(text.substr(at), "\xE2\x80\xAF") || startsWith(text.substr(at), "\xE2\x80\x89"))
+        return 3;
+    return 0;
+}
+
+std::size_t skipSpace(std::string_view text, std::size_t at) {
+    while (std::size_t n = spaceLength(text, at))
+        at += n;
+    return at;
+}
+
+bool isPunctuation(char c) { return c == ',' || c == ';' || c == ':' || c == '(' || c == ')' || c == '[' || c == ']'; }
+
+// A word, or a single punctuation mark.
+std::string_view tokenAt(std::string_view text, std::size_t at) {
+    if (at >= text.size())
+        return {};
+    if (isPunctuation(text[at]))
+        return text.substr(at, 1);
+    std::size_t end = at;
+    while (end < text.size() && spaceLength(text, end) == 0 && !isPunctuation(text[end]))
+        ++end;
+    return text.substr(at, end - at);
+}
+
+// Heading number at `at`: 18, 18a, 1.01, and with `letters` also II or A.
+std::size_t numberLength(std::string_view text, std::size_t at, bool letters) {
+    std::size_t i = at;
+    while (true) {
+        std::size_t digits = i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        if (i == digits)
+            break;
+        if (i < text.size() && isLower(text[i]) && (i + 1 >= text.size() || !isAsciiLetter(text[i + 1])) &&
+            (i + 1 >= text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80))
+            ++i;
+        if (i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        return i - at;
+    }
+    if (i > at)
+        return i - at;
+    if (!letters)
+        return 0;
+    std::size_t end = at;
+    while (end < text.size() && (text[end] == 'I' || text[end] == 'V' || text[end] == 'X' || text[end] == 'L'))
+        ++end;
+    if (end == at && end < text.size() && isUpper(text[end]))
+        ++end;
+    if (end == at || (end < text.size() && (isAsciiLetter(text[end]) || static_cast<unsigned char>(text[end]) >= 0x80)))
+        return 0;
+    return end - at;
+}
+
+// A number-like word after "Absatz", "Nr.", "Buchstabe", ...
+bool numberish(std::string_view token) {
+    if (token.empty())
+        return false;
+    if (isDigit(token[0]))
+        return true;
+    std::string_view core = token;
+    while (!core.empty() && (core.back() == ')' || core.back() == '.'))
+        core.remove_suffix(1);
+    if (core.empty() || core.size() > 4)
+        return false;
+    bool lower = true;
+    bool roman = true;
+    for (char c : core) {
+        lower = lower && isLower(c);
+        roman = roman && (c == 'I' || c == 'V' || c == 'X');
+    }
+    return lower || roman;
+}
+
+bool isOneOf(std::string_view token, std::initializer_list<std::string_view> list) {
+    for (std::string_view item : list)
+        if (token == item)
+            return true;
+    return false;
+}
+
+bool qualifier(std::string_view token) {
+    return isOneOf(token, {"Absatz", "Absätze", "Abs.", "Satz", "Sätze", "S.", "Nummer", "Nummern", "Nr.",
+                           "Buchstabe", "Buchstaben", "Buchst.", "Halbsatz", "Halbs.", "Unterabsatz", "Unterabs.",
+                           "Ziffer", "Ziffern", "Ziff.", "Alternative", "Alt.", "Doppelbuchstabe", "Spiegelstrich",
+                           "Variante", "Var.", "Teilsatz", "Unterbuchstabe"});
+}
+
+bool connector(std::string_view token) {
+    return isOneOf(token, {",", "und", "oder", "bis", "sowie", "bzw.", "u.", "-", "\xE2\x80\x93"});
+}
+
+// "ArbSchG", "BGB", "SGB": a capital and at least one more capital.
+bool looksLikeAbbreviation(std::string_view token) {
+    if (token.size() < 2 || !(isUpper(token[0]) || startsWith(token, "\xC3\x84") || startsWith(token, "\xC3\x96") ||
+                              startsWith(token, "\xC3\x9C")))
+        return false;
+    int capitals = 0;
+    for (char c : token.substr(1))
+        if (isUpper(c))
+            ++capitals;
+    return capitals >= 1;
+}
+
+bool capitalised(std::string_view token) {
+    return !token.empty() && (isUpper(token[0]) || startsWith(token, "\xC3\x84") || startsWith(token, "\xC3\x96") ||
+                              startsWith(token, "\xC3\x9C"));
+}
+
+struct Trigger {
+    CitedKind kind;
+    std::size_t length;  // bytes of the trigger word
+    bool several;        // "§§", "Anlagen": a list of numbers follows
+};
+
+// Is there a citation word at `at`?
+bool triggerAt(std::string_view text, std::size_t at, Trigger& trigger) {
+    std::string_view rest = text.substr(at);
+    if (startsWith(rest, section)) {
+        std::size_t length = section.size();
+        bool several = false;
+        if (startsWith(rest.substr(length), section)) {
+            length += section.size();
+            several = true;
+        }
+        trigger = {CitedKind::Paragraph, length, several};
+        return true;
+    }
+    if (rest.empty() || rest[0] != 'A')
+        return false;
+    if (at > 0) {
+        unsigned char before = static_cast<unsigned char>(text[at - 1]);
+        if (isAsciiLetter(static_cast<char>(before)) || isDigit(static_cast<char>(before)) || before >= 0x80 ||
+            before == '-')
+            return false;
+    }
+    struct Word {
+        std::string_view word;
+        CitedKind kind;
+        bool several;
+    };
+    static const std::array<Word, 9> triggerWords = {{
+        {"Anlagen", CitedKind::Anlage, true},
+        {"Anlage", CitedKind::Anlage, false},
+        {"Anhanges", CitedKind::Anhang, false},
+        {"Anhangs", CitedKind::Anhang, false},
+        {"Anhang", CitedKind::Anhang, false},
+        {"Artikeln", CitedKind::Article, true},
+        {"Artikels", CitedKind::Article, false},
+        {"Artikel", CitedKind::Article, false},
+        {"Art.", CitedKind::Article, false},
+    }};
+    for (const Word& w : triggerWords) {
+        if (startsWith(rest, w.word) && spaceLength(text, at + w.word.size()) > 0) {
+            trigger = {w.kind, w.word.size(), w.several};
+            return true;
+        }
+    }
+    // "Art 5" without the full stop, but not "Art und Weise"
+    if (startsWith(rest, "Art ") && at + 4 < text.size() && isDigit(text[at + 4])) {
+        trigger = {CitedKind::Article, 3, false};
+        return true;
+    }
+    return false;
+}
+
+struct Number {
+    std::size_t begin;  // where the link text starts
+    std::size_t end;
+    std::string key;
+};
+
+// Which statute the citation ending at `at` names: the own one, another one
+// (its index), or an unknown other one (-2).
+int citedStatute(std::string_view text, std::size_t at, const CitationContext& context) {
+    const Catalogue& catalogue = *context.catalogue;
+    std::size_t p = at;
+    for (int guard = 0; guard < 16; ++guard) {
+        std::size_t q = skipSpace(text, p);
+        std::string_view token = tokenAt(text, q);
+        if (token.empty())
+            return context.statute;
+        if (qualifier(token) || connector(token)) {
+            std::size_t r = skipSpace(text, q + token.size());
+            std::string_view next = tokenAt(text, r);
+            if (numberish(next)) {
+                p = r + next.size();
+                continue;
+            }
+            return context.statute;
+        }
+        break;
+    }
+    std::size_t q = skipSpace(text, p);
+    std::string_view token = tokenAt(text, q);
+    if (token == "dieser" || token == "dieses")
+        return context.statute;
+    if (token == "des" || token == "der") {
+        std::vector<std::string_view> words;
+        std::size_t r = skipSpace(text, q + token.size());
+        while (words.size() < catalogue.longestName() && r < text.size()) {
+            std::string_view word = tokenAt(text, r);
+            if (word.empty() || isPunctuation(word[0]) || word == "vom" || word == "in")
+                break;
+            words.push_back(word);
+            r = skipSpace(text, r + word.size());
+        }
+        for (std::size_t count = words.size(); count > 0; --count) {
+            std::string name;
+            for (std::size_t w = 0; w < count; ++w) {
+                if (w)
+                    name += ' ';
+                name += words[w];
+            }
+            int statute = catalogue.byName(normalizedName(name));
+            if (statute >= 0)
+                return statute;
+        }
+        if (!words.empty() && capitalised(words[0]))
+            return -2;
+        return context.statute;
+    }
+    if (token.empty())
+        return context.statute;
+    std::string_view word = token;
+    while (!word.empty() && word.back() == '.')
+        word.remove_suffix(1);
+    std::size_t r = skipSpace(text, q + token.size());
+    std::string_view next = tokenAt(text, r);
+    while (!next.empty() && next.back() == '.')
+        next.remove_suffix(1);
+    if (!next.empty() && next.size() <= 5 && !isPunctuation(next[0])) {
+        int statute = catalogue.byAbbreviation(std::string(word) + " " + std::string(next));
+        if (statute >= 0)
+            return statute;
+    }
+    int statute = catalogue.byAbbreviation(word);
+    if (statute >= 0)
+        return statute;
+    if (statute == -1 && looksLikeAbbreviation(word))
+        return -2;
+    return context.statute;
+}
+
+}  // namespace
+
+std::string topicLink(const std::string& id, std::string_view text, bool single) {
+    std::string html = "<a href=\"";
+    appendEscaped(html, id);
+    html += single ? "\" class=\"popup\">" : "\">";
+    appendEscaped(html, text);
+    html += "</a>";
+    return html;
+}
+
+void writeCitations(std::string_view text, const CitationContext& context, std::string& out) {
+    if (!context.catalogue) {
+        appendEscaped(out, text);
+        return;
+    }
+    std::size_t written = 0;
+    std::size_t i = 0;
+    std::vector<Number> numbers;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c != '\xC2' && c != 'A') {
+            ++i;
+            continue;
+        }
+        Trigger trigger;
+        if (!triggerAt(text, i, trigger)) {
+            ++i;
+            continue;
+        }
+        const bool letters = trigger.kind != CitedKind::Paragraph;
+        std::size_t at = skipSpace(text, i + trigger.length);
+        std::size_t length = at > i + trigger.length ? numberLength(text, at, letters) : 0;
+        if (length == 0) {
+            i += trigger.length;
+            continue;
+        }
+        numbers.clear();
+        numbers.push_back({i, at + length, citationKey(trigger.kind, text.substr(at, length))});
+        std::size_t end = at + length;
+        if (trigger.several) {
+            // "§§ 3, 4 und 7", "§§ 3 bis 5", "§§ 3-5"
+            while (true) {
+                std::size_t q = skipSpace(text, end);
+                std::string_view token = tokenAt(text, q);
+                std::size_t afterToken = q + token.size();
+                if (!token.empty() && (token[0] == '-' || startsWith(token, "\xE2\x80\x93")) && token.size() > 1) {
+                    std::size_t dash = token[0] == '-' ? 1 : 3;
+                    token = token.substr(0, dash);
+                    afterToken = q + dash;
+                }
+                if (!connector(token))
+                    break;
+                std::size_t r = skipSpace(text, afterToken);
+                std::size_t more = numberLength(text, r, letters);
+                if (more == 0)
+                    break;
+                numbers.push_back({r, r + more, citationKey(trigger.kind, text.substr(r, more))});
+                end = r + more;
+            }
+        }
+        int statute = citedStatute(text, end, context);
+        for (const Number& number : numbers) {
+            std::string id = statute >= 0 ? context.catalogue->topicFor(statute, number.key) : std::string();
+            if (id.empty() || id == context.selfId)
+                continue;
+            appendEscaped(out, text.substr(written, number.begin - written));
+            bool single = trigger.kind == CitedKind::Paragraph && !trigger.several;
+            out += topicLink(id, text.substr(number.begin, number.end - number.begin), single);
+            written = number.end;
+        }
+        i = end;
+    }
+    appendEscaped(out, text.substr(written));
+}
+
+}  // namespace normaris::import

@@ -1,0 +1,36 @@
+#pragma once
+
+// Text ids of the imported topics. They must be stable from one import to the
+// next (bookmarks and annotations name topics by id), so they are made from
+// what identifies a topic in the source, never from counters over the whole
+// corpus:
+//
+//   statute overview      its slug ("betrsichv_2015"), or for a slug longer
+//                         than 12 characters its first 9 and a hash
+//   heading               statute id, ".", the heading's number ("p18" for
+//                         § 18, "anl1" for Anlage 1, "ab2" for Abschnitt 2);
+//                         a number used twice gets "_2", "_3"; a heading
+//                         without number is "h" and its position
+//   letter of the index   "index-a" ... "index-z"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/import/StatuteFile.h"
+
+namespace normaris::import {
+
+inline constexpr std::size_t maxPrefixLength = 12;
+
+// Id of a statute's overview; `attempt` > 0 gives the alternatives used when
+// two slugs meet in the same id.
+std::string statuteId(std::string_view slug, int attempt = 0);
+
+// Ids of a statute's sections, in order, given its overview id.
+std::vector<std::string> sectionIds(const StatuteFile& file, const std::string& statute);
+
+// Id of the index page of a first letter.
+std::string letterId(char letter);
+
+}  // namespace normaris::import

@@ -1,0 +1,65 @@
+#pragma once
+
+// The statute import: from an unpacked corpus (gesetze/<letter>/<slug>/
+// index.md with their images and PDFs) to a content database.
+//
+// Two passes over the files. The first reads only the front matter and the
+// headings of every statute, to learn all ids, abbreviations and names (so a
+// citation can be linked to a statute that comes later). The second renders
+// the statutes on worker threads and feeds them, in a fixed order, to the
+// builder's streaming writer; only a few statutes are in memory at a time.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace normaris::import {
+
+// A failure of the whole import, with a German message (UTF-8).
+class ImportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ImportOptions {
+    // The unpacked corpus: a folder holding gesetze/, or gesetze/ itself.
+    std::filesystem::path source;
+    std::filesystem::path output;
+    // Warnings go here; empty: beside the output, named like it with ".log".
+    std::filesystem::path log;
+    // Worker threads; 0: one per processor, at most 8.
+    unsigned threads = 0;
+    // Progress lines (UTF-8); none when empty.
+    std::function<void(const std::string&)> progress;
+};
+
+struct ImportSummary {
+    std::size_t statutes = 0;
+    std::size_t topics = 0;
+    std::size_t images = 0;
+    std::size_t missingImages = 0;
+    std::size_t pdfs = 0;
+    std::size_t keywords = 0;
+    std::size_t categories = 0;
+    std::size_t warnings = 0;
+    std::uintmax_t markdownBytes = 0;
+    std::uintmax_t databaseBytes = 0;
+    double seconds = 0;
+    std::filesystem::path log;
+};
+
+// Throws ImportError for a source that is not a corpus, and the builder's
+// BuildError (all problems) when the database cannot be written.
+ImportSummary importStatutes(const ImportOptions& options);
+
+// The statute files below a source folder, in import order of folders.
+struct StatuteSource {
+    std::filesystem::path file;
+    std::string folder;
+    char letter;
+};
+std::vector<StatuteSource> findStatutes(const std::filesystem::path& source);
+
+}  // namespace normaris::import

@@ -1,0 +1,380 @@
+#include "tools/import/StatuteFile.h"
+
+#include <map>
+
+#include "tools/import/TextUtil.h"
+
+namespace normaris::import {
+
+const MetadataEntry* StatuteFile::find(std::string_view term) const {
+    for (const MetadataEntry& entry : metadata)
+        if (entry.term == term)
+            return &entry;
+    return nullptr;
+}
+
+namespace {
+
+bool isAsciiPunctuation(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+// "## Titel ##" -> level 2, "Titel"; false for other lines.
+bool headingLine(std::string_view line, int& level, std::string_view& text) {
+    std::size_t i = 0;
+    while (i < 3 && i < line.size() && line[i] == ' ')
+        ++i;
+    std::size_t hashes = 0;
+    while (i + hashes < line.size() && line[i + hashes] == '#')
+        ++hashes;
+    if (hashes == 0 || hashes > 6)
+        return false;
+    std::size_t after = i + hashes;
+    if (after < line.size() && line[after] != ' ' && line[after] != '\t')
+        return false;
+    std::string_view rest = trim(line.substr(after));
+    // An optional closing sequence of #s after a blank.
+    std::size_t end = rest.size();
+    while (end > 0 && rest[end - 1] == '#')
+        --end;
+    if (end < rest.size() && (end == 0 || rest[end - 1] == ' '))
+        rest = trim(rest.substr(0, end));
+    level = static_cast<int>(hashes);
+    text = rest;
+    return true;
+}
+
+// "[^a]: [^b]: text" -> labels a and b, first line "text".
+bool footnoteStart(std::string_view line, std::vector<std::string>& labels, std::string_view& first) {
+    if (!startsWith(line, "[^"))
+        return false;
+    labels.clear();
+    std::string_view rest = line;
+    while (startsWith(rest, "[^")) {
+        std::size_t close = rest.find("]:");
+        if (close == std::string_view::npos)
+            break;
+        std::string_view label = rest.substr(2, close - 2);
+        if (label.empty() || label.find_first_of("] \t[") != std::string_view::npos)
+            break;
+        labels.emplace_back(label);
+        rest = trim(rest.substr(close + 2));
+    }
+    first = rest;
+    return !labels.empty();
+}
+
+bool indented(std::string_view line) { return startsWith(line, "    ") || startsWith(line, "\t"); }
+
+std::string_view dedent(std::string_view line) {
+    if (startsWith(line, "\t"))
+        return line.substr(1);
+    if (startsWith(line, "    "))
+        return line.substr(4);
+    return line;
+}
+
+std::string unquote(std::string_view value) {
+    value = trim(value);
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+        std::string out;
+        std::string_view inner = value.substr(1, value.size() - 2);
+        for (std::size_t i = 0; i < inner.size(); ++i) {
+            out += inner[i];
+            if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'')
+                ++i;
+        }
+        return out;
+    }
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        std::string out;
+        std::string_view inner = value.substr(1, value.size() - 2);
+        for (std::size_t i = 0; i < inner.size(); ++i) {
+            if (inner[i] == '\\' && i + 1 < inner.size())
+                ++i;
+            out += inner[i];
+        }
+        return out;
+    }
+    return std::string(value);
+}
+
+// Drops a trailing " (ABK)" from the title heading.
+std::string withoutAbbreviation(std::string_view heading, std::string_view abbreviation) {
+    std::string text = plainInline(heading);
+    std::string suffix = "(" + std::string(abbreviation) + ")";
+    if (!abbreviation.empty() && endsWith(text, suffix))
+        text = std::string(trim(std::string_view(text).substr(0, text.size() - suffix.size())));
+    return text;
+}
+
+struct RawSection {
+    Section section;
+    bool blankBody = true;
+};
+
+}  // namespace
+
+std::string plainInline(std::string_view markdown) {
+    std::string out;
+    out.reserve(markdown.size());
+    for (std::size_t i = 0; i < markdown.size(); ++i) {
+        char c = markdown[i];
+        if (c == '\\' && i + 1 < markdown.size() && isAsciiPunctuation(markdown[i + 1])) {
+            out += markdown[++i];
+            continue;
+        }
+        if (c == '[' && i + 1 < markdown.size() && markdown[i + 1] == '^') {
+            std::size_t close = markdown.find(']', i);
+            if (close != std::string_view::npos) {
+                i = close;
+                continue;
+            }
+        }
+        if (c == '<') {
+            std::size_t close = markdown.find('>', i);
+            if (close != std::string_view::npos) {
+                std::string tag = asciiLower(collapseWhitespace(markdown.substr(i, close - i + 1)));
+                if (tag == "<br />" || tag == "<br/>" || tag == "<br>") {
+                    out += ' ';
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        if (c == '*')
+            continue;
+        if (c == '_') {
+            bool wordBefore = i > 0 && !isBlank(markdown[i - 1]) && markdown[i - 1] != '_';
+            bool wordAfter = i + 1 < markdown.size() && !isBlank(markdown[i + 1]) && markdown[i + 1] != '_';
+            if (!(wordBefore && wordAfter))
+                continue;
+        }
+        out += c;
+    }
+    return collapseWhitespace(out);
+}
+
+StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
+    std::vector<std::string_view> lines = splitLines(text);
+    const std::size_t n = lines.size();
+    StatuteFile file;
+
+    // Title lines that stand before the front matter.
+    std::size_t i = 0;
+    std::string before;
+    while (i < n && trim(lines[i]) != "---") {
+        if (!isBlankLine(lines[i])) {
+            if (!before.empty())
+                before += ' ';
+            before += trim(lines[i]);
+        }
+        ++i;
+    }
+    if (i == n)
+        throw StatuteFormatError(1, "Der Vorspann (zwischen zwei Zeilen \"---\") fehlt");
+    const std::size_t opening = i++;
+
+    std::map<std::string, std::string, std::less<>> fields;
+    std::string lastKey;
+    while (i < n && trim(lines[i]) != "---") {
+        std::string_view line = lines[i++];
+        if (isBlankLine(line))
+            continue;
+        if ((line[0] == ' ' || line[0] == '\t') && !lastKey.empty()) {
+            fields[lastKey] += ' ';
+            fields[lastKey] += trim(line);
+            continue;
+        }
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            throw StatuteFormatError(static_cast<int>(i), "Unverständliche Zeile im Vorspann: " + std::string(line));
+        lastKey = std::string(trim(line.substr(0, colon)));
+        fields[lastKey] = std::string(trim(line.substr(colon + 1)));
+    }
+    if (i == n)
+        throw StatuteFormatError(static_cast<int>(opening + 1), "Der Vorspann wird nicht mit \"---\" abgeschlossen");
+    ++i;
+
+    auto field = [&](const char* key) {
+        auto it = fields.find(key);
+        return it == fields.end() ? std::string() : collapseWhitespace(unquote(it->second));
+    };
+    file.slug = field("slug");
+    file.abbreviation = field("jurabk");
+    std::string title = field("Title");
+    file.title = collapseWhitespace(before + " " + title);
+
+    // The "# Title (ABK)" line.
+    while (i < n && isBlankLine(lines[i]))
+        ++i;
+    int level = 0;
+    std::string_view headingText;
+    if (i < n && headingLine(lines[i], level, headingText) && level == 1) {
+        if (file.title.empty())
+            file.title = withoutAbbreviation(headingText, file.abbreviation);
+        ++i;
+    }
+    if (file.title.empty())
+        file.title = file.abbreviation;
+
+    // Metadata: a definition list of "Term" lines followed by ":   value".
+    while (true) {
+        std::size_t j = i;
+        while (j < n && isBlankLine(lines[j]))
+            ++j;
+        if (j + 1 >= n || headingLine(lines[j], level, headingText) || lines[j][0] == ':' ||
+            lines[j][0] == ' ' || !startsWith(lines[j + 1], ":") ||
+            (lines[j + 1].size() > 1 && lines[j + 1][1] != ' ' && lines[j + 1][1] != '\t'))
+            break;
+        MetadataEntry entry;
+        entry.term = std::string(trim(lines[j]));
+        std::size_t k = j + 1;
+        while (k < n && startsWith(lines[k], ":")) {
+            if (!entry.value.empty())
+                entry.value += "; ";
+            entry.value += trim(lines[k].substr(1));
+            ++k;
+            while (k < n && !isBlankLine(lines[k]) && indented(lines[k])) {
+                entry.value += ' ';
+                entry.value += trim(lines[k]);
+                ++k;
+            }
+        }
+        file.metadata.push_back(std::move(entry));
+        i = k;
+    }
+
+    // The rest: text before the first heading, then the sections.
+    std::vector<RawSection> raw;
+    std::string preamble;
+    bool preambleBlank = true;
+    file.preambleLine = static_cast<int>(i + 1);
+    std::vector<std::string> labels;
+    std::string_view firstLine;
+    while (i < n) {
+        std::string_view line = lines[i];
+        if (headingLine(line, level, headingText)) {
+            RawSection next;
+            next.section.level = level < 2 ? 2 : level;
+            next.section.heading = std::string(headingText);
+            next.section.title = plainInline(headingText);
+            next.section.line = static_cast<int>(i + 1);
+            next.section.bodyLine = static_cast<int>(i + 2);
+            raw.push_back(std::move(next));
+            ++i;
+            continue;
+        }
+        if (footnoteStart(line, labels, firstLine)) {
+            Footnote note;
+            note.line = static_cast<int>(i + 1);
+            note.section = static_cast<int>(raw.size()) - 1;
+            std::string noteText(firstLine);
+            std::size_t k = i + 1;
+            std::size_t last = i;
+            while (k < n) {
+                if (isBlankLine(lines[k])) {
+                    ++k;
+                    continue;
+                }
+                if (!indented(lines[k]))
+                    break;
+                if (bodies) {
+                    for (std::size_t b = last + 1; b < k; ++b)
+                        noteText += '\n';
+                    noteText += '\n';
+                    noteText += dedent(lines[k]);
+                }
+                last = k++;
+            }
+            if (bodies) {
+                for (const std::string& label : labels) {
+                    note.label = label;
+                    note.text = noteText;
+                    file.footnotes.push_back(note);
+                }
+            }
+            i = last + 1;
+            continue;
+        }
+        bool blank = isBlankLine(line);
+        if (raw.empty()) {
+            if (!blank)
+                preambleBlank = false;
+            if (bodies) {
+                preamble.append(line);
+                preamble += '\n';
+            }
+        } else {
+            if (!blank)
+                raw.back().blankBody = false;
+            if (bodies) {
+                raw.back().section.body.append(line);
+                raw.back().section.body += '\n';
+            }
+        }
+        ++i;
+    }
+    if (!preambleBlank)
+        file.preamble = std::move(preamble);
+
+    // Headings without text carry on the section before them; a bare
+    // "Abschnitt 1" followed by its title as a heading of the same level
+    // becomes one section.
+    std::vector<RawSection> merged;
+    std::vector<int> newIndex(raw.size(), -1);
+    for (std::size_t r = 0; r < raw.size(); ++r) {
+        RawSection& current = raw[r];
+        current.section.designation = parseDesignation(current.section.title);
+        if (current.section.title.empty()) {
+            if (merged.empty()) {
+                if (!current.blankBody) {
+                    file.preamble += current.section.body;
+                }
+            } else {
+                merged.back().section.body += current.section.body;
+                if (!current.blankBody)
+                    merged.back().blankBody = false;
+            }
+            newIndex[r] = merged.empty() ? -1 : static_cast<int>(merged.size()) - 1;
+            continue;
+        }
+        if (!merged.empty()) {
+            RawSection& previous = merged.back();
+            Designation next = current.section.designation;
+            if (previous.blankBody && previous.section.designation.structural &&
+                previous.section.level == current.section.level && next.key.empty()) {
+                previous.section.heading += " - " + current.section.heading;
+                previous.section.title += " - " + current.section.title;
+                previous.section.designation.rest = current.section.title;
+                previous.section.designation.structural = false;
+                previous.section.body = std::move(current.section.body);
+                previous.section.bodyLine = current.section.bodyLine;
+                previous.blankBody = current.blankBody;
+                newIndex[r] = static_cast<int>(merged.size()) - 1;
+                continue;
+            }
+        }
+        newIndex[r] = static_cast<int>(merged.size());
+        merged.push_back(std::move(current));
+    }
+    for (Footnote& note : file.footnotes)
+        if (note.section >= 0)
+            note.section = newIndex[static_cast<std::size_t>(note.section)];
+
+    // Nesting by heading level.
+    std::vector<int> stack;
+    file.sections.reserve(merged.size());
+    for (RawSection& entry : merged) {
+        Section& section = entry.section;
+        while (!stack.empty() && file.sections[static_cast<std::size_t>(stack.back())].level >= section.level)
+            stack.pop_back();
+        section.parent = stack.empty() ? -1 : stack.back();
+        section.depth = static_cast<int>(stack.size()) + 1;
+        stack.push_back(static_cast<int>(file.sections.size()));
+        file.sections.push_back(std::move(section));
+    }
+    return file;
+}
+
+}  // namespace normaris::import

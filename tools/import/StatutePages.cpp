@@ -1,0 +1,369 @@
+#include "tools/import/StatutePages.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "store/Settings.h"
+#include "tools/import/Citations.h"
+#include "tools/import/Ids.h"
+#include "tools/import/Markdown.h"
+#include "tools/import/StatuteFile.h"
+#include "tools/import/TextUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace normaris::import {
+
+int sectionLevel(int statute, int depth) { return 1000 + statute * 16 + std::clamp(depth, 1, 15); }
+
+std::string kindCategoryKey(const StatuteInfo& info) { return "g:" + info.kind; }
+
+std::string gazetteCategoryKey(const StatuteInfo& info) {
+    return info.gazette.empty() ? std::string() : "n:" + info.gazette;
+}
+
+std::string germanDate(std::string_view iso) {
+    static const std::array<const char*, 12> months = {"Januar", "Februar", "März",     "April",   "Mai",      "Juni",
+                                                       "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    iso = trim(iso);
+    if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-')
+        return std::string(iso);
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (iso[i] < '0' || iso[i] > '9')
+            return std::string(iso);
+    int month = std::stoi(std::string(iso.substr(5, 2)));
+    int day = std::stoi(std::string(iso.substr(8, 2)));
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return std::string(iso);
+    return std::to_string(day) + ". " + months[static_cast<std::size_t>(month - 1)] + " " + std::string(iso.substr(0, 4));
+}
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Image and PDF names become ids: no characters a URL would read otherwise.
+std::string safeName(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || c == '/' || c == '\\' || c == '?' || c == '#' || c == '%' || c == ' ' || u >= 0x80)
+            out += '_';
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Images of the statute's folder, taken in as the text uses them.
+class Images {
+public:
+    Images(fs::path folder, std::string statuteId, ConvertedStatute& result, const std::string& file)
+        : m_folder(std::move(folder)), m_statute(std::move(statuteId)), m_result(result), m_file(file) {}
+
+    void setLine(int line) { m_line = line; }
+
+    std::string resolve(std::string_view reference) {
+        std::string name(trim(reference));
+        auto known = m_ids.find(name);
+        if (known != m_ids.end())
+            return known->second.empty() ? std::string() : "normaris://images/" + known->second;
+        std::string id;
+        // Only a file of the statute's own folder.
+        bool plain = !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+                     name != "." && name != "..";
+        std::error_code ec;
+        if (plain && fs::is_regular_file(m_folder / name, ec)) {
+            id = m_statute + "-" + safeName(name);
+            if (id.size() > 100)
+                id = m_statute + "-" + std::to_string(m_ids.size()) + safeName(fs::path(name).extension().string());
+            m_result.images.emplace_back(id, readFile(m_folder / name));
+        } else {
+            m_result.warnings.push_back({{m_file, m_line}, "Das Bild \"" + name + "\" fehlt; es wird ausgelassen"});
+            ++m_result.missingImages;
+        }
+        m_ids.emplace(name, id);
+        return id.empty() ? std::string() : "normaris://images/" + id;
+    }
+
+private:
+    fs::path m_folder;
+    std::string m_statute;
+    ConvertedStatute& m_result;
+    const std::string& m_file;
+    int m_line = 0;
+    std::unordered_map<std::string, std::string> m_ids;  // reference -> id ("" when missing)
+};
+
+class Hooks : public MarkdownHooks {
+public:
+    Hooks(CitationContext context, Images& images) : m_context(context), m_images(images) {}
+
+    void setLinking(bool linking) { m_linking = linking; }
+    void setSelf(std::string_view id) { m_context.selfId = id; }
+
+    void writeText(std::string_view text, std::string& out) override {
+        if (m_linking)
+            writeCitations(text, m_context, out);
+        else
+            appendEscaped(out, text);
+    }
+    std::string imageSource(std::string_view reference) override { return m_images.resolve(reference); }
+
+private:
+    CitationContext m_context;
+    Images& m_images;
+    bool m_linking = true;
+};
+
+// Labels the text of a statute refers to; footnotes nobody refers to are shown
+// where they are defined.
+void collectReferences(std::string_view markdown, std::set<std::string>& labels) {
+    std::size_t at = 0;
+    while ((at = markdown.find("[^", at)) != std::string_view::npos) {
+        std::size_t close = markdown.find(']', at);
+        if (close == std::string_view::npos)
+            break;
+        labels.emplace(markdown.substr(at + 2, close - at - 2));
+        at = close;
+    }
+}
+
+struct Footnotes {
+    std::unordered_map<std::string, const Footnote*> byLabel;
+    std::set<std::string> referenced;
+};
+
+void writeFootnotes(FootnoteMarks& marks, const Footnotes& notes, Hooks& hooks, std::string& html) {
+    if (marks.labels.empty())
+        return;
+    html += "<div class=\"fussnoten\">\n";
+    // Notes may cite further notes; those are numbered on.
+    for (std::size_t i = 0; i < marks.labels.size(); ++i) {
+        auto it = notes.byLabel.find(marks.labels[i]);
+        html += "<div class=\"fussnote\"><span class=\"fnnr\">" + std::to_string(i + 1) + ")</span>";
+        if (it != notes.byLabel.end()) {
+            std::string prepared = prepareMarkdown(it->second->text, marks);
+            renderMarkdown(prepared, hooks, html);
+        }
+        html += "</div>\n";
+    }
+    html += "</div>\n";
+}
+
+void addUnreferencedNotes(int section, const StatuteFile& file, const Footnotes& notes, FootnoteMarks& marks) {
+    for (const Footnote& note : file.footnotes)
+        if (note.section == section && notes.referenced.count(note.label) == 0)
+            marks.number(note.label);
+}
+
+std::string headingHtml(std::string_view heading, Hooks& hooks) {
+    std::string html;
+    std::string prepared = heading.find("[^") == std::string_view::npos ? std::string(heading) : plainInline(heading);
+    hooks.setLinking(false);
+    renderInline(prepared, hooks, html);
+    hooks.setLinking(true);
+    return html;
+}
+
+// Keyword of a heading: its title without the number; not for "(weggefallen)".
+std::string headingKeyword(const Section& section) {
+    std::string keyword = section.designation.key.empty() ? section.title : section.designation.rest;
+    std::string_view text = trim(keyword);
+    if (text.empty() || (text.front() == '(' && text.back() == ')'))
+        return {};
+    if (text.find("XXXX") != std::string_view::npos)
+        return {};
+    return fitWindows1252(shortened(text, 200));
+}
+
+void writeContentsList(const StatuteFile& file, const std::vector<std::string>& ids, int parent, std::string& html,
+                       bool recursive) {
+    bool open = false;
+    for (std::size_t i = 0; i < file.sections.size(); ++i) {
+        const Section& s = file.sections[i];
+        if (s.parent != parent)
+            continue;
+        if (!open) {
+            html += "<ul class=\"inhalt\">\n";
+            open = true;
+        }
+        html += "<li><a href=\"" + escaped(ids[i]) + "\">" + escaped(s.title) + "</a>";
+        if (recursive)
+            writeContentsList(file, ids, static_cast<int>(i), html, true);
+        html += "</li>\n";
+    }
+    if (open)
+        html += "</ul>\n";
+}
+
+}  // namespace
+
+ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::string_view text) {
+    ConvertedStatute result;
+    const StatuteInfo& info = catalogue.statutes[static_cast<std::size_t>(statute)];
+    const std::string fileName = info.file.string();
+    result.markdownBytes = text.size();
+
+    StatuteFile file;
+    try {
+        file = parseStatuteFile(text, true);
+    } catch (const StatuteFormatError& e) {
+        result.errors.push_back({{fileName, e.line()}, e.what()});
+        return result;
+    }
+    const std::vector<std::string> ids = sectionIds(file, info.id);
+
+    Footnotes notes;
+    for (const Footnote& note : file.footnotes)
+        notes.byLabel.emplace(note.label, &note);
+    collectReferences(file.preamble, notes.referenced);
+    for (const Section& s : file.sections) {
+        collectReferences(s.body, notes.referenced);
+        collectReferences(s.heading, notes.referenced);
+    }
+
+    Images images(info.file.parent_path(), info.id, result, fileName);
+    CitationContext context{&catalogue, statute, {}};
+    Hooks hooks(context, images);
+
+    const std::string letter = letterId(info.letter);
+    const std::string statuteTitle = info.abbreviation.empty() ? info.title : info.abbreviation + " \xE2\x80\x93 " + info.title;
+
+    // The overview.
+    {
+        build::TopicRecord topic;
+        topic.textId = info.id;
+        topic.title = statuteTitle;
+        topic.inContents = true;
+        topic.parentId = letter;
+        topic.level = statuteLevel;
+        topic.printGroup = info.id;
+        topic.where = {fileName, 1};
+        topic.keywords = {fitWindows1252(info.abbreviation), fitWindows1252(shortened(info.title, 250))};
+        std::string listTitle = shortened(statuteTitle, 160);
+        topic.categories.push_back({kindCategoryKey(info), listTitle});
+        if (!info.gazette.empty())
+            topic.categories.push_back(
+                {gazetteCategoryKey(info), info.page.empty() ? listTitle : listTitle + " (S. " + info.page + ")"});
+        hooks.setSelf(info.id);
+
+        std::string& html = topic.html;
+        html += "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"";
+        html += startTopicId;
+        html += "\">Inhalt</a> \xE2\x80\xBA <a href=\"" + letter + "\">";
+        html += static_cast<char>(info.letter - 'a' + 'A');
+        html += "</a></p>\n<h1>";
+        appendEscaped(html, info.title);
+        if (!info.abbreviation.empty()) {
+            html += " <span class=\"abk\">";
+            appendEscaped(html, info.abbreviation);
+            html += "</span>";
+        }
+        html += "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n";
+        if (!file.metadata.empty()) {
+            html += "<table class=\"fundstelle\">\n";
+            hooks.setLinking(false);
+            for (const MetadataEntry& entry : file.metadata) {
+                html += "<tr><th>";
+                appendEscaped(html, entry.term);
+                html += "</th><td>";
+                std::string value = entry.term == "Ausfertigungsdatum" ? germanDate(entry.value) : entry.value;
+                renderInline(value, hooks, html);
+                html += "</td></tr>\n";
+            }
+            hooks.setLinking(true);
+            html += "</table>\n";
+        }
+        FootnoteMarks marks;
+        if (!file.preamble.empty()) {
+            images.setLine(file.preambleLine);
+            renderMarkdown(prepareMarkdown(file.preamble, marks), hooks, html);
+        }
+
+        // PDF attachments of the folder.
+        std::vector<fs::path> pdfFiles;
+        std::error_code ec;
+        for (fs::directory_iterator it(info.file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+            std::string extension = asciiLower(it->path().extension().string());
+            if (extension == ".pdf" && it->is_regular_file(ec))
+                pdfFiles.push_back(it->path());
+        }
+        std::sort(pdfFiles.begin(), pdfFiles.end());
+        if (!pdfFiles.empty()) {
+            html += "<h2>Anlagen als PDF</h2>\n<ul class=\"pdf\">\n";
+            for (const fs::path& pdf : pdfFiles) {
+                std::string name = safeName(info.id + "-" + pdf.stem().string());
+                result.pdfs.emplace_back(name, readFile(pdf));
+                html += "<li><a href=\"pdf" + escaped(name) + "\">";
+                appendEscaped(html, pdf.filename().string());
+                html += "</a></li>\n";
+            }
+            html += "</ul>\n";
+        }
+        if (!file.sections.empty()) {
+            html += "<h2>Inhalt</h2>\n";
+            writeContentsList(file, ids, -1, html, true);
+        }
+        addUnreferencedNotes(-1, file, notes, marks);
+        writeFootnotes(marks, notes, hooks, html);
+        html += "</div>\n";
+        result.topics.push_back(std::move(topic));
+    }
+
+    // One topic per heading.
+    for (std::size_t i = 0; i < file.sections.size(); ++i) {
+        const Section& s = file.sections[i];
+        build::TopicRecord topic;
+        topic.textId = ids[i];
+        topic.title = info.abbreviation.empty() ? s.title : info.abbreviation + " " + s.title;
+        topic.inContents = true;
+        topic.parentId = s.parent < 0 ? info.id : ids[static_cast<std::size_t>(s.parent)];
+        topic.level = sectionLevel(statute, s.depth);
+        topic.printGroup = info.id;
+        topic.where = {fileName, s.line};
+        topic.htmlFirstLine = 0;
+        std::string keyword = headingKeyword(s);
+        if (!keyword.empty())
+            topic.keywords.push_back(std::move(keyword));
+        hooks.setSelf(ids[i]);
+        images.setLine(s.line);
+
+        std::string& html = topic.html;
+        html += "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"" + escaped(info.id) + "\">";
+        appendEscaped(html, info.abbreviation.empty() ? shortened(info.title, 60) : info.abbreviation);
+        html += "</a>";
+        std::vector<int> chain;
+        for (int p = s.parent; p >= 0; p = file.sections[static_cast<std::size_t>(p)].parent)
+            chain.push_back(p);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            html += " \xE2\x80\xBA <a href=\"" + escaped(ids[static_cast<std::size_t>(*it)]) + "\">";
+            appendEscaped(html, shortened(file.sections[static_cast<std::size_t>(*it)].title, 60));
+            html += "</a>";
+        }
+        html += "</p>\n<h1>" + headingHtml(s.heading, hooks) + "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n";
+        FootnoteMarks marks;
+        renderMarkdown(prepareMarkdown(s.body, marks), hooks, html);
+        bool children = i + 1 < file.sections.size() && file.sections[i + 1].parent == static_cast<int>(i);
+        if (children)
+            writeContentsList(file, ids, static_cast<int>(i), html, false);
+        addUnreferencedNotes(static_cast<int>(i), file, notes, marks);
+        writeFootnotes(marks, notes, hooks, html);
+        html += "</div>\n";
+        result.topics.push_back(std::move(topic));
+    }
+    return result;
+}
+
+}  // namespace normaris::import

@@ -1,0 +1,39 @@
+#pragma once
+
+// Small string helpers of the statute importer (UTF-8 throughout).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace normaris::import {
+
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trim(std::string_view text);
+bool isBlankLine(std::string_view line);
+// Lines without their line ends (\n or \r\n).
+std::vector<std::string_view> splitLines(std::string_view text);
+
+bool startsWith(std::string_view text, std::string_view prefix);
+bool endsWith(std::string_view text, std::string_view suffix);
+std::string asciiLower(std::string_view text);
+// Lower case for the letters German texts use (A-Z, Ä, Ö, Ü).
+std::string germanLower(std::string_view text);
+
+// Runs of blanks, tabs and line breaks become one blank; ends trimmed.
+std::string collapseWhitespace(std::string_view text);
+
+// HTML text and attribute escaping.
+void appendEscaped(std::string& out, std::string_view text);
+std::string escaped(std::string_view text);
+
+// Cuts a long text at a word boundary and appends an ellipsis.
+std::string shortened(std::string_view text, std::size_t maxBytes);
+
+// Characters Windows-1252 lacks are replaced by near equivalents where there
+// is one (dashes, spaces, quotes) and dropped otherwise; keywords must fit
+// into it.
+std::string fitWindows1252(std::string_view text);
+
+}  // namespace normaris::import
