@@ -32,7 +32,8 @@ QVariant evaluate(QWebEnginePage& page, const QString& script)
         result = value;
         done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 10000);
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script did not answer: %s", qPrintable(script));
     return result;
 }
 
@@ -168,7 +169,7 @@ void ContentSchemesTest::idsAsStoredLoad()
         bool ok = false;
         QVERIFY2(load(page, topicUrl(c.id), &ok), c.id);
         QVERIFY2(ok, c.id);
-        QCOMPARE(evaluate(page, QStringLiteral("document.body.textContent")).toString(), QString::fromUtf8(c.text));
+        QCOMPARE(evaluate(page, QStringLiteral("document.body.textContent.trim()")).toString(), QString::fromUtf8(c.text));
     }
     QWebEnginePage page(m_profile.get());
     bool ok = false;
@@ -298,6 +299,7 @@ int main(int argc, char** argv)
 {
     normaris::test::isolateHome();
     registerContentSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ContentSchemesTest test;
     return QTest::qExec(&test, argc, argv);

@@ -11,13 +11,13 @@
 
 namespace {
 
-struct Run {
+struct CommandRun {
     int status;
     std::string out;
     std::string err;
 };
 
-Run page(std::vector<std::string> args)
+CommandRun page(std::vector<std::string> args)
 {
     args.insert(args.begin(), "page");
     std::vector<char*> argv;
@@ -26,7 +26,7 @@ Run page(std::vector<std::string> args)
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     const int status = pageCommand(static_cast<int>(argv.size()), argv.data());
-    Run run{status, ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr()};
+    CommandRun run{status, ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr()};
     return run;
 }
 
@@ -54,7 +54,7 @@ TEST(PageCommand, WritesTheAssembledPages)
         {{lib, "\xC3\x9C" "bung"}, umlaut},
     };
     for (const Case& c : cases) {
-        const Run run = page(c.args);
+        const CommandRun run = page(c.args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.expected);
         EXPECT_EQ(run.err, "");
@@ -78,7 +78,7 @@ TEST(PageCommand, FailsWithAMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const Run run = page(c.args);
+        const CommandRun run = page(c.args);
         EXPECT_NE(run.status, 0);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;

@@ -207,8 +207,9 @@ TEST_F(Protocol, FailuresReportNothingAndWarn)
             const MessageBoxRequest& box = recorder.boxes.front();
             // SQLite's own error text follows the code in the message.
             EXPECT_EQ(box.text.substr(0, c.text.size()), c.text);
-            if (c.caption != "SQL Fehler")
+            if (c.caption != "SQL Fehler") {
                 EXPECT_EQ(box.text, c.text);
+            }
             EXPECT_EQ(box.caption, c.caption);
             EXPECT_EQ(box.icon, BoxIcon::Warning);
             EXPECT_EQ(box.buttons, BoxButtons::Ok);
