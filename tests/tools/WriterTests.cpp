@@ -62,7 +62,7 @@ TEST(LinkTargets, AsTheViewerResolvesThem)
     const Row rows[] = {
         {"abc", TargetKind::Topic, "abc"},
         {"abc?popup", TargetKind::Topic, "abc"},
-        {"abc#teil", TargetKind::Topic, "abc"},
+        {"abc#teil", TargetKind::Anchored, ""},
         {"NORMARIS://Topic/abc", TargetKind::Topic, "abc"},
         {"normaris://pall/abc", TargetKind::Topic, "abc"},
         {"%C3%9Cbung", TargetKind::Topic, "\xDC" "bung"},

@@ -181,6 +181,7 @@ CheckResult checkLibrary(const fs::path& database, const fs::path& pdfFolderArg)
                 case TargetKind::Execute:
                     found = !target.id.empty();
                     break;
+                case TargetKind::Anchored:
                 case TargetKind::Invalid:
                 case TargetKind::External:
                     found = false;

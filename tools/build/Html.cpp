@@ -374,10 +374,12 @@ LinkTarget classifyLink(const std::string& raw) {
         path = value[0] == '/' ? value.substr(1) : value;
     }
 
-    // A topic-style path: anchor and query are not part of the id.
-    std::size_t hash = path.find('#');
-    if (hash != std::string::npos)
-        path.erase(hash);
+    // A topic-style path: the query is not part of the id, but an anchor is
+    // (the viewer parses the address as it arrives, anchor included).
+    if (path.find('#') != std::string::npos) {
+        target.kind = TargetKind::Anchored;
+        return target;
+    }
     std::size_t question = path.rfind('?');
     if (question != std::string::npos)
         path.erase(question);
@@ -408,6 +410,9 @@ std::string describeMissing(TargetKind kind, const std::string& linkValue) {
         return "Verweis auf ein Bild, das es nicht gibt: \"" + linkValue + "\"";
     case TargetKind::Resource:
         return "Verweis auf eine Ressource, die es nicht gibt: \"" + linkValue + "\"";
+    case TargetKind::Anchored:
+        return "Verweis mit Sprungmarke auf ein anderes Thema (der Betrachter hielte \"#...\" für einen Teil "
+               "der Kennung): \"" + linkValue + "\"";
     case TargetKind::Invalid:
         return "Ungültige Adresse: \"" + linkValue + "\"";
     case TargetKind::External:

@@ -38,6 +38,7 @@ enum class TargetKind {
     Image,     // an image of the library
     Resource,  // a style sheet or script of the library
     BuiltIn,   // res:// picture of the program itself
+    Anchored,  // a topic with "#...": the viewer would take the anchor as part of the id
     Invalid,   // a normaris: URL outside the grammar
     External,  // any other scheme (http, mailto, file, ...): the viewer refuses it
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -659,6 +660,7 @@ void LibraryWriter::addTopic(const TopicRecord& topic) {
                 case TargetKind::Ignored:
                 case TargetKind::BuiltIn:
                     break;
+                case TargetKind::Anchored:
                 case TargetKind::Invalid:
                 case TargetKind::External:
                     m.problem(at, describeMissing(target.kind, link.value));

@@ -1,0 +1,461 @@
+#include "tools/import/Importer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <unordered_set>
+
+#include "store/Settings.h"
+#include "tools/build/LibraryWriter.h"
+#include "tools/import/Catalogue.h"
+#include "tools/import/Ids.h"
+#include "tools/import/Resources.h"
+#include "tools/import/StatuteFile.h"
+#include "tools/import/StatutePages.h"
+#include "tools/import/TextUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace normaris::import {
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw ImportError("Die Datei " + path.string() + " kann nicht gelesen werden");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+unsigned threadCount(unsigned wanted) {
+    if (wanted > 0)
+        return wanted;
+    unsigned hardware = std::thread::hardware_concurrency();
+    return std::clamp(hardware, 1u, 8u);
+}
+
+// Runs work(i) for i in [0, count) on `threads` threads.
+template <class Work>
+void parallelFor(std::size_t count, unsigned threads, Work work) {
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto run = [&] {
+        while (true) {
+            std::size_t i = next++;
+            if (i >= count)
+                return;
+            try {
+                work(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next = count;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(run);
+    run();
+    for (std::thread& thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// produce(i) runs on worker threads, at most `window` results ahead of
+// consume(i, result), which runs on the calling thread in order of i.
+template <class Result, class Produce, class Consume>
+void orderedPipeline(std::size_t count, unsigned threads, std::size_t window, Produce produce, Consume consume) {
+    struct Slot {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+    std::vector<Slot> slots(window);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t claimed = 0;
+    std::size_t consumed = 0;
+    bool stop = false;
+
+    auto worker = [&] {
+        while (true) {
+            std::size_t i;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stop || claimed >= count || claimed < consumed + window; });
+                if (stop || claimed >= count)
+                    return;
+                i = claimed++;
+            }
+            Slot slot;
+            try {
+                slot.result.emplace(produce(i));
+            } catch (...) {
+                slot.failure = std::current_exception();
+            }
+            slot.done = true;
+            std::lock_guard<std::mutex> lock(mutex);
+            slots[i % window] = std::move(slot);
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < std::max(1u, threads); ++t)
+        pool.emplace_back(worker);
+    auto finish = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& thread : pool)
+            thread.join();
+    };
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            Slot slot;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return slots[i % window].done; });
+                slot = std::move(slots[i % window]);
+                slots[i % window] = Slot();
+                consumed = i + 1;
+            }
+            changed.notify_all();
+            if (slot.failure)
+                std::rethrow_exception(slot.failure);
+            consume(i, std::move(*slot.result));
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+// Order of the statutes in the index pages: by abbreviation, umlauts as their
+// base letters, case ignored.
+std::string sortKey(std::string_view text) {
+    std::string lower = germanLower(text);
+    std::string out;
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(lower[i]);
+        if (c == 0xC3 && i + 1 < lower.size()) {
+            unsigned char next = static_cast<unsigned char>(lower[i + 1]);
+            const char* base = next == 0xA4 ? "a" : next == 0xB6 ? "o" : next == 0xBC ? "u" : next == 0x9F ? "ss" : nullptr;
+            if (base) {
+                out += base;
+                ++i;
+                continue;
+            }
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+struct Scan {
+    StatuteInfo info;
+    std::vector<std::string> ids;
+    std::string sortKey;
+};
+
+void progressLine(const ImportOptions& options, const std::string& text) {
+    if (options.progress)
+        options.progress(text);
+}
+
+std::string letterList(const std::map<char, std::size_t>& letters) {
+    std::string html = "<p class=\"buchstaben\">";
+    bool first = true;
+    for (const auto& [letter, count] : letters) {
+        (void)count;
+        if (!first)
+            html += " ";
+        first = false;
+        html += "<a href=\"" + letterId(letter) + "\">";
+        html += static_cast<char>(letter - 'a' + 'A');
+        html += "</a>";
+    }
+    html += "</p>\n";
+    return html;
+}
+
+void addContentsPages(build::LibraryWriter& writer, const Catalogue& catalogue) {
+    std::map<char, std::size_t> letters;
+    for (const StatuteInfo& info : catalogue.statutes)
+        ++letters[info.letter];
+
+    build::TopicRecord start;
+    start.textId = startTopicId;
+    start.title = "Deutsches Bundesrecht";
+    start.inContents = true;
+    start.level = contentsLevel;
+    start.html = "<div id=\"nsr\">\n<p class=\"kopfzeile\">Normaris \xC2\xB7 Bundesrecht</p>\n"
+                 "<h1>Deutsches Bundesrecht</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n"
+                 "<p class=\"einleitung\">Gesetze, Verordnungen und weitere Vorschriften des Bundes, " +
+                 std::to_string(catalogue.statutes.size()) +
+                 " Vorschriften in der geltenden Fassung, geordnet nach ihren Abkürzungen.</p>\n";
+    start.html += letterList(letters);
+    start.html += "<ul class=\"inhalt\">\n";
+    for (const auto& [letter, count] : letters) {
+        start.html += "<li><a href=\"" + letterId(letter) + "\">";
+        start.html += static_cast<char>(letter - 'a' + 'A');
+        start.html += "</a> \xE2\x80\x93 " + std::to_string(count) + (count == 1 ? " Vorschrift" : " Vorschriften") +
+                      "</li>\n";
+    }
+    start.html += "</ul>\n</div>\n";
+    writer.addTopic(start);
+
+    for (const auto& [letter, count] : letters) {
+        (void)count;
+        build::TopicRecord page;
+        page.textId = letterId(letter);
+        std::string upper(1, static_cast<char>(letter - 'a' + 'A'));
+        page.title = "Vorschriften mit " + upper;
+        page.inContents = true;
+        page.parentId = startTopicId;
+        page.level = letterLevel;
+        page.html = "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"" + std::string(startTopicId) +
+                    "\">Inhalt</a></p>\n<h1>" + page.title + "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n";
+        page.html += letterList(letters);
+        page.html += "<ul class=\"vorschriften\">\n";
+        for (const StatuteInfo& info : catalogue.statutes) {
+            if (info.letter != letter)
+                continue;
+            page.html += "<li><a href=\"" + escaped(info.id) + "\"><span class=\"abk\">";
+            appendEscaped(page.html, info.abbreviation.empty() ? info.id : info.abbreviation);
+            page.html += "</span></a> \xE2\x80\x93 ";
+            appendEscaped(page.html, info.title);
+            page.html += "</li>\n";
+        }
+        page.html += "</ul>\n</div>\n";
+        writer.addTopic(page);
+    }
+}
+
+// Gazettes in the order "BGBl I 1950" < "BGBl I 2015" < "BGBl II 1950".
+bool gazetteBefore(const std::string& a, const std::string& b) {
+    std::string nameA = a.substr(0, a.rfind(' '));
+    std::string nameB = b.substr(0, b.rfind(' '));
+    if (nameA != nameB)
+        return nameA < nameB;
+    return a < b;
+}
+
+}  // namespace
+
+std::vector<StatuteSource> findStatutes(const fs::path& source) {
+    std::error_code ec;
+    if (!fs::is_directory(source, ec))
+        throw ImportError("Das Verzeichnis " + source.string() + " gibt es nicht");
+    fs::path root = source;
+    if (fs::is_directory(source / "gesetze", ec))
+        root = source / "gesetze";
+    std::vector<StatuteSource> found;
+    for (fs::directory_iterator letters(root, ec), end; !ec && letters != end; letters.increment(ec)) {
+        if (!letters->is_directory(ec))
+            continue;
+        std::string letterName = letters->path().filename().string();
+        if (letterName.size() != 1)
+            continue;
+        char letter = asciiLower(letterName)[0];
+        if (letter < 'a' || letter > 'z')
+            continue;
+        std::error_code inner;
+        for (fs::directory_iterator slugs(letters->path(), inner), last; !inner && slugs != last; slugs.increment(inner)) {
+            fs::path file = slugs->path() / "index.md";
+            if (slugs->is_directory(inner) && fs::is_regular_file(file, inner))
+                found.push_back({file, slugs->path().filename().string(), letter});
+        }
+    }
+    if (found.empty())
+        throw ImportError("In " + source.string() +
+                          " stehen keine Vorschriften (erwartet: gesetze/<Buchstabe>/<Name>/index.md)");
+    std::sort(found.begin(), found.end(), [](const StatuteSource& a, const StatuteSource& b) {
+        return a.letter != b.letter ? a.letter < b.letter : a.folder < b.folder;
+    });
+    return found;
+}
+
+ImportSummary importStatutes(const ImportOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
+    const unsigned threads = threadCount(options.threads);
+    ImportSummary summary;
+
+    std::vector<StatuteSource> sources = findStatutes(options.source);
+    progressLine(options, "Gefunden: " + std::to_string(sources.size()) + " Vorschriften in " + options.source.string());
+
+    summary.log = options.log.empty() ? fs::path(options.output).replace_extension(".log") : options.log;
+    std::error_code ec;
+    if (!summary.log.parent_path().empty())
+        fs::create_directories(summary.log.parent_path(), ec);
+    std::ofstream log(summary.log, std::ios::trunc);
+    if (!log)
+        throw ImportError("Die Protokolldatei " + summary.log.string() + " kann nicht angelegt werden");
+    log << "Import von " << options.source.string() << " nach " << options.output.string() << "\n";
+
+    // Statute ids from the folder names, in folder order: a clash is
+    // resolved the same way on every import of the same corpus.
+    std::vector<Scan> scans(sources.size());
+    {
+        std::unordered_set<std::string> used = {startTopicId};
+        for (char c = 'a'; c <= 'z'; ++c)
+            used.insert(letterId(c));
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            std::string id;
+            for (int attempt = 0; id.empty() || used.count(id); ++attempt)
+                id = statuteId(sources[i].folder, attempt);
+            used.insert(id);
+            scans[i].info.id = id;
+        }
+    }
+
+    // First pass: titles, abbreviations and headings.
+    std::vector<build::Problem> errors;
+    std::mutex errorMutex;
+    parallelFor(sources.size(), threads, [&](std::size_t i) {
+        Scan& scan = scans[i];
+        StatuteInfo& info = scan.info;
+        info.file = sources[i].file;
+        info.folder = sources[i].folder;
+        info.letter = sources[i].letter;
+        try {
+            std::string text = readFile(info.file);
+            StatuteFile file = parseStatuteFile(text, false);
+            info.abbreviation = file.abbreviation;
+            info.title = file.title;
+            info.kind = kindOfNorm(file.title);
+            if (const MetadataEntry* fundstelle = file.find("Fundstelle"))
+                parseFundstelle(fundstelle->value, info.gazette, info.page);
+            scan.ids = sectionIds(file, info.id);
+            scan.sortKey = sortKey(info.abbreviation.empty() ? info.title : info.abbreviation);
+        } catch (const StatuteFormatError& e) {
+            std::lock_guard<std::mutex> lock(errorMutex);
+            errors.push_back({{info.file.string(), e.line()}, e.what()});
+        } catch (const ImportError& e) {
+            std::lock_guard<std::mutex> lock(errorMutex);
+            errors.push_back({{info.file.string(), 0}, e.what()});
+        }
+    });
+    if (!errors.empty()) {
+        std::sort(errors.begin(), errors.end(),
+                  [](const build::Problem& a, const build::Problem& b) { return a.where.file < b.where.file; });
+        for (const build::Problem& problem : errors)
+            log << "Fehler: " << problem.format() << "\n";
+        throw build::BuildError(errors);
+    }
+    std::stable_sort(scans.begin(), scans.end(), [](const Scan& a, const Scan& b) {
+        if (a.info.letter != b.info.letter)
+            return a.info.letter < b.info.letter;
+        if (a.sortKey != b.sortKey)
+            return a.sortKey < b.sortKey;
+        return a.info.folder < b.info.folder;
+    });
+    Catalogue catalogue;
+    for (Scan& scan : scans) {
+        catalogue.add(std::move(scan.info), scan.ids);
+        scan.ids.clear();
+        scan.ids.shrink_to_fit();
+    }
+    scans.clear();
+    scans.shrink_to_fit();
+    catalogue.finish();
+    progressLine(options, "Verzeichnis: " + std::to_string(catalogue.topicCount()) + " Themen in " +
+                              std::to_string(catalogue.statutes.size()) + " Vorschriften");
+
+    // Second pass: the database.
+    build::WriterOptions writerOptions;
+    writerOptions.progressEvery = 10000;
+    writerOptions.progressContext = const_cast<ImportOptions*>(&options);
+    if (options.progress)
+        writerOptions.progress = [](std::size_t topics, void* context) {
+            static_cast<const ImportOptions*>(context)->progress(std::to_string(topics) + " Themen geschrieben");
+        };
+    build::LibraryWriter writer(options.output, writerOptions);
+    writer.setDataVersion("Deutsches Bundesrecht (" + std::to_string(catalogue.statutes.size()) + " Vorschriften)");
+    for (const auto& [id, bytes] : statuteResources())
+        writer.addResource(id, bytes);
+
+    std::set<std::string> kinds;
+    std::set<std::string, decltype(&gazetteBefore)> gazettes(&gazetteBefore);
+    for (const StatuteInfo& info : catalogue.statutes) {
+        kinds.insert(info.kind);
+        if (!info.gazette.empty())
+            gazettes.insert(info.gazette);
+    }
+    for (const std::string& kind : kinds)
+        writer.addCategory({"g:" + kind, kind, "g", {}});
+    for (const std::string& gazette : gazettes)
+        writer.addCategory({"n:" + gazette, gazette, "n", {}});
+    summary.categories = kinds.size() + gazettes.size();
+
+    addContentsPages(writer, catalogue);
+
+    const std::size_t count = catalogue.statutes.size();
+    std::size_t statutesDone = 0;
+    orderedPipeline<ConvertedStatute>(
+        count, threads, std::max<std::size_t>(4, 2 * threads),
+        [&](std::size_t i) {
+            std::string text = readFile(catalogue.statutes[i].file);
+            return convertStatute(catalogue, static_cast<int>(i), text);
+        },
+        [&](std::size_t, ConvertedStatute&& statute) {
+            for (const build::Problem& problem : statute.errors) {
+                writer.addProblem(problem.where, problem.text);
+                log << "Fehler: " << problem.format() << "\n";
+            }
+            for (const build::Problem& warning : statute.warnings)
+                log << "Warnung: " << warning.format() << "\n";
+            summary.warnings += statute.warnings.size();
+            summary.missingImages += statute.missingImages;
+            summary.markdownBytes += statute.markdownBytes;
+            for (const auto& [id, bytes] : statute.images)
+                writer.addImage(id, bytes);
+            for (const auto& [name, bytes] : statute.pdfs)
+                writer.addPdf(name, bytes);
+            for (const build::TopicRecord& topic : statute.topics)
+                writer.addTopic(topic);
+            ++summary.statutes;
+            if (++statutesDone % 500 == 0 || statutesDone == count)
+                progressLine(options, std::to_string(statutesDone) + " von " + std::to_string(count) +
+                                          " Vorschriften gelesen");
+        });
+
+    progressLine(options, "Stichwörter, Volltextindex und Prüfung ...");
+    build::BuildSummary built;
+    try {
+        built = writer.finish();
+    } catch (const build::BuildError& e) {
+        for (const build::Problem& problem : e.problems())
+            log << "Fehler: " << problem.format() << "\n";
+        throw;
+    }
+    summary.topics = built.topics;
+    summary.images = built.images;
+    summary.pdfs = built.pdfs;
+    summary.keywords = built.keywords;
+    summary.databaseBytes = built.bytes;
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    log << summary.statutes << " Vorschriften, " << summary.topics << " Themen, " << summary.images << " Bilder ("
+        << summary.missingImages << " fehlen), " << summary.pdfs << " PDFs, " << summary.keywords << " Stichwörter, "
+        << summary.warnings << " Warnungen\n";
+    return summary;
+}
+
+}  // namespace normaris::import
