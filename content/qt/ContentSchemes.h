@@ -15,7 +15,6 @@
 class ContentDatabase;
 class QWebEngineProfile;
 
-
 // Qt WebEngine glue of the content protocol: the normaris:// scheme served
 // from the content database, res:// for the program's built-in resources,
 // and a guard that keeps every other request inside the program.
