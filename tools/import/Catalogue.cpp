@@ -156,19 +156,62 @@ void parseFundstelle(std::string_view fundstelle, std::string& gazette, std::str
     }
 }
 
-int Catalogue::add(StatuteInfo info, const std::vector<std::string>& sectionIds) {
-    for (const std::string& id : sectionIds)
-        m_ids.insert(id);
-    m_ids.insert(info.id);
+namespace {
+
+std::string headingKey(int statute, std::string_view key) {
+    std::string text = std::to_string(statute);
+    text += ':';
+    text += key;
+    return text;
+}
+
+}  // namespace
+
+std::string revisionEntry(std::string_view text) {
+    std::vector<std::string_view> parts = words(text);
+    for (std::size_t i = 0; i + 3 < parts.size(); ++i) {
+        if (parts[i] != "v.")
+            continue;
+        // "25.2.2008" or "25. 2.2008"
+        std::size_t d = i + 1;
+        std::string date(parts[d]);
+        if (endsWith(date, ".") && d + 1 < parts.size()) {
+            date += parts[d + 1];
+            ++d;
+        }
+        if (date.size() < 4 || d + 2 >= parts.size())
+            return {};
+        std::string year = date.substr(date.size() - 4);
+        if (!std::all_of(year.begin(), year.end(), isAsciiDigit))
+            return {};
+        std::string_view part = parts[d + 1];
+        if (part != "I" && part != "II")
+            return {};
+        std::string page(parts[d + 2]);
+        while (!page.empty() && !isAsciiDigit(page.back()))
+            page.pop_back();
+        if (page.empty() || !std::all_of(page.begin(), page.end(), isAsciiDigit))
+            return {};
+        return "BGBl " + std::string(part) + " " + year + ":" + page;
+    }
+    return {};
+}
+
+int Catalogue::add(StatuteInfo info, const std::vector<std::string>& sectionIds, const std::vector<std::string>& keys) {
+    int statute = static_cast<int>(statutes.size());
+    for (std::size_t i = 0; i < sectionIds.size() && i < keys.size(); ++i)
+        if (!keys[i].empty())
+            m_headings.emplace(headingKey(statute, keys[i]), sectionIds[i]);
+    m_topics += sectionIds.size() + 1;
     statutes.push_back(std::move(info));
-    return static_cast<int>(statutes.size()) - 1;
+    return statute;
 }
 
 std::string Catalogue::topicFor(int statute, std::string_view key) const {
     if (statute < 0 || static_cast<std::size_t>(statute) >= statutes.size() || key.empty())
         return {};
-    std::string id = statutes[static_cast<std::size_t>(statute)].id + "." + std::string(key);
-    return hasTopic(id) ? id : std::string();
+    auto it = m_headings.find(headingKey(statute, key));
+    return it == m_headings.end() ? std::string() : it->second;
 }
 
 void Catalogue::addAbbreviation(const std::string& abbreviation, int statute,
@@ -190,6 +233,100 @@ void Catalogue::addName(const std::string& name, int statute) {
     std::size_t count = words(normalized).size();
     if (count > m_longestName)
         m_longestName = count;
+}
+
+namespace {
+
+// Capitalised word ending like the name of a norm ("...gesetzes", "...ordnung").
+bool normName(std::string_view word) {
+    if (word.empty() || !(std::isupper(static_cast<unsigned char>(word[0])) || static_cast<unsigned char>(word[0]) >= 0xC3))
+        return false;
+    std::string lower = germanLower(word);
+    for (const char* ending : {"gesetz", "gesetzes", "gesetzbuch", "gesetzbuchs", "gesetzbuches", "verordnung",
+                               "ordnung", "abkommen", "abkommens", "übereinkommen", "übereinkommens", "vertrag",
+                               "vertrages", "vertrags", "satzung"})
+        if (endsWith(lower, ending))
+            return true;
+    return false;
+}
+
+bool capitalAdjective(std::string_view word) {
+    if (word.empty() || !std::isupper(static_cast<unsigned char>(word[0])))
+        return false;
+    return endsWith(word, "en") || endsWith(word, "es") || endsWith(word, "er") || endsWith(word, "e");
+}
+
+int number(std::string_view text) {
+    int value = 0;
+    for (char c : text) {
+        if (!isAsciiDigit(c))
+            return -1;
+        value = value * 10 + (c - '0');
+        if (value > 100000)
+            return -1;
+    }
+    return text.empty() ? -1 : value;
+}
+
+}  // namespace
+
+std::vector<CitedName> citedNames(std::string_view text) {
+    std::vector<CitedName> found;
+    std::size_t at = 0;
+    while ((at = text.find("(BGBl.", at)) != std::string_view::npos) {
+        std::size_t close = text.find(')', at);
+        if (close == std::string_view::npos || close - at > 60) {
+            at += 6;
+            continue;
+        }
+        // Inside: "I S. 1246", "2008 II S. 520"
+        std::vector<std::string_view> inside = words(text.substr(at + 6, close - at - 6));
+        std::size_t w = 0;
+        int year = 0;
+        if (w < inside.size() && inside[w].size() == 4 && number(inside[w]) > 1800)
+            year = number(inside[w++]);
+        std::string gazette;
+        if (w < inside.size() && (inside[w] == "I" || inside[w] == "II"))
+            gazette = "BGBl " + std::string(inside[w++]);
+        if (gazette.empty() || w + 1 >= inside.size() || inside[w] != "S.") {
+            at = close;
+            continue;
+        }
+        std::string_view page = inside[w + 1];
+        while (!page.empty() && (page.back() == ',' || page.back() == ';'))
+            page.remove_suffix(1);
+        if (number(page) < 0) {
+            at = close;
+            continue;
+        }
+        // Before it: "<Name> vom 7. August 1996 "
+        std::size_t from = at > 160 ? at - 160 : 0;
+        std::vector<std::string_view> before = words(text.substr(from, at - from));
+        std::size_t n = before.size();
+        if (n >= 5 && before[n - 4] == "vom" && number(before[n - 1]) > 1800) {
+            if (year == 0)
+                year = number(before[n - 1]);
+            // "... in der Fassung der Bekanntmachung vom ..."
+            std::size_t nameAt = n - 5;
+            if (nameAt >= 5 && before[nameAt] == "Bekanntmachung" && before[nameAt - 1] == "der" &&
+                before[nameAt - 2] == "Fassung" && before[nameAt - 3] == "der" && before[nameAt - 4] == "in")
+                nameAt -= 5;
+            std::string_view last = before[nameAt];
+            if (normName(last)) {
+                std::string name(last);
+                if (nameAt >= 1 && capitalAdjective(before[nameAt - 1]))
+                    name = std::string(before[nameAt - 1]) + " " + name;
+                found.push_back({name, gazette, year, std::string(page)});
+            }
+        }
+        at = close;
+    }
+    return found;
+}
+
+void Catalogue::addCitations(std::vector<CitedName> citations) {
+    for (CitedName& citation : citations)
+        m_citations.push_back(std::move(citation));
 }
 
 void Catalogue::finish() {
@@ -236,6 +373,37 @@ void Catalogue::finish() {
                 addName(std::string(titleWords[0]), statute);
         }
     }
+
+    // Names from citations, where exactly one statute has that gazette entry.
+    std::unordered_map<std::string, int> entries;
+    auto entry = [&](const std::string& key, int statute) {
+        auto [it, inserted] = entries.emplace(key, statute);
+        if (!inserted && it->second != statute)
+            it->second = -1;
+    };
+    for (std::size_t i = 0; i < statutes.size(); ++i) {
+        if (!statutes[i].gazette.empty() && !statutes[i].page.empty())
+            entry(statutes[i].gazette + ":" + statutes[i].page, static_cast<int>(i));
+        if (!statutes[i].revision.empty())
+            entry(statutes[i].revision, static_cast<int>(i));
+    }
+    std::unordered_map<std::string, int> learnt;
+    for (const CitedName& citation : m_citations) {
+        auto it = entries.find(citation.gazette + " " + std::to_string(citation.year) + ":" + citation.page);
+        if (it == entries.end() || it->second < 0)
+            continue;
+        std::string normalized = normalizedName(citation.name);
+        if (m_names.count(normalized))
+            continue;  // a title or short title says more than a citation
+        auto [name, inserted] = learnt.emplace(normalized, it->second);
+        if (!inserted && name->second != it->second)
+            name->second = -1;
+    }
+    for (const auto& [name, statute] : learnt)
+        if (statute >= 0)
+            m_names.emplace(name, statute);
+    m_citations.clear();
+    m_citations.shrink_to_fit();
 }
 
 int Catalogue::byAbbreviation(std::string_view abbreviation) const {

@@ -27,19 +27,33 @@ struct StatuteInfo {
     std::string kind;            // "Verordnungen", "Gesetze", ...
     std::string gazette;         // "BGBl I 2015"; empty when the Fundstelle names none
     std::string page;            // "49"
+    std::string revision;        // gazette entry of the new version: "BGBl I 2008:162"
 };
+
+// A statute cited by name with its gazette entry in some text:
+// "Arbeitsschutzgesetzes vom 7. August 1996 (BGBl. I S. 1246)".
+struct CitedName {
+    std::string name;     // "Arbeitsschutzgesetzes"
+    std::string gazette;  // "BGBl I"
+    int year = 0;
+    std::string page;     // "1246"
+};
+
+// Such citations in a statute's text.
+std::vector<CitedName> citedNames(std::string_view text);
 
 class Catalogue {
 public:
     std::vector<StatuteInfo> statutes;
 
-    // Registers a statute with the ids of its sections; returns its index.
-    int add(StatuteInfo info, const std::vector<std::string>& sectionIds);
+    // Registers a statute with the ids of its sections and their keys ("p18",
+    // empty for none); returns its index.
+    int add(StatuteInfo info, const std::vector<std::string>& sectionIds, const std::vector<std::string>& keys);
     // Call once after the last add(): builds the abbreviation and name tables.
     void finish();
 
-    bool hasTopic(const std::string& id) const { return m_ids.count(id) != 0; }
     // Id of a heading of a statute by its key ("p18"); empty when it has none.
+    // A key used twice names the first of those headings.
     std::string topicFor(int statute, std::string_view key) const;
 
     // -1 when unknown or ambiguous.
@@ -47,17 +61,20 @@ public:
     int byName(const std::string& normalized) const;
     std::size_t longestName() const { return m_longestName; }
 
-    // Teaches a name of a statute learnt elsewhere (a citation "... vom ...
-    // (BGBl. I S. 1246)" that matches its Fundstelle).
-    void addName(const std::string& name, int statute);
+    // Names learnt from citations; the gazette entry tells which statute
+    // they name. Call before finish().
+    void addCitations(std::vector<CitedName> citations);
 
-    std::size_t topicCount() const { return m_ids.size(); }
+    std::size_t topicCount() const { return m_topics; }
 
 private:
+    void addName(const std::string& name, int statute);
     void addAbbreviation(const std::string& abbreviation, int statute,
                          std::unordered_map<std::string, int>& table);
 
-    std::unordered_set<std::string> m_ids;
+    std::unordered_map<std::string, std::string> m_headings;  // "<statute>:<key>" -> id
+    std::size_t m_topics = 0;
+    std::vector<CitedName> m_citations;
     std::unordered_map<std::string, int> m_abbreviations;
     std::unordered_map<std::string, int> m_names;
     std::size_t m_longestName = 0;
@@ -72,5 +89,8 @@ std::string kindOfNorm(std::string_view title);
 
 // "BGBl I: 2015, 49" -> gazette "BGBl I 2015", page "49".
 void parseFundstelle(std::string_view fundstelle, std::string& gazette, std::string& page);
+
+// "Bek. v. 25.2.2008 I 162;" (Neugefasst durch) -> "BGBl I 2008:162"; empty if not of that form.
+std::string revisionEntry(std::string_view neugefasst);
 
 }  // namespace normaris::import

@@ -276,9 +276,10 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
 }  // namespace
 
 std::string topicLink(const std::string& id, std::string_view text, bool single) {
+    // The page script shows "?popup" links as a preview and follows them on a click.
     std::string html = "<a href=\"";
     appendEscaped(html, id);
-    html += single ? "\" class=\"popup\">" : "\">";
+    html += single ? "?popup\" class=\"popup\">" : "\">";
     appendEscaped(html, text);
     html += "</a>";
     return html;

@@ -44,7 +44,7 @@ std::string statuteId(std::string_view slug, int attempt) {
         clean = "_" + clean;
     if (attempt == 0 && clean.size() <= maxPrefixLength)
         return clean;
-    return clean.substr(0, 9) + base36(fnv1a(slug, static_cast<std::uint32_t>(attempt)), 3);
+    return clean.substr(0, maxPrefixLength - 3) + base36(fnv1a(slug, static_cast<std::uint32_t>(attempt)), 3);
 }
 
 std::vector<std::string> sectionIds(const StatuteFile& file, const std::string& statute) {
@@ -61,6 +61,8 @@ std::vector<std::string> sectionIds(const StatuteFile& file, const std::string& 
         }
         if (id.empty() || id.size() > maxIdLength)
             id = statute + ".h" + std::to_string(i + 1);
+        if (id.size() > maxIdLength)
+            id = statute + ".h" + base36(static_cast<std::uint32_t>(i + 1), 4);
         used.insert(id);
         ids.push_back(std::move(id));
     }

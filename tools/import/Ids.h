@@ -6,11 +6,12 @@
 // corpus:
 //
 //   statute overview      its slug ("betrsichv_2015"), or for a slug longer
-//                         than 12 characters its first 9 and a hash
+//                         than 14 characters its first 11 and a hash
 //   heading               statute id, ".", the heading's number ("p18" for
 //                         § 18, "anl1" for Anlage 1, "ab2" for Abschnitt 2);
 //                         a number used twice gets "_2", "_3"; a heading
-//                         without number is "h" and its position
+//                         without number, or whose id would be longer than
+//                         20 characters, is "h" and its position
 //   letter of the index   "index-a" ... "index-z"
 
 #include <string>
@@ -21,7 +22,7 @@
 
 namespace normaris::import {
 
-inline constexpr std::size_t maxPrefixLength = 12;
+inline constexpr std::size_t maxPrefixLength = 14;
 
 // Id of a statute's overview; `attempt` > 0 gives the alternatives used when
 // two slugs meet in the same id.

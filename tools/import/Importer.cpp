@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <exception>
 #include <fstream>
@@ -172,6 +173,8 @@ std::string sortKey(std::string_view text) {
 struct Scan {
     StatuteInfo info;
     std::vector<std::string> ids;
+    std::vector<std::string> keys;
+    std::vector<CitedName> citations;
     std::string sortKey;
 };
 
@@ -343,7 +346,12 @@ ImportSummary importStatutes(const ImportOptions& options) {
             info.kind = kindOfNorm(file.title);
             if (const MetadataEntry* fundstelle = file.find("Fundstelle"))
                 parseFundstelle(fundstelle->value, info.gazette, info.page);
+            if (const MetadataEntry* revised = file.find("Neugefasst durch"))
+                info.revision = revisionEntry(revised->value);
             scan.ids = sectionIds(file, info.id);
+            for (const Section& section : file.sections)
+                scan.keys.push_back(section.designation.key);
+            scan.citations = citedNames(text);
             scan.sortKey = sortKey(info.abbreviation.empty() ? info.title : info.abbreviation);
         } catch (const StatuteFormatError& e) {
             std::lock_guard<std::mutex> lock(errorMutex);
@@ -369,13 +377,18 @@ ImportSummary importStatutes(const ImportOptions& options) {
     });
     Catalogue catalogue;
     for (Scan& scan : scans) {
-        catalogue.add(std::move(scan.info), scan.ids);
-        scan.ids.clear();
-        scan.ids.shrink_to_fit();
+        catalogue.add(std::move(scan.info), scan.ids, scan.keys);
+        catalogue.addCitations(std::move(scan.citations));
+        scan.ids = {};
+        scan.keys = {};
+        scan.citations = {};
     }
     scans.clear();
     scans.shrink_to_fit();
     catalogue.finish();
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
+    summary.scanSeconds = seconds(started);
     progressLine(options, "Verzeichnis: " + std::to_string(catalogue.topicCount()) + " Themen in " +
                               std::to_string(catalogue.statutes.size()) + " Vorschriften");
 
@@ -409,6 +422,7 @@ ImportSummary importStatutes(const ImportOptions& options) {
 
     const std::size_t count = catalogue.statutes.size();
     std::size_t statutesDone = 0;
+    Clock::time_point lastConsumed = Clock::now();
     orderedPipeline<ConvertedStatute>(
         count, threads, std::max<std::size_t>(4, 2 * threads),
         [&](std::size_t i) {
@@ -416,6 +430,8 @@ ImportSummary importStatutes(const ImportOptions& options) {
             return convertStatute(catalogue, static_cast<int>(i), text);
         },
         [&](std::size_t, ConvertedStatute&& statute) {
+            Clock::time_point arrived = Clock::now();
+            summary.waitSeconds += std::chrono::duration<double>(arrived - lastConsumed).count();
             for (const build::Problem& problem : statute.errors) {
                 writer.addProblem(problem.where, problem.text);
                 log << "Fehler: " << problem.format() << "\n";
@@ -432,6 +448,8 @@ ImportSummary importStatutes(const ImportOptions& options) {
             for (const build::TopicRecord& topic : statute.topics)
                 writer.addTopic(topic);
             ++summary.statutes;
+            lastConsumed = Clock::now();
+            summary.writeSeconds += std::chrono::duration<double>(lastConsumed - arrived).count();
             if (++statutesDone % 500 == 0 || statutesDone == count)
                 progressLine(options, std::to_string(statutesDone) + " von " + std::to_string(count) +
                                           " Vorschriften gelesen");
@@ -439,8 +457,10 @@ ImportSummary importStatutes(const ImportOptions& options) {
 
     progressLine(options, "Stichwörter, Volltextindex und Prüfung ...");
     build::BuildSummary built;
+    Clock::time_point finishing = Clock::now();
     try {
         built = writer.finish();
+        summary.finishSeconds = seconds(finishing);
     } catch (const build::BuildError& e) {
         for (const build::Problem& problem : e.problems())
             log << "Fehler: " << problem.format() << "\n";
@@ -455,6 +475,11 @@ ImportSummary importStatutes(const ImportOptions& options) {
     log << summary.statutes << " Vorschriften, " << summary.topics << " Themen, " << summary.images << " Bilder ("
         << summary.missingImages << " fehlen), " << summary.pdfs << " PDFs, " << summary.keywords << " Stichwörter, "
         << summary.warnings << " Warnungen\n";
+    char timing[200];
+    std::snprintf(timing, sizeof timing,
+                  "Zeit: %.1f s (Verzeichnis %.1f s, Schreiben %.1f s, Warten auf Text %.1f s, Abschluss %.1f s)\n",
+                  summary.seconds, summary.scanSeconds, summary.writeSeconds, summary.waitSeconds, summary.finishSeconds);
+    log << timing;
     return summary;
 }
 

@@ -47,6 +47,12 @@ struct ImportSummary {
     std::uintmax_t markdownBytes = 0;
     std::uintmax_t databaseBytes = 0;
     double seconds = 0;
+    // Where the time went: the first pass, the writer's share of the second
+    // pass, the time the writer waited for rendered statutes, and finish().
+    double scanSeconds = 0;
+    double writeSeconds = 0;
+    double waitSeconds = 0;
+    double finishSeconds = 0;
     std::filesystem::path log;
 };
 

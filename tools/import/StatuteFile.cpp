@@ -1,6 +1,7 @@
 #include "tools/import/StatuteFile.h"
 
 #include <map>
+#include <set>
 
 #include "tools/import/TextUtil.h"
 
@@ -112,6 +113,79 @@ struct RawSection {
     Section section;
     bool blankBody = true;
 };
+
+bool isAnnex(const Designation& d) { return startsWith(d.key, "anl") || startsWith(d.key, "anh"); }
+
+// Parts, sections, chapters: divisions of the main text, which never hold an
+// annex although the converter often writes annexes one level below them.
+bool isDivision(const Designation& d) {
+    if (d.key.empty() || isAnnex(d))
+        return false;
+    std::size_t letters = 0;
+    while (letters < d.key.size() && d.key[letters] >= 'a' && d.key[letters] <= 'z')
+        ++letters;
+    std::string_view kind = std::string_view(d.key).substr(0, letters);
+    return kind == "ab" || kind == "uab" || kind == "t" || kind == "k" || kind == "uk" || kind == "ti" ||
+           kind == "uti" || kind == "b" || kind == "g";
+}
+
+// Nesting by heading level, with the converter's way of writing annexes
+// straightened out: an annex stands beside the divisions of the main text,
+// not inside the last of them, and headings inside an annex that start its
+// own numbering again ("## Abschnitt 1" after "### Anhang 2") belong to it.
+void nestSections(std::vector<RawSection>& raw, std::vector<Section>& sections) {
+    struct Open {
+        int index;
+        int level;  // effective level
+    };
+    std::vector<Open> stack;
+    std::set<std::string> mainKeys;
+    int annexLevel = 0;  // effective level of the open annex; 0: none
+    int annexRawLevel = 0;
+    int scopeBase = 0;   // raw level of the first heading inside the annex
+    sections.reserve(raw.size());
+    for (RawSection& entry : raw) {
+        Section& section = entry.section;
+        const Designation& d = section.designation;
+        int level = section.level;
+        if (isAnnex(d)) {
+            if (annexLevel > 0) {
+                while (!stack.empty() && stack.back().level >= annexLevel)
+                    stack.pop_back();
+                level = annexLevel;
+            } else {
+                while (!stack.empty() && stack.back().level >= level)
+                    stack.pop_back();
+                while (!stack.empty() && isDivision(sections[static_cast<std::size_t>(stack.back().index)].designation))
+                    stack.pop_back();
+                level = stack.empty() ? 2 : stack.back().level + 1;
+            }
+            annexLevel = level;
+            annexRawLevel = section.level;
+            scopeBase = 0;
+        } else if (annexLevel > 0) {
+            bool fresh = !d.key.empty() && mainKeys.count(d.key) == 0;
+            if (fresh && section.level <= annexRawLevel) {
+                // The main text goes on after the annex.
+                while (!stack.empty() && stack.back().level >= annexLevel)
+                    stack.pop_back();
+                annexLevel = 0;
+            } else {
+                if (scopeBase == 0 || section.level < scopeBase)
+                    scopeBase = section.level;
+                level = annexLevel + 1 + (section.level - scopeBase);
+            }
+        }
+        if (annexLevel == 0 && !d.key.empty())
+            mainKeys.insert(d.key);
+        while (!stack.empty() && stack.back().level >= level)
+            stack.pop_back();
+        section.parent = stack.empty() ? -1 : stack.back().index;
+        section.depth = static_cast<int>(stack.size()) + 1;
+        stack.push_back({static_cast<int>(sections.size()), level});
+        sections.push_back(std::move(section));
+    }
+}
 
 }  // namespace
 
@@ -362,18 +436,7 @@ StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
         if (note.section >= 0)
             note.section = newIndex[static_cast<std::size_t>(note.section)];
 
-    // Nesting by heading level.
-    std::vector<int> stack;
-    file.sections.reserve(merged.size());
-    for (RawSection& entry : merged) {
-        Section& section = entry.section;
-        while (!stack.empty() && file.sections[static_cast<std::size_t>(stack.back())].level >= section.level)
-            stack.pop_back();
-        section.parent = stack.empty() ? -1 : stack.back();
-        section.depth = static_cast<int>(stack.size()) + 1;
-        stack.push_back(static_cast<int>(file.sections.size()));
-        file.sections.push_back(std::move(section));
-    }
+    nestSections(merged, file.sections);
     return file;
 }
 

@@ -177,6 +177,25 @@ std::string headingHtml(std::string_view heading, Hooks& hooks) {
     return html;
 }
 
+// "Abschnitt 1" for "Abschnitt 1 - Anwendungsbereich": the path above a topic
+// stays short, and its words do not make every paragraph of a section a hit
+// of the full-text search for the section's title.
+std::string shortLabel(const Section& section) {
+    const std::string& title = section.title;
+    const std::string& rest = section.designation.rest;
+    if (!section.designation.key.empty() && !rest.empty() && rest.size() < title.size() &&
+        endsWith(title, rest)) {
+        std::string label(trim(std::string_view(title).substr(0, title.size() - rest.size())));
+        while (!label.empty() && (label.back() == '-' || label.back() == ':' || label.back() == ' '))
+            label.pop_back();
+        if (endsWith(label, "\xE2\x80\x93"))
+            label = std::string(trim(std::string_view(label).substr(0, label.size() - 3)));
+        if (!label.empty())
+            return label;
+    }
+    return shortened(title, 40);
+}
+
 // Keyword of a heading: its title without the number; not for "(weggefallen)".
 std::string headingKeyword(const Section& section) {
     std::string keyword = section.designation.key.empty() ? section.title : section.designation.rest;
@@ -349,7 +368,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
             chain.push_back(p);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             html += " \xE2\x80\xBA <a href=\"" + escaped(ids[static_cast<std::size_t>(*it)]) + "\">";
-            appendEscaped(html, shortened(file.sections[static_cast<std::size_t>(*it)].title, 60));
+            appendEscaped(html, shortLabel(file.sections[static_cast<std::size_t>(*it)]));
             html += "</a>";
         }
         html += "</p>\n<h1>" + headingHtml(s.heading, hooks) + "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n";
