@@ -72,7 +72,11 @@ public:
     Images(fs::path folder, std::string statuteId, ConvertedStatute& result, const std::string& file)
         : m_folder(std::move(folder)), m_statute(std::move(statuteId)), m_result(result), m_file(file) {}
 
-    void setLine(int line) { m_line = line; }
+    // The Markdown being rendered, for the line of a missing image.
+    void setText(std::string_view markdown, int firstLine) {
+        m_text = markdown;
+        m_firstLine = firstLine;
+    }
 
     std::string resolve(std::string_view reference) {
         std::string name(trim(reference));
@@ -90,7 +94,11 @@ public:
                 id = m_statute + "-" + std::to_string(m_ids.size()) + safeName(fs::path(name).extension().string());
             m_result.images.emplace_back(id, readFile(m_folder / name));
         } else {
-            m_result.warnings.push_back({{m_file, m_line}, "Das Bild \"" + name + "\" fehlt; es wird ausgelassen"});
+            int line = m_firstLine;
+            std::size_t at = m_text.find("(" + name + ")");
+            if (at != std::string_view::npos)
+                line += static_cast<int>(std::count(m_text.begin(), m_text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+            m_result.warnings.push_back({{m_file, line}, "Das Bild \"" + name + "\" fehlt; es wird ausgelassen"});
             ++m_result.missingImages;
         }
         m_ids.emplace(name, id);
@@ -102,7 +110,8 @@ private:
     std::string m_statute;
     ConvertedStatute& m_result;
     const std::string& m_file;
-    int m_line = 0;
+    std::string_view m_text;
+    int m_firstLine = 0;
     std::unordered_map<std::string, std::string> m_ids;  // reference -> id ("" when missing)
 };
 
@@ -307,7 +316,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         }
         FootnoteMarks marks;
         if (!file.preamble.empty()) {
-            images.setLine(file.preambleLine);
+            images.setText(file.preamble, file.preambleLine);
             renderMarkdown(prepareMarkdown(file.preamble, marks), hooks, html);
         }
 
@@ -357,7 +366,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         if (!keyword.empty())
             topic.keywords.push_back(std::move(keyword));
         hooks.setSelf(ids[i]);
-        images.setLine(s.line);
+        images.setText(s.body, s.bodyLine);
 
         std::string& html = topic.html;
         html += "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"" + escaped(info.id) + "\">";

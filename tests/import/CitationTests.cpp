@@ -1,0 +1,129 @@
+// Citations in the text become links to the headings they name.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/import/Catalogue.h"
+#include "tools/import/Citations.h"
+
+using namespace normaris::import;
+
+namespace {
+
+StatuteInfo statute(const std::string& id, const std::string& abbreviation, const std::string& title,
+                    const std::string& gazette = {}, const std::string& page = {}) {
+    StatuteInfo info;
+    info.id = id;
+    info.abbreviation = abbreviation;
+    info.title = title;
+    info.gazette = gazette;
+    info.page = page;
+    return info;
+}
+
+// Three statutes: the one being written, one cited by abbreviation or title,
+// and one only known by a gazette citation of its name.
+struct Library {
+    Catalogue catalogue;
+    Library() {
+        catalogue.add(statute("musterv", "MusterV 2020", "Verordnung über Musteranlagen"),
+                      {"musterv.p2", "musterv.p3", "musterv.p4", "musterv.p5", "musterv.p18", "musterv.anh2", "musterv.a5"},
+                      {"p2", "p3", "p4", "p5", "p18", "anh2", "a5"});
+        catalogue.add(statute("bgb", "BGB", "Bürgerliches Gesetzbuch"), {"bgb.p1", "bgb.p823"}, {"p1", "p823"});
+        catalogue.add(statute("arbschg", "ArbSchG", "Gesetz über die Durchführung von Maßnahmen des Arbeitsschutzes",
+                              "BGBl I 1996", "1246"),
+                      {"arbschg.p2", "arbschg.p5"}, {"p2", "p5"});
+        catalogue.add(statute("sgb_5", "SGB 5", "Sozialgesetzbuch (SGB) Fünftes Buch"), {"sgb_5.p20"}, {"p20"});
+        catalogue.addCitations(citedNames("nach dem Arbeitsschutzgesetz vom 7. August 1996 (BGBl. I S. 1246)"));
+        catalogue.finish();
+    }
+    std::string link(const std::string& text, std::string_view self = {}) {
+        std::string out;
+        writeCitations(text, {&catalogue, 0, self}, out);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(Citations, LinkToTheNamedHeading) {
+    Library lib;
+    struct Case {
+        const char* text;
+        const char* html;
+    };
+    const Case cases[] = {
+        // The own statute; a single § opens as a preview.
+        {"nach § 18 und in Anhang 2", "nach <a href=\"musterv.p18?popup\" class=\"popup\">§ 18</a> und in "
+                                       "<a href=\"musterv.anh2\">Anhang 2</a>"},
+        {"des Anhangs 2 Nummer 1", "des <a href=\"musterv.anh2\">Anhangs 2</a> Nummer 1"},
+        {"§\xC2\xA0" "5 Absatz 2 dieser Verordnung", "<a href=\"musterv.p5?popup\" class=\"popup\">§\xC2\xA0" "5</a> Absatz 2 dieser Verordnung"},
+        {"die §§ 3 bis 5", "die <a href=\"musterv.p3\">§§ 3</a> bis <a href=\"musterv.p5\">5</a>"},
+        {"§§ 2, 4 und 5", "<a href=\"musterv.p2\">§§ 2</a>, <a href=\"musterv.p4\">4</a> und <a href=\"musterv.p5\">5</a>"},
+        {"Artikel 5 gilt", "<a href=\"musterv.a5\">Artikel 5</a> gilt"},
+        // Other statutes by abbreviation, by title, by a name learnt from a citation.
+        {"§ 823 Abs. 1 BGB", "<a href=\"bgb.p823?popup\" class=\"popup\">§ 823</a> Abs. 1 BGB"},
+        {"§ 1 des Bürgerlichen Gesetzbuchs", "<a href=\"bgb.p1?popup\" class=\"popup\">§ 1</a> des Bürgerlichen Gesetzbuchs"},
+        {"§ 2 Absatz 3 des Arbeitsschutzgesetzes", "<a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> Absatz 3 des Arbeitsschutzgesetzes"},
+        {"§ 5 ArbSchG", "<a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> ArbSchG"},
+        {"§ 20 SGB V", "<a href=\"sgb_5.p20?popup\" class=\"popup\">§ 20</a> SGB V"},
+        {"§ 5 MusterV", "<a href=\"musterv.p5?popup\" class=\"popup\">§ 5</a> MusterV"},
+        // Unknown other statutes, missing headings and look-alikes stay text.
+        {"§ 10 des Flaggenrechtsgesetzes", "§ 10 des Flaggenrechtsgesetzes"},
+        {"§ 5 des Gesetzes", "§ 5 des Gesetzes"},
+        {"§ 5 EnWG", "§ 5 EnWG"},
+        {"§ 99 gilt", "§ 99 gilt"},
+        {"§ 2 BGB", "§ 2 BGB"},
+        {"Art und Weise, Anlagenbetreiber, Anlage A", "Art und Weise, Anlagenbetreiber, Anlage A"},
+        {"a < b & c", "a &lt; b &amp; c"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lib.link(c.text), c.html) << c.text;
+}
+
+TEST(Citations, NeverToItself) {
+    Library lib;
+    EXPECT_EQ(lib.link("nach § 18 Absatz 1", "musterv.p18"), "nach § 18 Absatz 1");
+}
+
+TEST(Citations, NamesAndKinds) {
+    EXPECT_EQ(normalizedName("des Bürgerlichen Gesetzbuches"), normalizedName("des Bürgerliches Gesetzbuch"));
+    EXPECT_EQ(normalizedName("Arbeitsschutzgesetzes"), normalizedName("Arbeitsschutzgesetz"));
+    struct Kind {
+        const char* title;
+        const char* kind;
+    };
+    const Kind kinds[] = {
+        {"Verordnung über Sicherheit", "Verordnungen"},
+        {"Zweite Verordnung zur Änderung des Gesetzes", "Verordnungen"},
+        {"Bürgerliches Gesetzbuch", "Gesetze"},
+        {"Straßenverkehrs-Ordnung", "Ordnungen"},
+        {"Bekanntmachung über das Inkrafttreten", "Bekanntmachungen"},
+        {"Abkommen zwischen der Bundesrepublik und Frankreich", "Verträge und Abkommen"},
+        {"Vierzehnte Allgemeine Verwaltungsvorschrift", "Verwaltungsvorschriften"},
+        {"Muster", "Sonstige Vorschriften"},
+    };
+    for (const Kind& k : kinds)
+        EXPECT_EQ(kindOfNorm(k.title), k.kind) << k.title;
+
+    std::string gazette, page;
+    parseFundstelle("BGBl I: 2015, 49", gazette, page);
+    EXPECT_EQ(gazette, "BGBl I 2015");
+    EXPECT_EQ(page, "49");
+    parseFundstelle("BAnz: AT 12.03.2015 V1", gazette, page);
+    EXPECT_EQ(gazette, "BAnz 2015");
+    parseFundstelle("ohne Angabe", gazette, page);
+    EXPECT_EQ(gazette, "");
+    EXPECT_EQ(revisionEntry("Bek. v. 25.2.2008 I 162;"), "BGBl I 2008:162");
+
+    std::vector<CitedName> cited = citedNames(
+        "nach dem Arzneimittelgesetz in der Fassung der Bekanntmachung vom 12. Dezember 2005 (BGBl. I S. 3394) "
+        "und des Bürgerlichen Gesetzbuchs vom 2. Januar 2002 (BGBl. 2003 I S. 42)");
+    ASSERT_EQ(cited.size(), 2u);
+    EXPECT_EQ(cited[0].name, "Arzneimittelgesetz");
+    EXPECT_EQ(cited[0].year, 2005);
+    EXPECT_EQ(cited[0].page, "3394");
+    EXPECT_EQ(cited[1].name, "Bürgerlichen Gesetzbuchs");
+    EXPECT_EQ(cited[1].year, 2003);
+}

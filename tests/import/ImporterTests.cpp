@@ -1,0 +1,253 @@
+// The whole import on a corpus of two small hand-made statutes.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/ContentDatabase.h"
+#include "tests/support/TestEnv.h"
+#include "tools/build/Checker.h"
+#include "tools/build/LibraryWriter.h"
+#include "tools/import/Importer.h"
+
+namespace fs = std::filesystem;
+using namespace normaris;
+
+namespace {
+
+const char* const muster = R"(---
+Title: Verordnung über Musteranlagen
+jurabk: MusterV 2020
+slug: musterv_2020
+---
+
+# Verordnung über Musteranlagen (MusterV 2020)
+
+Ausfertigungsdatum
+:   2020-05-04
+
+Fundstelle
+:   BGBl I: 2020, 123
+
+## Abschnitt 1 - Allgemeines
+
+### § 1 Geltungsbereich
+
+Diese Verordnung gilt für Anlagen nach § 3 und Anhang 1.
+Sie gilt nicht, soweit § 2 BeispG etwas anderes bestimmt.
+![bild.png](bild.png) ![fehlt.png](fehlt.png)
+
+### § 2 Übergangsvorschrift
+
+Text.
+
+## Abschnitt 2 - Pflichten
+
+### § 3 Pflichten
+
+Der Betreiber hat <angepasst auf 180 Euro> zu zahlen.
+
+### Anhang 1 Prüffristen
+
+Fristen.
+)";
+
+const char* const beispiel = R"(---
+Title: Beispielgesetz
+jurabk: BeispG
+slug: beispg
+---
+
+# Beispielgesetz (BeispG)
+
+Ausfertigungsdatum
+:   2019-01-02
+
+Fundstelle
+:   BGBl I: 2019, 7
+
+## § 1 Zweck
+
+Das Gesetz wird durch die MusterV ergänzt, siehe § 3 MusterV.
+
+## § 2 Vorrang
+
+Text.
+)";
+
+void write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeCorpus(const fs::path& root, bool withBeispiel) {
+    write(root / "gesetze/m/musterv_2020/index.md", muster);
+    write(root / "gesetze/m/musterv_2020/bild.png", std::string("\x89PNG\r\n\x1a\n", 8) + "bild");
+    write(root / "gesetze/m/musterv_2020/anlage.pdf", "%PDF-1.4 anlage");
+    if (withBeispiel)
+        write(root / "gesetze/b/beispg/index.md", beispiel);
+}
+
+std::vector<std::string> column(const fs::path& database, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::vector<std::string> values;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return values;
+}
+
+struct Imported {
+    test::TempDir dir;
+    fs::path database;
+    import::ImportSummary summary;
+    explicit Imported(bool withBeispiel = true) {
+        writeCorpus(dir.path() / "korpus", withBeispiel);
+        import::ImportOptions options;
+        options.source = dir.path() / "korpus";
+        options.output = dir.path() / "bibliothek" / "normaris.dat";
+        options.threads = 2;
+        database = options.output;
+        summary = import::importStatutes(options);
+    }
+};
+
+}  // namespace
+
+TEST(Importer, BuildsALibraryTheViewerCanRead) {
+    Imported lib;
+    EXPECT_EQ(lib.summary.statutes, 2u);
+    // start, two letters, two overviews, 6 + 2 headings
+    EXPECT_EQ(lib.summary.topics, 13u);
+    EXPECT_EQ(lib.summary.images, 1u);
+    EXPECT_EQ(lib.summary.missingImages, 1u);
+    EXPECT_EQ(lib.summary.pdfs, 1u);
+
+    build::CheckResult check = build::checkLibrary(lib.database);
+    EXPECT_TRUE(check.problems.empty()) << check.problems.front();
+
+    ContentDatabase db(lib.database.string());
+    std::string html, title;
+    db.fetchTopic("musterv_2020.p1", html, title);
+    EXPECT_EQ(title, "MusterV 2020 § 1 Geltungsbereich");
+    EXPECT_NE(html.find("<a href=\"musterv_2020.p3?popup\" class=\"popup\">§ 3</a>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"musterv_2020.anh1\">Anhang 1</a>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"beispg.p2?popup\" class=\"popup\">§ 2</a> BeispG"), std::string::npos) << html;
+    EXPECT_NE(html.find("<img src=\"normaris://images/musterv_2020-bild.png\""), std::string::npos) << html;
+    EXPECT_EQ(html.find("fehlt.png"), std::string::npos) << html;
+
+    db.fetchTopic("musterv_2020.p3", html, title);
+    EXPECT_NE(html.find("&lt;angepasst auf 180 Euro&gt;"), std::string::npos) << html;
+    db.fetchTopic("beispg.p1", html, title);
+    EXPECT_NE(html.find("<a href=\"musterv_2020.p3?popup\" class=\"popup\">§ 3</a> MusterV"), std::string::npos) << html;
+
+    db.fetchTopic("musterv_2020", html, title);
+    EXPECT_EQ(title, "MusterV 2020 \xE2\x80\x93 Verordnung über Musteranlagen");
+    EXPECT_NE(html.find("4. Mai 2020"), std::string::npos) << html;
+    EXPECT_NE(html.find("BGBl I: 2020, 123"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"pdfmusterv_2020-anlage\">anlage.pdf</a>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"musterv_2020.p2\">§ 2 Übergangsvorschrift</a>"), std::string::npos) << html;
+    EXPECT_EQ(read(lib.database.parent_path() / "pdf" / "musterv_2020-anlage.pdf"), "%PDF-1.4 anlage");
+
+    // The contents: start, the letter, the statute, its sections.
+    db.fetchTopic("start", html, title);
+    EXPECT_NE(html.find("<a href=\"index-m\">M</a>"), std::string::npos) << html;
+    db.fetchTopic("index-m", html, title);
+    EXPECT_NE(html.find("<a href=\"musterv_2020\">"), std::string::npos) << html;
+    std::string parent, next, previous;
+    db.fetchNavigation("musterv_2020.p2", parent, next, previous);
+    EXPECT_EQ(parent, "musterv_2020.ab1");
+    EXPECT_EQ(previous, "musterv_2020.p1");
+    EXPECT_EQ(next, "musterv_2020.p3");
+    db.fetchNavigation("musterv_2020.anh1", parent, next, previous);
+    EXPECT_EQ(parent, "musterv_2020");
+    db.fetchNavigation("musterv_2020", parent, next, previous);
+    EXPECT_EQ(parent, "index-m");
+    db.fetchNavigation("beispg.p2", parent, next, previous);
+    EXPECT_EQ(next, "") << "Next stays inside the statute";
+
+    // One print group per statute, holding all its topics in order.
+    std::string printed;
+    StringSink sink(printed);
+    db.writePrintGroup("musterv_2020.p3", sink, "<hr>");
+    std::size_t parts = 0;
+    for (std::size_t at = 0; (at = printed.find("<hr>", at)) != std::string::npos; ++at)
+        ++parts;
+    EXPECT_EQ(parts, 7u);
+
+    // Log beside the output.
+    std::string log = read(lib.summary.log);
+    EXPECT_EQ(lib.summary.log, lib.database.parent_path() / "normaris.log");
+    EXPECT_NE(log.find("index.md:21: Das Bild \"fehlt.png\" fehlt"), std::string::npos) << log;
+}
+
+TEST(Importer, KeywordsAndCategories) {
+    Imported lib;
+    std::vector<std::string> keywords = column(lib.database, "SELECT keyword FROM keywords ORDER BY keyword");
+    // Windows-1252 bytes: "Ü" (0xDC) after every ASCII letter.
+    const std::vector<std::string> expected = {
+        "Allgemeines", "BeispG", "Beispielgesetz", "Geltungsbereich", "MusterV 2020", "Pflichten",
+        "Pr\xFC" "ffristen", "Verordnung \xFC" "ber Musteranlagen", "Vorrang", "Zweck", "\xDC" "bergangsvorschrift"};
+    EXPECT_EQ(keywords, expected);
+    std::vector<std::string> linked = column(
+        lib.database,
+        "SELECT i.topic_textID FROM keywords k JOIN topic_keywords tk ON tk.keywordID = k.keywordID "
+        "JOIN topic_ids i ON i.topicID = tk.topicID WHERE k.keyword = 'Geltungsbereich'");
+    EXPECT_EQ(linked, std::vector<std::string>{"musterv_2020.p1"});
+
+    std::vector<std::string> categories =
+        column(lib.database, "SELECT type || ' ' || title FROM categories ORDER BY type, title");
+    EXPECT_EQ(categories, (std::vector<std::string>{"g Gesetze", "g Verordnungen", "n BGBl I 2019", "n BGBl I 2020"}));
+    std::vector<std::string> listed = column(
+        lib.database, "SELECT tc.listtitle FROM topic_categories tc JOIN categories c ON c.categoryID = tc.categoryID "
+                      "WHERE c.title = 'BGBl I 2020'");
+    EXPECT_EQ(listed, std::vector<std::string>{"MusterV 2020 \xE2\x80\x93 Verordnung über Musteranlagen (S. 123)"});
+}
+
+TEST(Importer, IdsDoNotDependOnTheRestOfTheCorpus) {
+    Imported both(true);
+    Imported alone(false);
+    const std::string sql = "SELECT topic_textID FROM topic_ids WHERE topic_textID LIKE 'musterv%' ORDER BY 1";
+    EXPECT_EQ(column(both.database, sql), column(alone.database, sql));
+    EXPECT_EQ(column(both.database, sql).size(), 7u);
+}
+
+TEST(Importer, RefusesWhatIsNoCorpus) {
+    test::TempDir dir;
+    import::ImportOptions options;
+    options.source = dir.path() / "gibt-es-nicht";
+    options.output = dir.path() / "normaris.dat";
+    EXPECT_THROW(import::importStatutes(options), import::ImportError);
+    options.source = dir.path();
+    EXPECT_THROW(import::importStatutes(options), import::ImportError);
+
+    write(dir.path() / "gesetze/k/kaputt/index.md", "# Ohne Vorspann\n");
+    try {
+        import::importStatutes(options);
+        FAIL() << "a statute without front matter was accepted";
+    } catch (const build::BuildError& e) {
+        ASSERT_EQ(e.problems().size(), 1u);
+        EXPECT_NE(e.problems()[0].format().find("kaputt/index.md:1: Der Vorspann"), std::string::npos)
+            << e.problems()[0].format();
+    }
+    EXPECT_FALSE(fs::exists(options.output));
+}
