@@ -1,5 +1,7 @@
 #include "app/NormarisApp.h"
 
+#include <QScreen>
+
 #include <cstdio>
 
 #include "app/AppFunctions.h"
@@ -106,6 +108,12 @@ bool CNormarisApp::start(const QStringList& commandLine)
     SetMainWindow(m_frame);
 
     std::string topic = requestedTopic(commandLine);
+    // The size to restore to, and all there is without a window manager.
+    if (const QScreen* screen = m_frame->screen()) {
+        const QRect area = screen->availableGeometry();
+        m_frame->setGeometry(area.adjusted(area.width() / 20, area.height() / 20, -area.width() / 20,
+                                           -area.height() / 20));
+    }
     m_frame->showMaximized();
     CNormarisView* view = m_frame->GetActiveView();
     view->setFocus(Qt::OtherFocusReason);

@@ -115,7 +115,7 @@ void CNormarisPage::FocusElementAt(int position, Done done)
 {
     const QString script = QStringLiteral(
                                "(function (position) {"
-                               "  var all = document.all;"
+                               "  var all = document.getElementsByTagName('*');"
                                "  if (!all) return 130;"
                                "  var element = all[position];"
                                "  if (element && element.tagName === 'A') element.focus();"

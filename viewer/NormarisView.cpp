@@ -385,6 +385,7 @@ void CNormarisView::OnNavigateError(const std::string& url, int statusCode)
 
 void CNormarisView::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The key as it is now, not as the event was made.
     const Qt::KeyboardModifiers modifiers = event->modifiers() | QGuiApplication::queryKeyboardModifiers();
     if ((modifiers & Qt::ControlModifier) || !m_contextMenu) {
         QWebEngineView::contextMenuEvent(event);

@@ -329,6 +329,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     registerContentSchemes();
     CNormarisApp app(argc, argv);
+    viewertest::answerBoxesUnseen();
     StartupTest test;
     return QTest::qExec(&test, argc, argv);
 }

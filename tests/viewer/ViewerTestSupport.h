@@ -60,6 +60,17 @@ private:
     MessageBoxFunction m_previous;
 };
 
+// Outside a BoxRecorder a box must not wait for a click that never comes:
+// it is written to the test's output and answered.
+inline void answerBoxesUnseen()
+{
+    setMessageBoxFunction([](const MessageBoxRequest& request) {
+        qWarning("unexpected box \"%s\": %s", utf8(request.caption).c_str(), utf8(request.text).c_str());
+        return request.buttons == BoxButtons::Ok || request.buttons == BoxButtons::OkCancel ? BoxResult::Ok
+                                                                                          : BoxResult::Yes;
+    });
+}
+
 // Waits until the after-load steps of a topic page have ended.
 inline bool waitForTopic(CNormarisView* view, const QString& topic, int ms = 10000)
 {

@@ -23,8 +23,9 @@
         return;
     }
 
+    // Index in the list of all elements in document order.
     function position(element) {
-        return Array.prototype.indexOf.call(document.all, element);
+        return Array.prototype.indexOf.call(document.getElementsByTagName('*'), element);
     }
 
     function linkAround(node) {
