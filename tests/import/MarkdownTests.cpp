@@ -62,6 +62,19 @@ TEST(Markdown, ListsOfListsAreTables) {
         << html;
     EXPECT_NE(html.find("<td colspan=\"3\">Fußzeile über alle Spalten</td>"), std::string::npos) << html;
 
+    // The same inside a list item, where the first cell stands further in;
+    // "> 2" in a cell is a comparison, not a quote.
+    std::string nested = render("1.  Fristen:\n\n    *        *   Nr.\n\n        *   > 2\n\n\n"
+                                "    *        *   1\n\n        *   \u2264 1 000\n");
+    EXPECT_NE(nested.find("<tr><td><p>Nr.</p></td><td><p>&gt; 2</p></td></tr>"), std::string::npos) << nested;
+    EXPECT_EQ(nested.find("<blockquote>"), std::string::npos) << nested;
+
+    // A stray item between rows stays an item; the rows around it are tables.
+    std::string split = render("*    *   a\n    *   b\n\n*    *   c\n    *   d\n\n*   Zwischentext\n\n"
+                               "*    *   e\n    *   f\n\n*    *   g\n    *   h\n");
+    EXPECT_EQ(split.find("<table class=\"liste\">"), 0u) << split;
+    EXPECT_NE(split.find("</table>\n<ul>\n<li><p>Zwischentext</p>\n</li>\n</ul>\n<table class=\"liste\">"), std::string::npos) << split;
+
     // An ordinary bullet list stays a list.
     std::string list = render("*   eins\n*   zwei\n");
     EXPECT_NE(list.find("<ul>"), std::string::npos) << list;

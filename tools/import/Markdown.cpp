@@ -39,12 +39,16 @@ void rewriteLine(std::string_view line, std::string& out, FootnoteMarks& marks) 
         ++indent;
     std::string_view rest = line.substr(indent);
 
-    if (startsWith(rest, "*    *") && (rest.size() == 6 || rest[6] == ' ')) {
-        // pandoc's "*    *" starts a row whose cells are the inner items; one
-        // blank less puts the inner items inside the row for CommonMark too.
+    std::size_t gap = 0;
+    while (startsWith(rest, "*") && 1 + gap < rest.size() && rest[1 + gap] == ' ')
+        ++gap;
+    if (gap >= 4 && 1 + gap < rest.size() && rest[1 + gap] == '*' &&
+        (rest.size() == gap + 2 || rest[gap + 2] == ' ')) {
+        // pandoc's "*    *" starts a row whose cells are the inner items, at
+        // four more columns than the row; the first cell is put there too.
         out.append(line.substr(0, indent));
         out += "*   *";
-        line = rest.substr(6);
+        line = rest.substr(gap + 2);
     } else if (std::size_t label = letterLabelLength(rest); label > 0) {
         std::size_t spaces = 0;
         while (label + spaces < rest.size() && rest[label + spaces] == ' ')
@@ -61,6 +65,40 @@ void rewriteLine(std::string_view line, std::string& out, FootnoteMarks& marks) 
             out.append(labelClose);
             out += ' ';
             line = rest.substr(width);
+        }
+    }
+
+    // "> 2" at the start of a line or list item is a comparison in these texts,
+    // not a block quote.
+    {
+        std::size_t at = 0;
+        while (at < line.size() && line[at] == ' ')
+            ++at;
+        std::size_t marker = at;
+        if (marker < line.size() && (line[marker] == '*' || line[marker] == '-' || line[marker] == '+')) {
+            ++marker;
+        } else {
+            while (marker < line.size() && line[marker] >= '0' && line[marker] <= '9')
+                ++marker;
+            if (marker > at && marker < line.size() && (line[marker] == '.' || line[marker] == ')'))
+                ++marker;
+            else
+                marker = at;
+        }
+        if (marker > at && marker < line.size() && line[marker] == ' ') {
+            while (marker < line.size() && line[marker] == ' ')
+                ++marker;
+            at = marker;
+        }
+        if (at + 1 < line.size() && line[at] == '>') {
+            std::size_t next = at + 1;
+            while (next < line.size() && line[next] == ' ')
+                ++next;
+            if (next < line.size() && ((line[next] >= '0' && line[next] <= '9') || line[next] == '+' || line[next] == '-')) {
+                out.append(line.substr(0, at));
+                out += '\\';
+                line = line.substr(at);
+            }
         }
     }
 
@@ -349,29 +387,49 @@ private:
     void closeBulletList() {
         ListFrame frame = std::move(m_frames.back());
         m_frames.pop_back();
-        bool table = frame.tableCandidate && frame.items.size() >= 2;
-        std::size_t columns = 0;
-        for (std::size_t i = 0; table && i < frame.items.size(); ++i) {
+        const std::size_t count = frame.items.size();
+        std::vector<bool> row(count, false);
+        std::size_t rows = 0;
+        for (std::size_t i = 0; frame.tableCandidate && i < count && frame.itemHtml.size() == count; ++i) {
             const ListItem& item = frame.items[i];
-            std::size_t length = i < frame.itemHtml.size() ? frame.itemHtml[i].size() : 0;
-            if (item.innerLists != 1 || item.innerBytes != length || item.cells.empty())
-                table = false;
-            columns = std::max(columns, item.cells.size());
+            row[i] = item.innerLists == 1 && item.innerBytes == frame.itemHtml[i].size() && !item.cells.empty();
+            rows += row[i] ? 1 : 0;
         }
+        // Runs of at least two rows are tables; a stray item between them
+        // stays a list item of its own.
+        bool table = rows >= 2;
         std::string html;
         if (table) {
-            html += "<table class=\"liste\">\n";
-            for (const ListItem& item : frame.items) {
-                html += "<tr>";
-                for (std::size_t c = 0; c < item.cells.size(); ++c) {
-                    std::size_t span = c + 1 == item.cells.size() ? columns - item.cells.size() + 1 : 1;
-                    html += span > 1 ? "<td colspan=\"" + std::to_string(span) + "\">" : "<td>";
-                    html += trim(item.cells[c]);
-                    html += "</td>";
+            std::size_t i = 0;
+            while (i < count) {
+                std::size_t end = i;
+                while (end < count && row[end] == row[i])
+                    ++end;
+                if (row[i] && end - i >= 2) {
+                    std::size_t columns = 0;
+                    for (std::size_t r = i; r < end; ++r)
+                        columns = std::max(columns, frame.items[r].cells.size());
+                    html += "<table class=\"liste\">\n";
+                    for (std::size_t r = i; r < end; ++r) {
+                        const ListItem& item = frame.items[r];
+                        html += "<tr>";
+                        for (std::size_t c = 0; c < item.cells.size(); ++c) {
+                            std::size_t span = c + 1 == item.cells.size() ? columns - item.cells.size() + 1 : 1;
+                            html += span > 1 ? "<td colspan=\"" + std::to_string(span) + "\">" : "<td>";
+                            html += trim(item.cells[c]);
+                            html += "</td>";
+                        }
+                        html += "</tr>\n";
+                    }
+                    html += "</table>\n";
+                } else {
+                    html += "<ul>\n";
+                    for (std::size_t r = i; r < end; ++r)
+                        html += "<li>" + frame.itemHtml[r] + "</li>\n";
+                    html += "</ul>\n";
                 }
-                html += "</tr>\n";
+                i = end;
             }
-            html += "</table>\n";
         } else {
             html += frame.lettered ? "<ol class=\"gliederung\">\n" : "<ul>\n";
             html += frame.buffer;
@@ -540,7 +598,7 @@ std::string prepareMarkdown(std::string_view markdown, FootnoteMarks& marks) {
         std::string_view line = markdown.substr(start, end - start);
         // Fast path: nothing to rewrite on most lines.
         if (line.find("[^") == std::string_view::npos && line.find(')') == std::string_view::npos &&
-            line.find("*    *") == std::string_view::npos)
+            line.find("*    ") == std::string_view::npos && line.find('>') == std::string_view::npos)
             out.append(line);
         else
             rewriteLine(line, out, marks);
