@@ -1,6 +1,8 @@
 #include "app/NormarisApp.h"
 
+#include <QLibraryInfo>
 #include <QScreen>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -51,6 +53,15 @@ CNormarisApp::CNormarisApp(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("Normaris"));
     setQuitOnLastWindowClosed(true);
     setMessageBoxFunction(showQtMessageBox);
+    // Qt's own texts (standard buttons, the browser's menu) in German where
+    // the system has the translations.
+    for (const char* name : {"qtbase_de", "qtwebengine_de"}) {
+        auto* translator = new QTranslator(this);
+        if (translator->load(QString::fromLatin1(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            installTranslator(translator);
+        else
+            delete translator;
+    }
 }
 
 CNormarisApp::~CNormarisApp() { ExitInstance(); }

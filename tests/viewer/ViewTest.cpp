@@ -261,6 +261,19 @@ private slots:
         QVERIFY(!m_frame->IsCommandEnabled(cmd::AltRight));
         QVERIFY(!m_frame->IsCommandEnabled(cmd::Undo));
 
+        // The view menu shows and hides the toolbar and carries its check.
+        QAction* toggle = nullptr;
+        for (QAction* action : m_frame->menuBar()->findChildren<QAction*>())
+            if (CMainFrame::commandIdOf(action) == cmd::ViewToolbar)
+                toggle = action;
+        QVERIFY(toggle && toggle->isChecked());
+        toggle->trigger();
+        QVERIFY(!m_frame->toolBar()->isVisible());
+        QVERIFY(!toggle->isChecked());
+        toggle->trigger();
+        QVERIFY(m_frame->toolBar()->isVisible());
+        QVERIFY(toggle->isChecked());
+
         show("b");  // outside the contents tree
         m_frame->UpdateCommandUI();
         QVERIFY(!enabled(cmd::Up));
@@ -327,6 +340,8 @@ private slots:
         QVERIFY(waitForTopic(m_view, "c"));
         QCOMPARE(m_view->history().front().pageUrl.GetArgument(), std::string("a"));
         QCOMPARE(m_view->history().front().focusIndex, l2);
+        // The link belonged to the page left; on the new one nothing has the focus.
+        QTRY_COMPARE(CNormarisPage(m_view->webPage()).GetActiveLinkIndex(), 0);
 
         m_frame->OnCommand(cmd::Back);
         QVERIFY(waitForTopic(m_view, "a"));
@@ -540,6 +555,36 @@ private slots:
         show("c");
         QVERIFY(m_view->pendingHighlightTerms().empty());
         QCOMPARE(js("document.getElementById('t').innerHTML").toString(), marked("Seite") + " C");
+    }
+
+    void pageWrapperReportsWhatItCannotDo()
+    {
+        show("c");
+        QString source;
+        auto lineOf = [&source](std::exception_ptr failure) {
+            try {
+                if (failure)
+                    std::rethrow_exception(failure);
+            } catch (const COMException& e) {
+                source = QString::fromStdString(e.file());
+                return e.line();
+            }
+            return 0;
+        };
+        int missing = -1;
+        int present = -1;
+        CNormarisPage page(m_view->webPage());
+        page.CallScriptFunction("gibtsnicht", [&](std::exception_ptr e) { missing = lineOf(e); });
+        page.CallScriptFunction("resize", [&](std::exception_ptr e) { present = lineOf(e); });
+        QTRY_COMPARE(missing, 58);
+        QTRY_COMPARE(present, 0);
+        QCOMPARE(source, QStringLiteral(".\\NormarisPage"));
+        try {
+            CNormarisPage none(nullptr);
+            QFAIL("no page");
+        } catch (const COMException& e) {
+            QCOMPARE(e.line(), 13);
+        }
     }
 
     // ------------------------------------------------------ page commands

@@ -47,6 +47,8 @@
         return 0;
     }
 
+    // A new page starts without a focused link.
+    report(0);
     document.addEventListener('focusin', function () { report(current()); }, true);
     document.addEventListener('focusout', function () {
         // activeElement is only settled once the focus change is complete.
