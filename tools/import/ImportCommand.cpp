@@ -1,10 +1,16 @@
 #include "tools/import/ImportCommand.h"
 
+#include <md4c-html.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/build/LibraryWriter.h"
 #include "tools/import/Importer.h"
@@ -13,16 +19,42 @@ using namespace normaris;
 
 namespace {
 
-int usage() {
-    std::cerr << "Aufruf: normaris-build import QUELLORDNER AUSGABE.dat [--threads N] [--log PROTOKOLL]\n"
-                 "  QUELLORDNER: der entpackte Korpus (mit gesetze/<Buchstabe>/<Name>/index.md)\n";
-    return 2;
-}
-
 std::string megabytes(std::uintmax_t bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
     return text;
+}
+
+int usage() {
+    std::cerr << "Aufruf: normaris-build import QUELLORDNER AUSGABE.dat [--threads N] [--log PROTOKOLL]\n"
+                 "       normaris-build import --render-only QUELLORDNER\n"
+                 "  QUELLORDNER: der entpackte Korpus (mit gesetze/<Buchstabe>/<Name>/index.md)\n"
+                 "  --render-only: nur das Markdown aller Vorschriften mit md4c in HTML umsetzen und die Zeit\n"
+                 "                 messen (Vergleichswert für den Import)\n";
+    return 2;
+}
+
+// The floor of an import: every file read and rendered by md4c's own HTML
+// renderer, on one thread, nothing kept.
+int renderOnly(const std::string& source) {
+    std::vector<import::StatuteSource> files = import::findStatutes(source);
+    auto started = std::chrono::steady_clock::now();
+    std::uintmax_t markdown = 0;
+    std::uintmax_t html = 0;
+    for (const import::StatuteSource& file : files) {
+        std::ifstream in(file.file, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        std::string text = bytes.str();
+        markdown += text.size();
+        md_html(text.data(), static_cast<MD_SIZE>(text.size()),
+                [](const MD_CHAR*, MD_SIZE size, void* total) { *static_cast<std::uintmax_t*>(total) += size; },
+                &html, MD_FLAG_NOHTML | MD_FLAG_TABLES | MD_FLAG_NOINDENTEDCODEBLOCKS, 0);
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%zu Dateien, Markdown %s, HTML %s, %.2f s\n", files.size(), megabytes(markdown).c_str(),
+                megabytes(html).c_str(), seconds);
+    return 0;
 }
 
 }  // namespace
@@ -30,6 +62,14 @@ std::string megabytes(std::uintmax_t bytes) {
 int importCommand(int argc, char** argv) {
     import::ImportOptions options;
     std::string source, output;
+    if (argc == 3 && std::string(argv[1]) == "--render-only") {
+        try {
+            return renderOnly(argv[2]);
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+            return 1;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--threads" && i + 1 < argc) {
@@ -81,8 +121,12 @@ int importCommand(int argc, char** argv) {
                     "%zu Stichwörter, %zu Kategorien\n",
                     output.c_str(), s.statutes, s.topics, s.images, s.missingImages, s.pdfs, s.keywords,
                     s.categories);
-        std::printf("Markdown %s, Datenbank %s, %.1f s; %zu Warnungen in %s\n", megabytes(s.markdownBytes).c_str(),
-                    megabytes(s.databaseBytes).c_str(), s.seconds, s.warnings, s.log.string().c_str());
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("Markdown %s, Datenbank %s, %.1f s, Spitzenspeicher %s; %zu Warnungen in %s\n",
+                    megabytes(s.markdownBytes).c_str(), megabytes(s.databaseBytes).c_str(), s.seconds,
+                    megabytes(static_cast<std::uintmax_t>(usage.ru_maxrss) * 1024).c_str(), s.warnings,
+                    s.log.string().c_str());
         return 0;
     } catch (const build::BuildError& e) {
         endLine();
