@@ -69,6 +69,11 @@ TEST(Citations, LinkToTheNamedHeading) {
         {"§ 5 ArbSchG", "<a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> ArbSchG"},
         {"§ 20 SGB V", "<a href=\"sgb_5.p20?popup\" class=\"popup\">§ 20</a> SGB V"},
         {"§ 5 MusterV", "<a href=\"musterv.p5?popup\" class=\"popup\">§ 5</a> MusterV"},
+        // A list of citations names its statute at the end, for all of them.
+        {"§ 2 und § 5 ArbSchG", "<a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> und "
+                                "<a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> ArbSchG"},
+        {"§§ 2 und 4 sowie die §§ 10 bis 12 des Flaggenrechtsgesetzes",
+         "§§ 2 und 4 sowie die §§ 10 bis 12 des Flaggenrechtsgesetzes"},
         // Unknown other statutes, missing headings and look-alikes stay text.
         {"§ 10 des Flaggenrechtsgesetzes", "§ 10 des Flaggenrechtsgesetzes"},
         {"§ 5 des Gesetzes", "§ 5 des Gesetzes"},

@@ -94,13 +94,14 @@ bool numberish(std::string_view token) {
         core.remove_suffix(1);
     if (core.empty() || core.size() > 4)
         return false;
-    bool lower = true;
+    // Letters as numbered in laws: a, b, aa, bbb; or Roman numerals.
+    bool letters = true;
     bool roman = true;
     for (char c : core) {
-        lower = lower && isLower(c);
+        letters = letters && isLower(c) && c == core[0];
         roman = roman && (c == 'I' || c == 'V' || c == 'X');
     }
-    return lower || roman;
+    return letters || roman;
 }
 
 bool isOneOf(std::string_view token, std::initializer_list<std::string_view> list) {
@@ -203,7 +204,21 @@ struct Number {
 
 // Which statute the citation ending at `at` names: the own one, another one
 // (its index), or an unknown other one (-2).
-int citedStatute(std::string_view text, std::size_t at, const CitationContext& context) {
+// End of a "§ 24 bis 34" or "§§ 3, 4" starting at `at`, or npos.
+std::size_t citationEnd(std::string_view text, std::size_t at) {
+    if (!startsWith(text.substr(at), section))
+        return std::string_view::npos;
+    std::size_t p = at + section.size();
+    if (startsWith(text.substr(p), section))
+        p += section.size();
+    p = skipSpace(text, p);
+    std::size_t length = numberLength(text, p, false);
+    if (length == 0)
+        return std::string_view::npos;
+    return p + length;
+}
+
+int citedStatute(std::string_view text, std::size_t at, const CitationContext& context, int depth = 0) {
     const Catalogue& catalogue = *context.catalogue;
     std::size_t p = at;
     for (int guard = 0; guard < 16; ++guard) {
@@ -217,6 +232,15 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             if (numberish(next)) {
                 p = r + next.size();
                 continue;
+            }
+            // "§§ 21 und 22 sowie die §§ 24 bis 34 des Arzneimittelgesetzes":
+            // a list of citations names its statute once, at the end.
+            if (connector(token) && depth < 4) {
+                if (isOneOf(next, {"die", "der", "des", "den", "dem"}))
+                    r = skipSpace(text, r + next.size());
+                std::size_t end = citationEnd(text, r);
+                if (end != std::string_view::npos)
+                    return citedStatute(text, end, context, depth + 1);
             }
             return context.statute;
         }
