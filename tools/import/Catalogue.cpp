@@ -88,7 +88,9 @@ std::string kindOfNorm(std::string_view title) {
     };
     // Tried on each word of the title in turn; the first word that names a
     // kind decides ("Zweite Verordnung zur Änderung des ...gesetzes").
-    static const std::array<Rule, 27> rules = {{
+    static const Rule rules[] = {
+        {"übereinkommen", "Verträge und Abkommen"},
+        {"satzung", "Satzungen"},
         {"gesetzbuch", "Gesetze"},
         {"gesetz", "Gesetze"},
         {"verordnung", "Verordnungen"},
@@ -103,7 +105,6 @@ std::string kindOfNorm(std::string_view title) {
         {"protokoll", "Verträge und Abkommen"},
         {"notenwechsel", "Verträge und Abkommen"},
         {"vereinbarung", "Verträge und Abkommen"},
-        {"satzung", "Satzungen"},
         {"richtlinie", "Richtlinien"},
         {"richtlinien", "Richtlinien"},
         {"ordnung", "Ordnungen"},
@@ -116,7 +117,10 @@ std::string kindOfNorm(std::string_view title) {
         {"tarifvertrag", "Verträge und Abkommen"},
         {"verfügung", "Anordnungen"},
         {"rechtsnormen", "Regelungen"},
-    }};
+        {"statuten", "Satzungen"},
+        {"grundsätze", "Richtlinien"},
+        {"konvention", "Verträge und Abkommen"},
+    };
     for (std::string_view word : words(title)) {
         std::string lower = germanLower(word);
         while (!lower.empty() && !std::isalpha(static_cast<unsigned char>(lower.back())) &&
