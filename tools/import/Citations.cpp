@@ -1,6 +1,7 @@
 #include "tools/import/Citations.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "tools/import/Designation.h"
@@ -112,6 +113,8 @@ bool isOneOf(std::string_view token, std::initializer_list<std::string_view> lis
 }
 
 bool qualifier(std::string_view token) {
+    if (token.size() < 2 || !std::strchr("ASNBHUZDV", token[0]))
+        return false;
     return isOneOf(token, {"Absatz", "Absätze", "Abs.", "Satz", "Sätze", "S.", "Nummer", "Nummern", "Nr.",
                            "Buchstabe", "Buchstaben", "Buchst.", "Halbsatz", "Halbs.", "Unterabsatz", "Unterabs.",
                            "Ziffer", "Ziffern", "Ziff.", "Alternative", "Alt.", "Doppelbuchstabe", "Spiegelstrich",
@@ -158,7 +161,8 @@ bool triggerAt(std::string_view text, std::size_t at, Trigger& trigger) {
         trigger = {CitedKind::Paragraph, length, several};
         return true;
     }
-    if (rest.empty() || rest[0] != 'A')
+    // Only "An..." and "Ar..." can start a citation word.
+    if (rest.size() < 4 || rest[0] != 'A' || (rest[1] != 'n' && rest[1] != 'r'))
         return false;
     if (at > 0) {
         unsigned char before = static_cast<unsigned char>(text[at - 1]);

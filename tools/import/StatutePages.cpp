@@ -216,24 +216,31 @@ std::string headingKeyword(const Section& section) {
     return fitWindows1252(shortened(text, 200));
 }
 
-void writeContentsList(const StatuteFile& file, const std::vector<std::string>& ids, int parent, std::string& html,
-                       bool recursive) {
-    bool open = false;
-    for (std::size_t i = 0; i < file.sections.size(); ++i) {
-        const Section& s = file.sections[i];
-        if (s.parent != parent)
-            continue;
-        if (!open) {
-            html += "<ul class=\"inhalt\">\n";
-            open = true;
-        }
-        html += "<li><a href=\"" + escaped(ids[i]) + "\">" + escaped(s.title) + "</a>";
+// Children of each section (index + 1; 0 for the statute), in order.
+std::vector<std::vector<int>> childrenOf(const StatuteFile& file) {
+    std::vector<std::vector<int>> children(file.sections.size() + 1);
+    for (std::size_t i = 0; i < file.sections.size(); ++i)
+        children[static_cast<std::size_t>(file.sections[i].parent + 1)].push_back(static_cast<int>(i));
+    return children;
+}
+
+void writeContentsList(const StatuteFile& file, const std::vector<std::string>& ids,
+                       const std::vector<std::vector<int>>& children, int parent, std::string& html, bool recursive) {
+    const std::vector<int>& list = children[static_cast<std::size_t>(parent + 1)];
+    if (list.empty())
+        return;
+    html += "<ul class=\"inhalt\">\n";
+    for (int i : list) {
+        html += "<li><a href=\"";
+        appendEscaped(html, ids[static_cast<std::size_t>(i)]);
+        html += "\">";
+        appendEscaped(html, file.sections[static_cast<std::size_t>(i)].title);
+        html += "</a>";
         if (recursive)
-            writeContentsList(file, ids, static_cast<int>(i), html, true);
+            writeContentsList(file, ids, children, i, html, true);
         html += "</li>\n";
     }
-    if (open)
-        html += "</ul>\n";
+    html += "</ul>\n";
 }
 
 }  // namespace
@@ -252,6 +259,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         return result;
     }
     const std::vector<std::string> ids = sectionIds(file, info.id);
+    const std::vector<std::vector<int>> children = childrenOf(file);
 
     Footnotes notes;
     for (const Footnote& note : file.footnotes)
@@ -342,7 +350,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         }
         if (!file.sections.empty()) {
             html += "<h2>Inhalt</h2>\n";
-            writeContentsList(file, ids, -1, html, true);
+            writeContentsList(file, ids, children, -1, html, true);
         }
         addUnreferencedNotes(-1, file, notes, marks);
         writeFootnotes(marks, notes, hooks, html);
@@ -383,9 +391,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         html += "</p>\n<h1>" + headingHtml(s.heading, hooks) + "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n";
         FootnoteMarks marks;
         renderMarkdown(prepareMarkdown(s.body, marks), hooks, html);
-        bool children = i + 1 < file.sections.size() && file.sections[i + 1].parent == static_cast<int>(i);
-        if (children)
-            writeContentsList(file, ids, static_cast<int>(i), html, false);
+        writeContentsList(file, ids, children, static_cast<int>(i), html, false);
         addUnreferencedNotes(static_cast<int>(i), file, notes, marks);
         writeFootnotes(marks, notes, hooks, html);
         html += "</div>\n";

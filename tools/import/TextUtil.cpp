@@ -85,21 +85,29 @@ std::string collapseWhitespace(std::string_view text) {
 }
 
 void appendEscaped(std::string& out, std::string_view text) {
+    static const bool* special = [] {
+        static bool table[256] = {};
+        table[static_cast<unsigned char>('&')] = true;
+        table[static_cast<unsigned char>('<')] = true;
+        table[static_cast<unsigned char>('>')] = true;
+        table[static_cast<unsigned char>('"')] = true;
+        return table;
+    }();
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char* replacement = nullptr;
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!special[static_cast<unsigned char>(text[i])])
+            continue;
+        out.append(text.data() + start, i - start);
         switch (text[i]) {
-        case '&': replacement = "&amp;"; break;
-        case '<': replacement = "&lt;"; break;
-        case '>': replacement = "&gt;"; break;
-        case '"': replacement = "&quot;"; break;
-        default: continue;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += "&quot;"; break;
         }
-        out.append(text.substr(start, i - start));
-        out += replacement;
         start = i + 1;
     }
-    out.append(text.substr(start));
+    out.append(text.data() + start, size - start);
 }
 
 std::string escaped(std::string_view text) {
