@@ -17,8 +17,7 @@ Title: Verordnung über den Betrieb von
   Musteranlagen
 jurabk: MusterV 2020
 layout: default
-origslug: musterv_2020
-slug: musterv_2020
+)" "origslug: musterv_2020\n" R"(slug: musterv_2020
 
 ---
 
