@@ -8,6 +8,9 @@
 void AnsiToUtf8(std::string& text);
 void Utf8ToAnsi(std::string& text);
 
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // Copies for expression use: ansi("Kann Datei ...") turns a UTF-8 literal of
 // the source code into program text.
 std::string ansi(const char* utf8);

@@ -27,24 +27,10 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-void appendUtf8(std::string& out, unsigned long cp) {
+void appendCodePoint(std::string& out, unsigned long cp) {
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    appendUtf8(out, static_cast<char32_t>(cp));
 }
 
 struct Entity {
@@ -262,7 +248,7 @@ std::string decodeEntities(const std::string& text) {
         if (cp == 0xA0)
             out += ' ';
         else if (cp != 0xAD)
-            appendUtf8(out, cp);
+            appendCodePoint(out, cp);
         i = semi;
     }
     return out;
