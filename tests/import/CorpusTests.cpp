@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "store/ContentDatabase.h"
+#include "tests/import/QueryColumn.h"
 #include "tests/support/TestEnv.h"
 #include "tools/build/Checker.h"
 #include "tools/import/Importer.h"
@@ -77,18 +78,7 @@ CorpusImport& corpus() {
     } while (false)
 
 std::vector<std::string> column(const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(corpus().database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    std::vector<std::string> values;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-        }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return values;
+    return normaris::import::test::column(corpus().database, sql);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/import/QueryColumn.h"
 #include "store/ContentDatabase.h"
 #include "tests/support/TestEnv.h"
 #include "tools/build/Checker.h"
@@ -101,20 +102,7 @@ void writeCorpus(const fs::path& root, bool withBeispiel) {
         write(root / "gesetze/b/beispg/index.md", beispiel);
 }
 
-std::vector<std::string> column(const fs::path& database, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    std::vector<std::string> values;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-        }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return values;
-}
+using normaris::import::test::column;
 
 struct Imported {
     test::TempDir dir;
