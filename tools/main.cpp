@@ -5,6 +5,7 @@
 
 #include "tools/Commands.h"
 #ifdef NORMARIS_HAVE_IMPORT
+#include "tools/import/Fidelity.h"
 #include "tools/import/ImportCommand.h"
 #endif
 #ifdef NORMARIS_HAVE_PAGE
@@ -25,6 +26,8 @@ const Subcommand subcommands[] = {
     {"check", checkCommand, "check BIBLIOTHEK.dat            Bibliothek prüfen"},
 #ifdef NORMARIS_HAVE_IMPORT
     {"import", importCommand, "import ...                      Bundesrecht aus dem Korpus importieren"},
+    {"fidelity", normaris::import::fidelityCommand,
+     "fidelity KORPUS BIBLIOTHEK.dat  importiertes Bundesrecht mit dem Korpus vergleichen"},
 #endif
 #ifdef NORMARIS_HAVE_PAGE
     {"page", pageCommand, "page BIBLIOTHEK.dat ID ...      Seite eines Themas ausgeben"},

@@ -13,9 +13,6 @@ namespace fs = std::filesystem;
 
 namespace normaris::build {
 
-namespace {
-
-// Inflates like the viewer: one call into a buffer of exactly the stored size.
 bool inflateExact(const void* data, int size, long long length, std::string& out, std::string& reason) {
     if (length < 0) {
         reason = "negative Länge " + std::to_string(length);
@@ -36,6 +33,8 @@ bool inflateExact(const void* data, int size, long long length, std::string& out
     }
     return true;
 }
+
+namespace {
 
 std::string utf8Text(std::string ansiText) {
     AnsiToUtf8(ansiText);

@@ -16,6 +16,10 @@ struct CheckResult {
 
 // pdfFolder: where "pdf" links must find their files; empty: "pdf" beside
 // the database.
+// Inflates a stored blob like the viewer: one call into a buffer of exactly
+// the stored length. False with a German reason when that fails.
+bool inflateExact(const void* data, int size, long long length, std::string& out, std::string& reason);
+
 CheckResult checkLibrary(const std::filesystem::path& database, const std::filesystem::path& pdfFolder = {});
 
 }  // namespace normaris::build

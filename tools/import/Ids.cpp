@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "store/Settings.h"
 #include "tools/import/TextUtil.h"
 
 namespace normaris::import {
@@ -47,6 +48,23 @@ std::string statuteId(std::string_view slug, int attempt) {
     return clean.substr(0, maxPrefixLength - 3) + base36(fnv1a(slug, static_cast<std::uint32_t>(attempt)), 3);
 }
 
+std::vector<std::string> assignStatuteIds(const std::vector<std::string>& folders) {
+    std::unordered_set<std::string> used = {startTopicId};
+    for (char c = 'a'; c <= 'z'; ++c)
+        used.insert(letterId(c));
+    used.insert(letterId('0'));
+    std::vector<std::string> ids;
+    ids.reserve(folders.size());
+    for (const std::string& folder : folders) {
+        std::string id;
+        for (int attempt = 0; id.empty() || used.count(id); ++attempt)
+            id = statuteId(folder, attempt);
+        used.insert(id);
+        ids.push_back(std::move(id));
+    }
+    return ids;
+}
+
 std::vector<std::string> sectionIds(const StatuteFile& file, const std::string& statute) {
     std::vector<std::string> ids;
     ids.reserve(file.sections.size());
@@ -73,6 +91,12 @@ std::string letterId(char letter) {
     std::string id = "index-";
     id += static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
     return id;
+}
+
+std::string letterLabel(char letter) {
+    if (letter >= 'a' && letter <= 'z')
+        return std::string(1, static_cast<char>(letter - 'a' + 'A'));
+    return "0\xE2\x80\x93" "9";
 }
 
 }  // namespace normaris::import

@@ -28,10 +28,17 @@ inline constexpr std::size_t maxPrefixLength = 14;
 // two slugs meet in the same id.
 std::string statuteId(std::string_view slug, int attempt = 0);
 
+// Overview ids of all statutes, from their folder names in import order: a
+// clash is resolved the same way on every import of the same corpus. The ids
+// of the contents pages are never given out.
+std::vector<std::string> assignStatuteIds(const std::vector<std::string>& folders);
+
 // Ids of a statute's sections, in order, given its overview id.
 std::vector<std::string> sectionIds(const StatuteFile& file, const std::string& statute);
 
-// Id of the index page of a first letter.
+// Id of the index page of a first letter ('0' for digits and the rest).
 std::string letterId(char letter);
+// How that letter is shown: "A" ... "Z", "0–9".
+std::string letterLabel(char letter);
 
 }  // namespace normaris::import

@@ -117,9 +117,9 @@ int importCommand(int argc, char** argv) {
     try {
         import::ImportSummary s = import::importStatutes(options);
         endLine();
-        std::printf("%s: %zu Vorschriften, %zu Themen, %zu Bilder (%zu fehlen im Korpus), %zu PDFs, "
-                    "%zu Stichwörter, %zu Kategorien\n",
-                    output.c_str(), s.statutes, s.topics, s.images, s.missingImages, s.pdfs, s.keywords,
+        std::printf("%s: %zu Vorschriften (%zu Einträge übersprungen), %zu Themen, %zu Bilder (%zu fehlen im Korpus), "
+                    "%zu PDFs, %zu Stichwörter, %zu Kategorien\n",
+                    output.c_str(), s.statutes, s.skipped, s.topics, s.images, s.missingImages, s.pdfs, s.keywords,
                     s.categories);
         struct rusage usage {};
         getrusage(RUSAGE_SELF, &usage);

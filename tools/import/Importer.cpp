@@ -192,7 +192,7 @@ std::string letterList(const std::map<char, std::size_t>& letters) {
             html += " ";
         first = false;
         html += "<a href=\"" + letterId(letter) + "\">";
-        html += static_cast<char>(letter - 'a' + 'A');
+        html += letterLabel(letter);
         html += "</a>";
     }
     html += "</p>\n";
@@ -218,7 +218,7 @@ void addContentsPages(build::LibraryWriter& writer, const Catalogue& catalogue) 
     start.html += "<ul class=\"inhalt\">\n";
     for (const auto& [letter, count] : letters) {
         start.html += "<li><a href=\"" + letterId(letter) + "\">";
-        start.html += static_cast<char>(letter - 'a' + 'A');
+        start.html += letterLabel(letter);
         start.html += "</a> \xE2\x80\x93 " + std::to_string(count) + (count == 1 ? " Vorschrift" : " Vorschriften") +
                       "</li>\n";
     }
@@ -229,7 +229,7 @@ void addContentsPages(build::LibraryWriter& writer, const Catalogue& catalogue) 
         (void)count;
         build::TopicRecord page;
         page.textId = letterId(letter);
-        std::string upper(1, static_cast<char>(letter - 'a' + 'A'));
+        std::string upper = letterLabel(letter);
         page.title = "Vorschriften mit " + upper;
         page.inContents = true;
         page.parentId = startTopicId;
@@ -263,36 +263,54 @@ bool gazetteBefore(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<StatuteSource> findStatutes(const fs::path& source) {
+std::vector<StatuteSource> findStatutes(const fs::path& source, std::vector<SkippedEntry>* skipped) {
     std::error_code ec;
     if (!fs::is_directory(source, ec))
         throw ImportError("Das Verzeichnis " + source.string() + " gibt es nicht");
     fs::path root = source;
     if (fs::is_directory(source / "gesetze", ec))
         root = source / "gesetze";
+    auto skip = [&](const fs::path& path, const char* reason) {
+        if (skipped)
+            skipped->push_back({path, reason});
+    };
     std::vector<StatuteSource> found;
-    for (fs::directory_iterator letters(root, ec), end; !ec && letters != end; letters.increment(ec)) {
-        if (!letters->is_directory(ec))
+    for (fs::directory_iterator groups(root, ec), end; !ec && groups != end; groups.increment(ec)) {
+        if (!groups->is_directory(ec)) {
+            skip(groups->path(), "keine Vorschrift (kein Ordner)");
             continue;
-        std::string letterName = letters->path().filename().string();
-        if (letterName.size() != 1)
-            continue;
-        char letter = asciiLower(letterName)[0];
-        if (letter < 'a' || letter > 'z')
-            continue;
-        std::error_code inner;
-        for (fs::directory_iterator slugs(letters->path(), inner), last; !inner && slugs != last; slugs.increment(inner)) {
-            fs::path file = slugs->path() / "index.md";
-            if (slugs->is_directory(inner) && fs::is_regular_file(file, inner))
-                found.push_back({file, slugs->path().filename().string(), letter});
         }
+        // Every group folder is read: "a" to "z", and "1" or others.
+        std::string group = asciiLower(groups->path().filename().string());
+        std::error_code inner;
+        for (fs::directory_iterator slugs(groups->path(), inner), last; !inner && slugs != last; slugs.increment(inner)) {
+            fs::path file = slugs->path() / "index.md";
+            if (!slugs->is_directory(inner)) {
+                skip(slugs->path(), "keine Vorschrift (kein Ordner)");
+                continue;
+            }
+            if (!fs::is_regular_file(file, inner)) {
+                skip(slugs->path(), "keine Vorschrift (ohne index.md)");
+                continue;
+            }
+            std::string folder = slugs->path().filename().string();
+            char first = group.size() == 1 ? group[0] : asciiLower(folder.substr(0, 1))[0];
+            found.push_back({file, folder, first >= 'a' && first <= 'z' ? first : '0'});
+        }
+        if (inner)
+            skip(groups->path(), "nicht lesbar");
     }
+    if (ec)
+        skip(root, "nicht vollständig lesbar");
     if (found.empty())
         throw ImportError("In " + source.string() +
                           " stehen keine Vorschriften (erwartet: gesetze/<Buchstabe>/<Name>/index.md)");
     std::sort(found.begin(), found.end(), [](const StatuteSource& a, const StatuteSource& b) {
         return a.letter != b.letter ? a.letter < b.letter : a.folder < b.folder;
     });
+    if (skipped)
+        std::sort(skipped->begin(), skipped->end(),
+                  [](const SkippedEntry& a, const SkippedEntry& b) { return a.path < b.path; });
     return found;
 }
 
@@ -301,8 +319,11 @@ ImportSummary importStatutes(const ImportOptions& options) {
     const unsigned threads = threadCount(options.threads);
     ImportSummary summary;
 
-    std::vector<StatuteSource> sources = findStatutes(options.source);
-    progressLine(options, "Gefunden: " + std::to_string(sources.size()) + " Vorschriften in " + options.source.string());
+    std::vector<SkippedEntry> skipped;
+    std::vector<StatuteSource> sources = findStatutes(options.source, &skipped);
+    summary.skipped = skipped.size();
+    progressLine(options, "Gefunden: " + std::to_string(sources.size()) + " Vorschriften in " + options.source.string() +
+                              (skipped.empty() ? "" : ", " + std::to_string(skipped.size()) + " übersprungen"));
 
     summary.log = options.log.empty() ? fs::path(options.output).replace_extension(".log") : options.log;
     std::error_code ec;
@@ -312,21 +333,19 @@ ImportSummary importStatutes(const ImportOptions& options) {
     if (!log)
         throw ImportError("Die Protokolldatei " + summary.log.string() + " kann nicht angelegt werden");
     log << "Import von " << options.source.string() << " nach " << options.output.string() << "\n";
+    for (const SkippedEntry& entry : skipped)
+        log << "Übersprungen: " << entry.path.string() << ": " << entry.reason << "\n";
 
     // Statute ids from the folder names, in folder order: a clash is
     // resolved the same way on every import of the same corpus.
     std::vector<Scan> scans(sources.size());
     {
-        std::unordered_set<std::string> used = {startTopicId};
-        for (char c = 'a'; c <= 'z'; ++c)
-            used.insert(letterId(c));
-        for (std::size_t i = 0; i < sources.size(); ++i) {
-            std::string id;
-            for (int attempt = 0; id.empty() || used.count(id); ++attempt)
-                id = statuteId(sources[i].folder, attempt);
-            used.insert(id);
-            scans[i].info.id = id;
-        }
+        std::vector<std::string> folders;
+        for (const StatuteSource& source : sources)
+            folders.push_back(source.folder);
+        std::vector<std::string> ids = assignStatuteIds(folders);
+        for (std::size_t i = 0; i < sources.size(); ++i)
+            scans[i].info.id = std::move(ids[i]);
     }
 
     // First pass: titles, abbreviations and headings.
@@ -472,7 +491,7 @@ ImportSummary importStatutes(const ImportOptions& options) {
     summary.keywords = built.keywords;
     summary.databaseBytes = built.bytes;
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    log << summary.statutes << " Vorschriften, " << summary.topics << " Themen, " << summary.images << " Bilder ("
+    log << summary.statutes << " Vorschriften (" << summary.skipped << " Einträge übersprungen), " << summary.topics << " Themen, " << summary.images << " Bilder ("
         << summary.missingImages << " fehlen), " << summary.pdfs << " PDFs, " << summary.keywords << " Stichwörter, "
         << summary.warnings << " Warnungen\n";
     char timing[200];

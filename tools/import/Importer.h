@@ -37,6 +37,7 @@ struct ImportOptions {
 
 struct ImportSummary {
     std::size_t statutes = 0;
+    std::size_t skipped = 0;  // entries of the corpus that are no statute (listed in the log)
     std::size_t topics = 0;
     std::size_t images = 0;
     std::size_t missingImages = 0;
@@ -61,11 +62,18 @@ struct ImportSummary {
 ImportSummary importStatutes(const ImportOptions& options);
 
 // The statute files below a source folder, in import order of folders.
+// `letter` is the index page it is listed on: 'a' to 'z', '0' for statutes
+// whose folder begins with a digit or another character.
 struct StatuteSource {
     std::filesystem::path file;
     std::string folder;
     char letter;
 };
-std::vector<StatuteSource> findStatutes(const std::filesystem::path& source);
+// What findStatutes passed over, and why (German).
+struct SkippedEntry {
+    std::filesystem::path path;
+    std::string reason;
+};
+std::vector<StatuteSource> findStatutes(const std::filesystem::path& source, std::vector<SkippedEntry>* skipped = nullptr);
 
 }  // namespace normaris::import

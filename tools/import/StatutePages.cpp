@@ -299,7 +299,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         html += "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"";
         html += startTopicId;
         html += "\">Inhalt</a> \xE2\x80\xBA <a href=\"" + letter + "\">";
-        html += static_cast<char>(info.letter - 'a' + 'A');
+        html += letterLabel(info.letter);
         html += "</a></p>\n<h1>";
         appendEscaped(html, info.title);
         if (!info.abbreviation.empty()) {

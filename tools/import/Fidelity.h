@@ -1,0 +1,77 @@
+#pragma once
+
+// How faithfully an imported library shows its corpus: for every statute the
+// visible text of its topics against the words of its index.md.
+//
+// The source is read on its own terms, not through the importer: every word
+// of the file counts except the Markdown syntax (front matter, heading
+// hashes, bullet marks, emphasis stars, escapes, footnote labels), so a word
+// the importer drops or a number it changes shows up here. The library side
+// is the text a reader sees: text outside tags, the numbers a browser puts
+// before the items of a numbered list, images by name; the navigation around
+// a topic (path line, contents lists, footnote numbers) is left out.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace normaris::import {
+
+struct FidelityFigures {
+    std::size_t sourceWords = 0;
+    std::size_t lostWords = 0;       // in the source, not on any page of the statute
+    std::size_t addedWords = 0;      // on the pages, not in the source
+    std::size_t renumbered = 0;      // list numbers shown that the source does not have there
+    std::size_t markup = 0;          // Markdown left visible ("**", "[^", "<BR", "\*")
+    std::size_t broken = 0;          // U+FFFD, private-use and control characters, mojibake
+    std::size_t extraHeadings = 0;   // headings inside a topic's text that the source has not
+    std::size_t missingImages = 0;   // image references shown as a placeholder
+    std::size_t lostImages = 0;      // image references neither shown nor named
+
+    void add(const FidelityFigures& other);
+};
+
+struct StatuteFidelity {
+    std::string folder;  // the statute's folder in the corpus
+    std::string id;      // its overview topic; empty when the library lacks it
+    FidelityFigures figures;
+    // A few examples per kind, for reading: "verloren: ...", "Nummer: ..."
+    std::vector<std::string> examples;
+};
+
+struct FidelityReport {
+    std::size_t statutes = 0;        // in the corpus
+    std::size_t missingStatutes = 0; // in the corpus, not in the library
+    FidelityFigures total;
+    std::vector<StatuteFidelity> perStatute;  // only statutes with a finding
+};
+
+struct FidelityOptions {
+    // Only these folders (slugs); empty: all.
+    std::vector<std::string> only;
+    std::size_t examplesPerKind = 3;
+    unsigned threads = 0;
+};
+
+// Compares the corpus below `corpus` with the library `library`; throws
+// ImportError when either cannot be read.
+FidelityReport checkFidelity(const std::filesystem::path& corpus, const std::filesystem::path& library,
+                             const FidelityOptions& options = {});
+
+// The pieces, for tests: the words of one index.md, and the visible words of
+// one topic's HTML. Images are the words "⟨Bild:NAME⟩".
+struct FidelityText {
+    std::vector<std::string> words;
+    std::vector<std::string> labels;    // list numbers and letters in order ("1.", "a)")
+    std::vector<std::string> headings;  // headings inside the text (topic pages only)
+    std::string literal;                // the text as a reader sees it, for markup and characters
+    std::size_t placeholders = 0;       // missing-image placeholders (topic pages only)
+};
+FidelityText sourceFidelityText(std::string_view markdown);
+FidelityText pageFidelityText(std::string_view html);
+
+// `normaris-build fidelity`.
+int fidelityCommand(int argc, char** argv);
+
+}  // namespace normaris::import
