@@ -13,20 +13,7 @@ namespace {
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isBlank(text[i]))
-            ++i;
-        std::size_t start = i;
-        while (i < text.size() && !isBlank(text[i]))
-            ++i;
-        if (i > start)
-            out.push_back(text.substr(start, i - start));
-    }
-    return out;
-}
+std::vector<std::string_view> words(std::string_view text) { return splitWords(text); }
 
 // "SGB V" -> "SGB 5": the text cites books in Roman numerals, jurabk in digits.
 std::string arabicFromRoman(std::string_view roman) {

@@ -110,18 +110,10 @@ std::string normalizedWord(std::string_view token) {
 }
 
 void addWords(std::string_view text, std::vector<std::string>& words) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isBlank(text[i]))
-            ++i;
-        std::size_t start = i;
-        while (i < text.size() && !isBlank(text[i]))
-            ++i;
-        if (i > start) {
-            std::string word = normalizedWord(text.substr(start, i - start));
-            if (!word.empty())
-                words.push_back(std::move(word));
-        }
+    for (std::string_view token : splitWords(text)) {
+        std::string word = normalizedWord(token);
+        if (!word.empty())
+            words.push_back(std::move(word));
     }
 }
 
@@ -634,15 +626,6 @@ std::string contextOf(const std::string& literal, const std::string& word) {
     return "\"" + word + "\" in \xE2\x80\xA6" + collapseWhitespace(literal.substr(from, to - from)) + "\xE2\x80\xA6";
 }
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw ImportError("Die Datei " + path.string() + " kann nicht gelesen werden");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 class LibraryReader {
 public:
     explicit LibraryReader(const fs::path& library) {
@@ -781,7 +764,7 @@ FidelityReport checkFidelity(const fs::path& corpus, const fs::path& library, co
                 StatuteFidelity& result = results[k];
                 result.folder = source.folder;
                 std::vector<std::string> pages = reader.topics(ids[chosen[k]]);
-                FidelityText text = sourceFidelityText(readAll(source.file));
+                FidelityText text = sourceFidelityText(readSourceFile(source.file));
                 FidelityText shown;
                 for (const std::string& html : pages) {
                     FidelityText page = pageFidelityText(html);

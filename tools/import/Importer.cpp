@@ -28,9 +28,7 @@ namespace fs = std::filesystem;
 
 namespace normaris::import {
 
-namespace {
-
-std::string readFile(const fs::path& path) {
+std::string readSourceFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw ImportError("Die Datei " + path.string() + " kann nicht gelesen werden");
@@ -38,6 +36,8 @@ std::string readFile(const fs::path& path) {
     bytes << in.rdbuf();
     return bytes.str();
 }
+
+namespace {
 
 unsigned threadCount(unsigned wanted) {
     if (wanted > 0)
@@ -358,7 +358,7 @@ ImportSummary importStatutes(const ImportOptions& options) {
         info.folder = sources[i].folder;
         info.letter = sources[i].letter;
         try {
-            std::string text = readFile(info.file);
+            std::string text = readSourceFile(info.file);
             StatuteFile file = parseStatuteFile(text, false);
             info.abbreviation = file.abbreviation;
             info.title = file.title;
@@ -445,7 +445,7 @@ ImportSummary importStatutes(const ImportOptions& options) {
     orderedPipeline<ConvertedStatute>(
         count, threads, std::max<std::size_t>(4, 2 * threads),
         [&](std::size_t i) {
-            std::string text = readFile(catalogue.statutes[i].file);
+            std::string text = readSourceFile(catalogue.statutes[i].file);
             return convertStatute(catalogue, static_cast<int>(i), text);
         },
         [&](std::size_t, ConvertedStatute&& statute) {

@@ -74,6 +74,9 @@ struct SkippedEntry {
     std::filesystem::path path;
     std::string reason;
 };
+// The bytes of a corpus file; ImportError when it cannot be read.
+std::string readSourceFile(const std::filesystem::path& path);
+
 std::vector<StatuteSource> findStatutes(const std::filesystem::path& source, std::vector<SkippedEntry>* skipped = nullptr);
 
 }  // namespace normaris::import

@@ -21,6 +21,9 @@ std::string asciiLower(std::string_view text);
 // Lower case for the letters German texts use (A-Z, Ä, Ö, Ü).
 std::string germanLower(std::string_view text);
 
+// The words of a text: runs of characters between blanks, tabs and line breaks.
+std::vector<std::string_view> splitWords(std::string_view text);
+
 // Runs of blanks, tabs and line breaks become one blank; ends trimmed.
 std::string collapseWhitespace(std::string_view text);
 
