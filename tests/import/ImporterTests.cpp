@@ -141,7 +141,7 @@ TEST(Importer, BuildsALibraryTheViewerCanRead) {
     EXPECT_NE(html.find("<a href=\"musterv_2020.anh1\">Anhang 1</a>"), std::string::npos) << html;
     EXPECT_NE(html.find("<a href=\"beispg.p2?popup\" class=\"popup\">§ 2</a> BeispG"), std::string::npos) << html;
     EXPECT_NE(html.find("<img src=\"normaris://images/musterv_2020-bild.png\""), std::string::npos) << html;
-    EXPECT_EQ(html.find("fehlt.png"), std::string::npos) << html;
+    EXPECT_NE(html.find("<span class=\"bildfehlt\">[Bild fehlt: fehlt.png]</span>"), std::string::npos) << html;
 
     db.fetchTopic("musterv_2020.p3", html, title);
     EXPECT_NE(html.find("&lt;angepasst auf 180 Euro&gt;"), std::string::npos) << html;

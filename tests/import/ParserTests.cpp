@@ -116,6 +116,22 @@ TEST(StatuteFile, TitleStandingBeforeTheFrontMatter) {
     EXPECT_EQ(quoted.title, "Gesetz zum 'Vertrag' über die Grundlagen");
 }
 
+// pandoc wraps a long heading onto the next lines; all of it is the heading.
+TEST(StatuteFile, HeadingsWrappedOntoTheNextLine) {
+    StatuteFile file = parseStatuteFile("---\nTitle: W\njurabk: W\n---\n\n# W (W)\n\n"
+                                        "## Anlage 3 **Geländer, Zäune, Mauern, Böschungsbefestigungen an Straßen und\n"
+                                        "Wegen**\n\nText.\n\n## „\\_\\_\\\n\\_\\_“\n");
+    ASSERT_EQ(file.sections.size(), 2u);
+    EXPECT_EQ(file.sections[0].heading,
+              "Anlage 3 **Geländer, Zäune, Mauern, Böschungsbefestigungen an Straßen und Wegen**");
+    EXPECT_EQ(file.sections[0].title, "Anlage 3 Geländer, Zäune, Mauern, Böschungsbefestigungen an Straßen und Wegen");
+    EXPECT_EQ(file.sections[0].designation.rest, "Geländer, Zäune, Mauern, Böschungsbefestigungen an Straßen und Wegen");
+    EXPECT_EQ(file.sections[0].body, "\nText.\n\n");
+    EXPECT_EQ(file.sections[0].bodyLine, 10);
+    // A backslash at the end of the line is pandoc's line break.
+    EXPECT_EQ(file.sections[1].heading, "„\\_\\_ \\_\\_“");
+}
+
 TEST(StatuteFile, RefusesAFileWithoutFrontMatter) {
     EXPECT_THROW(parseStatuteFile("# Nur eine Überschrift\n\nText\n"), StatuteFormatError);
     EXPECT_THROW(parseStatuteFile("---\nTitle: Offen\n"), StatuteFormatError);

@@ -138,8 +138,18 @@ std::string sourceInline(std::string_view text) {
             out += text[++i];
             continue;
         }
-        if (c == '*')
+        if (c == '\\' && i + 1 == text.size())
+            continue;  // a line break
+        if (c == '*') {
+            // Beside an escaped star a lone one is a star too ("*\*)"):
+            // pandoc escapes only the one that could open emphasis.
+            bool escapedNext = text.substr(i + 1, 2) == "\\*";
+            bool escapedBefore = i >= 2 && text.substr(i - 2, 2) == "\\*";
+            bool lone = (i + 1 >= text.size() || text[i + 1] != '*') && (i == 0 || text[i - 1] != '*' || escapedBefore);
+            if (lone && (escapedNext || escapedBefore))
+                out += c;
             continue;
+        }
         if (c == '[' && i + 1 < text.size() && text[i + 1] == '^') {
             std::size_t close = text.find(']', i);
             if (close != std::string_view::npos &&
@@ -192,6 +202,9 @@ std::size_t labelLength(std::string_view text) {
     if (i < text.size() && text[i] != ' ')
         return 0;
     if (!isDigit(text[0]) && text[i - 1] != ')')
+        return 0;
+    // "a) text" with one blank is running text; pandoc writes "a)  text".
+    if (!isDigit(text[0]) && i == 2 && text.substr(i, 2) != "  ")
         return 0;
     return i;
 }
@@ -253,6 +266,7 @@ FidelityText sourceFidelityText(std::string_view markdown) {
         i = 0;
     }
     bool blankBefore = true;
+    bool inNote = false;  // a footnote's text, shown wherever it is cited: its numbers are not in order
     std::size_t previousContent = 0;
     std::string lastTerm;
     for (; i < lines.size(); ++i) {
@@ -262,9 +276,25 @@ FidelityText sourceFidelityText(std::string_view markdown) {
             continue;
         }
         std::size_t indent = indentOf(line);
+        if (startsWith(line, "[^") && line.find("]:") != std::string_view::npos) {
+            inNote = true;
+        } else if (indent == 0 && inNote) {
+            // The text goes on after a note, which the page shows apart.
+            inNote = false;
+            blankBefore = true;
+        }
         std::string_view rest = trim(line.substr(indent));
         std::size_t content = indent;
         std::string text;
+        // Footnote labels of a note's definition.
+        while (startsWith(rest, "[^")) {
+            std::size_t close = rest.find("]:");
+            if (close == std::string_view::npos)
+                break;
+            rest = trim(rest.substr(close + 2));
+        }
+        if (rest.empty())
+            continue;
         if (rest[0] == '#') {
             std::size_t hashes = 0;
             while (hashes < rest.size() && rest[hashes] == '#')
@@ -278,10 +308,20 @@ FidelityText sourceFidelityText(std::string_view markdown) {
                     rest = trim(rest.substr(0, end));
             }
             text = sourceInline(rest);
+            // pandoc wraps a long heading onto the lines below.
+            while (i + 1 < lines.size() && !isBlankLine(lines[i + 1]) && trim(lines[i + 1])[0] != '#' &&
+                   !startsWith(lines[i + 1], "[^")) {
+                std::string_view more = trim(lines[++i]);
+                if (endsWith(text, "\\"))
+                    text.pop_back();
+                text += ' ';
+                text += sourceInline(more);
+            }
+            result.headings.push_back(collapseWhitespace(text));
         } else if (rest.find_first_not_of('-') == std::string_view::npos ||
                    rest.find_first_not_of('=') == std::string_view::npos) {
-            blankBefore = false;
-            continue;  // a rule
+            blankBefore = true;
+            continue;  // a rule: it ends the paragraph above
         } else {
             if (rest[0] == ':' && (rest.size() == 1 || rest[1] == ' ')) {
                 rest = trim(rest.substr(1));
@@ -289,13 +329,6 @@ FidelityText sourceFidelityText(std::string_view markdown) {
                     text = germanDate(rest);
             } else if (indent == 0 && i + 1 < lines.size() && startsWith(lines[i + 1], ":")) {
                 lastTerm = std::string(rest);
-            }
-            // Footnote labels of a note's definition.
-            while (startsWith(rest, "[^")) {
-                std::size_t close = rest.find("]:");
-                if (close == std::string_view::npos)
-                    break;
-                rest = trim(rest.substr(close + 2));
             }
             // Bullets and the stars of a list table; a dash with one blank
             // after it, or alone, is a dash of the text.
@@ -312,9 +345,25 @@ FidelityText sourceFidelityText(std::string_view markdown) {
                 content = line.size() - rest.size() + 1 + spaces;
                 rest = rest.substr(1 + spaces);
             }
-            if (!marked && (blankBefore || indent < previousContent)) {
-                if (std::size_t label = labelLength(rest); label > 0) {
-                    result.labels.emplace_back(rest.substr(0, label));
+            // A heading in a table's cell: its hashes are syntax too.
+            if (marked && startsWith(rest, "#")) {
+                std::size_t hashes = rest.find_first_not_of('#');
+                if (hashes != std::string_view::npos && hashes <= 6 && rest[hashes] == ' ')
+                    rest = trim(rest.substr(hashes));
+            }
+            if (!marked && !inNote && (blankBefore || indent < previousContent)) {
+                // Empty emphasis does not hide a number: "1.**** Radiologie".
+                std::string plain;
+                for (std::size_t k = 0; k < rest.size() && k < 24;) {
+                    std::size_t run = 0;
+                    while (k + run < rest.size() && rest[k + run] == '*')
+                        ++run;
+                    if (run < 4)
+                        plain.append(rest.substr(k, std::max<std::size_t>(run, 1)));
+                    k += std::max<std::size_t>(run, 1);
+                }
+                if (std::size_t label = labelLength(plain); label > 0) {
+                    result.labels.emplace_back(plain.substr(0, label));
                     content = indent + 4;
                 }
             }
@@ -424,6 +473,7 @@ struct Open {
     bool counted = false;  // an <ol> whose numbers the browser writes
     long next = 1;
     bool label = false;    // a list number written as text
+    bool notes = false;    // the footnotes below a topic
     bool missing = false;  // a missing-image placeholder
     bool heading = false;
     std::size_t textStart = 0;
@@ -439,6 +489,12 @@ FidelityText pageFidelityText(std::string_view html) {
     auto skipping = [&] {
         for (const Open& open : stack)
             if (open.skip)
+                return true;
+        return false;
+    };
+    auto inNotes = [&] {
+        for (const Open& open : stack)
+            if (open.notes)
                 return true;
         return false;
     };
@@ -473,7 +529,7 @@ FidelityText pageFidelityText(std::string_view html) {
                 Open& open = stack.back();
                 if (!skipping()) {
                     std::string_view inner = std::string_view(text).substr(std::min(open.textStart, text.size()));
-                    if (open.label)
+                    if (open.label && !inNotes())
                         result.labels.emplace_back(trim(inner));
                     if (open.heading)
                         result.headings.emplace_back(collapseWhitespace(inner));
@@ -528,11 +584,13 @@ FidelityText pageFidelityText(std::string_view html) {
                 list.next = std::strtol(tag.value.c_str(), nullptr, 10);
             std::string number = std::to_string(list.next++) + ".";
             if (!skipping()) {
-                result.labels.push_back(number);
+                if (!inNotes())
+                    result.labels.push_back(number);
                 text += number + ' ';
             }
         }
         open.label = tag.name == "span" && hasClass(tag.classes, "nr");
+        open.notes = hasClass(tag.classes, "fussnoten");
         open.missing = tag.name == "span" && hasClass(tag.classes, "bildfehlt");
         open.heading = inBody && tag.name.size() == 2 && tag.name[0] == 'h' && tag.name[1] >= '1' && tag.name[1] <= '6';
         open.textStart = text.size();
@@ -724,9 +782,17 @@ void compare(const FidelityText& source, const FidelityText& page, std::size_t e
         if (at != std::string::npos)
             out.examples.push_back("Markup: " + contextOf(page.literal, page.literal.substr(at, 2)));
     }
-    f.extraHeadings = page.headings.size();
-    for (std::size_t k = 0; k < page.headings.size() && k < examples; ++k)
-        out.examples.push_back("Überschrift: " + shortened(page.headings[k], 80));
+    // A heading inside a topic's text is one of the source's, begun on a
+    // line of its own ("    ## ..." inside a list item), or an invention.
+    std::unordered_map<std::string, long> headings;
+    for (const std::string& heading : source.headings)
+        ++headings[heading];
+    for (const std::string& heading : page.headings) {
+        if (headings[heading]-- > 0)
+            continue;
+        if (f.extraHeadings++ < examples)
+            out.examples.push_back("Überschrift: " + shortened(heading, 80));
+    }
     f.missingImages = page.placeholders;
 }
 
@@ -895,6 +961,7 @@ int fidelityCommand(int argc, char** argv) {
         std::size_t FidelityFigures::*field;
     };
     const Kind kinds[] = {{"verlorene Wörter", &FidelityFigures::lostWords},
+                          {"hinzugekommene Wörter", &FidelityFigures::addedWords},
                           {"abweichende Nummern", &FidelityFigures::renumbered},
                           {"sichtbares Markup", &FidelityFigures::markup},
                           {"kaputte Zeichen", &FidelityFigures::broken},

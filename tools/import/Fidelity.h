@@ -64,7 +64,7 @@ FidelityReport checkFidelity(const std::filesystem::path& corpus, const std::fil
 struct FidelityText {
     std::vector<std::string> words;
     std::vector<std::string> labels;    // list numbers and letters in order ("1.", "a)")
-    std::vector<std::string> headings;  // headings inside the text (topic pages only)
+    std::vector<std::string> headings;  // of the source, or inside a topic's text
     std::string literal;                // the text as a reader sees it, for markup and characters
     std::size_t placeholders = 0;       // missing-image placeholders (topic pages only)
 };

@@ -14,14 +14,34 @@ namespace {
 // Private-use characters that carry marks through md4c as text.
 constexpr std::string_view noteOpen = "\xEE\x80\x80";   // U+E000 number U+E001
 constexpr std::string_view noteClose = "\xEE\x80\x81";
-constexpr std::string_view labelOpen = "\xEE\x80\x82";  // U+E002 "a)" U+E003
+constexpr std::string_view labelOpen = "\xEE\x80\x82";  // U+E002 "27." U+E003
 constexpr std::string_view labelClose = "\xEE\x80\x83";
+constexpr std::string_view blockOpen = "\xEE\x80\x84";  // U+E004 "T3" (table), "R-" / "R=" (rule) U+E005
+constexpr std::string_view blockClose = "\xEE\x80\x85";
+// An escaped star ("\*"), so that a star md4c hands back as text is known
+// to be written in the source, and a pair of them to be emphasis left over.
+constexpr std::string_view literalStar = "\xEE\x80\x86";
 
-// Bullet character the lettered lists are rewritten to; the corpus uses * and
-// - for its bullets.
-constexpr char letteredBullet = '+';
+// Bullet character the numbered and lettered lists are rewritten to; the
+// corpus uses * and - for its bullets.
+constexpr char labelBullet = '+';
 
 bool isLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t indentOf(std::string_view line) {
+    std::size_t n = 0;
+    while (n < line.size() && line[n] == ' ')
+        ++n;
+    return n;
+}
+
+std::size_t spacesAt(std::string_view text, std::size_t at) {
+    std::size_t n = 0;
+    while (at + n < text.size() && text[at + n] == ' ')
+        ++n;
+    return n;
+}
 
 // "a)", "bb)", "ccc)": one letter, or the same letter repeated.
 std::size_t letterLabelLength(std::string_view text) {
@@ -33,122 +53,454 @@ std::size_t letterLabelLength(std::string_view text) {
     return n + 1;
 }
 
-void rewriteLine(std::string_view line, std::string& out, FootnoteMarks& marks) {
-    std::size_t indent = 0;
-    while (indent < line.size() && line[indent] == ' ')
-        ++indent;
-    std::string_view rest = line.substr(indent);
+// A list mark at the start of `rest`: bullet, number ("27.", "1)", "01.")
+// or letter ("a)  ", "aa) "; "a) " with one blank is running text).
+struct ListMark {
+    enum Kind { None, Bullet, Number, Letter } kind = None;
+    std::size_t label = 0;  // bytes of the number or letter with its "." or ")"
+    std::size_t width = 0;  // bytes up to the item's text
+};
 
-    std::size_t gap = 0;
-    while (startsWith(rest, "*") && 1 + gap < rest.size() && rest[1 + gap] == ' ')
-        ++gap;
-    if (gap >= 4 && 1 + gap < rest.size() && rest[1 + gap] == '*' &&
-        (rest.size() == gap + 2 || rest[gap + 2] == ' ')) {
-        // pandoc's "*    *" starts a row whose cells are the inner items, at
-        // four more columns than the row; the first cell is put there too.
-        out.append(line.substr(0, indent));
-        out += "*   *";
-        line = rest.substr(gap + 2);
-    } else if (std::size_t label = letterLabelLength(rest); label > 0) {
-        std::size_t spaces = 0;
-        while (label + spaces < rest.size() && rest[label + spaces] == ' ')
-            ++spaces;
-        if (spaces >= 2 && label + spaces < rest.size()) {
-            // About the same width, so the item's continuation lines still
-            // belong to it.
-            std::size_t width = label + spaces;
-            out.append(line.substr(0, indent));
-            out += letteredBullet;
-            out.append(std::min<std::size_t>(width - 1, 4), ' ');
-            out.append(labelOpen);
-            out.append(rest.substr(0, label));
-            out.append(labelClose);
-            out += ' ';
-            line = rest.substr(width);
+ListMark listMarkAt(std::string_view rest) {
+    ListMark mark;
+    if (rest.empty())
+        return mark;
+    if ((rest[0] == '*' || rest[0] == '-' || rest[0] == '+') && (rest.size() == 1 || rest[1] == ' ')) {
+        mark.kind = ListMark::Bullet;
+        mark.label = 1;
+        mark.width = 1 + spacesAt(rest, 1);
+        return mark;
+    }
+    std::size_t digits = 0;
+    while (digits < rest.size() && digits < 9 && isDigit(rest[digits]))
+        ++digits;
+    if (digits > 0 && digits < rest.size() && (rest[digits] == '.' || rest[digits] == ')') &&
+        (digits + 1 == rest.size() || rest[digits + 1] == ' ')) {
+        mark.kind = ListMark::Number;
+        mark.label = digits + 1;
+        mark.width = mark.label + spacesAt(rest, mark.label);
+        return mark;
+    }
+    if (std::size_t letter = letterLabelLength(rest); letter > 0) {
+        // pandoc puts the text four columns in: "a)  Text", "aa) Text".
+        std::size_t spaces = spacesAt(rest, letter);
+        if ((spaces >= 2 || (letter >= 3 && spaces == 1)) && letter + spaces < rest.size()) {
+            mark.kind = ListMark::Letter;
+            mark.label = letter;
+            mark.width = letter + spaces;
         }
     }
+    return mark;
+}
 
-    // "> 2" at the start of a line or list item is a comparison in these texts,
-    // not a block quote.
-    {
-        std::size_t at = 0;
-        while (at < line.size() && line[at] == ' ')
-            ++at;
-        std::size_t marker = at;
-        if (marker < line.size() && (line[marker] == '*' || line[marker] == '-' || line[marker] == '+')) {
-            ++marker;
+// A line of nothing but "-" or "=".
+bool ruleLine(std::string_view rest, char& kind) {
+    if (rest.empty() || (rest[0] != '-' && rest[0] != '='))
+        return false;
+    kind = rest[0];
+    return rest.find_first_not_of(kind) == std::string_view::npos;
+}
+
+bool atxHeading(std::string_view rest) {
+    std::size_t hashes = 0;
+    while (hashes < rest.size() && rest[hashes] == '#')
+        ++hashes;
+    return hashes >= 1 && hashes <= 6 && (hashes == rest.size() || rest[hashes] == ' ');
+}
+
+// The start of a table row in pandoc's list form: "*", four or more blanks,
+// "*" and the first cell's text. `text` is set to where that text begins.
+bool rowStart(std::string_view rest, std::size_t& text) {
+    if (rest.size() < 6 || rest[0] != '*')
+        return false;
+    std::size_t gap = spacesAt(rest, 1);
+    if (gap < 4 || 1 + gap >= rest.size() || rest[1 + gap] != '*')
+        return false;
+    std::size_t after = 2 + gap;
+    if (after < rest.size() && rest[after] != ' ' && rest.substr(after, 2) != "[^")
+        return false;
+    text = after + spacesAt(rest, after);
+    return true;
+}
+
+// A cell of a row: "*" alone or "*" and its text.
+bool cellStart(std::string_view rest, std::size_t& text) {
+    // pandoc writes a cell that starts with a footnote mark as "*[^label]".
+    if (rest.empty() || rest[0] != '*' || (rest.size() > 1 && rest[1] != ' ' && rest.substr(1, 2) != "[^"))
+        return false;
+    text = 1 + spacesAt(rest, 1);
+    return true;
+}
+
+// Runs of four or more stars, never emphasis, taken out.
+std::string withoutStarRuns(std::string_view text) {
+    std::string out;
+    if (text.find("****") == std::string_view::npos)
+        return std::string(text);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t run = 0;
+        while (i + run < text.size() && text[i + run] == '*')
+            ++run;
+        if (run >= 4 && (i == 0 || text[i - 1] != '\\')) {
+            i += run;
+        } else if (run > 0) {
+            out.append(text.substr(i, run));
+            i += run;
         } else {
-            while (marker < line.size() && line[marker] >= '0' && line[marker] <= '9')
-                ++marker;
-            if (marker > at && marker < line.size() && (line[marker] == '.' || line[marker] == ')'))
-                ++marker;
-            else
-                marker = at;
-        }
-        if (marker > at && marker < line.size() && line[marker] == ' ') {
-            while (marker < line.size() && line[marker] == ' ')
-                ++marker;
-            at = marker;
-        }
-        if (at + 1 < line.size() && line[at] == '>') {
-            std::size_t next = at + 1;
-            while (next < line.size() && line[next] == ' ')
-                ++next;
-            if (next < line.size() && ((line[next] >= '0' && line[next] <= '9') || line[next] == '+' || line[next] == '-')) {
-                out.append(line.substr(0, at));
-                out += '\\';
-                line = line.substr(at);
-            }
+            out += text[i++];
         }
     }
+    return out;
+}
 
-    // Footnote marks.
+bool onlyNoteMark(std::string_view text) {
+    text = trim(text);
+    return startsWith(text, "[^") && text.back() == ']' && text.find(']') == text.size() - 1;
+}
+
+// Inline rewriting of one line of text: footnote marks, empty emphasis
+// ("**", "****" standing alone) dropped, and underscores escaped: pandoc writes emphasis with
+// stars, so an underscore is a blank to be filled in, never emphasis.
+void rewriteInline(std::string_view line, std::string& out, FootnoteMarks& marks) {
     std::size_t start = 0;
-    while (true) {
-        std::size_t mark = line.find("[^", start);
-        if (mark == std::string_view::npos)
-            break;
-        std::size_t close = line.find(']', mark);
-        if (close == std::string_view::npos)
-            break;
-        std::string_view label = line.substr(mark + 2, close - mark - 2);
-        if (label.empty() || label.find_first_of(" \t[") != std::string_view::npos) {
-            out.append(line.substr(start, mark + 2 - start));
-            start = mark + 2;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\\') {
+            if (i + 1 < line.size() && line[i + 1] == '*') {
+                out.append(line.substr(start, i - start));
+                out.append(literalStar);
+                start = i + 2;
+            }
+            ++i;
             continue;
         }
-        out.append(line.substr(start, mark - start));
+        if (c == '_') {
+            out.append(line.substr(start, i - start));
+            out += "\\_";
+            start = i + 1;
+            continue;
+        }
+        if (c == '*') {
+            std::size_t run = 1;
+            while (i + run < line.size() && line[i + run] == '*')
+                ++run;
+            // Four stars are never emphasis, two alone neither.
+            bool alone = (i == 0 || line[i - 1] == ' ') && (i + run == line.size() || line[i + run] == ' ');
+            if (run >= 4 || (run >= 2 && alone)) {
+                out.append(line.substr(start, i - start));
+                start = i + run;
+            }
+            i += run - 1;
+            continue;
+        }
+        if (c != '[' || i + 1 >= line.size() || line[i + 1] != '^')
+            continue;
+        std::size_t close = line.find(']', i);
+        if (close == std::string_view::npos)
+            break;
+        std::string_view label = line.substr(i + 2, close - i - 2);
+        if (label.empty() || label.find_first_of(" \t[") != std::string_view::npos)
+            continue;
+        out.append(line.substr(start, i - start));
+        // "**3.**[^a]": the mark goes inside the emphasis, where md4c still
+        // sees the stars close it.
+        std::size_t stars = 0;
+        while (stars < out.size() && out[out.size() - 1 - stars] == '*')
+            ++stars;
+        if (stars > 3 || (stars > 0 && stars < out.size() && out[out.size() - 1 - stars] == ' '))
+            stars = 0;
+        std::string closing(stars, '*');
+        out.resize(out.size() - stars);
         out.append(noteOpen);
         out += std::to_string(marks.number(std::string(label)));
         out.append(noteClose);
+        out += closing;
         start = close + 1;
+        i = close;
     }
     out.append(line.substr(start));
 }
 
+bool boldOnly(std::string_view text) {
+    text = trim(text);
+    return text.size() > 4 && startsWith(text, "**") && endsWith(text, "**") &&
+           text.substr(2, text.size() - 4).find("**") == std::string_view::npos;
+}
+
+// Header rows: those down to a row that numbers the columns ("1 | 2 | 3"),
+// or a first row in bold throughout. Anything else reads as data.
+std::size_t headerRowsOf(const std::vector<std::vector<ListTable::Cell>>& rows) {
+    auto single = [](const ListTable::Cell& cell) { return cell.size() == 1 ? trim(cell[0]) : std::string_view(); };
+    for (std::size_t r = 1; r < rows.size() && r < 4; ++r) {
+        const auto& row = rows[r];
+        if (row.size() < 2)
+            continue;
+        bool numbers = true;
+        for (std::size_t c = 0; c < row.size() && numbers; ++c) {
+            std::string_view text = single(row[c]);
+            std::string expected = std::to_string(c + 1);
+            numbers = text == expected || text == expected + "." || text == "Spalte " + expected;
+        }
+        if (numbers)
+            return r + 1;
+    }
+    if (rows.size() >= 2 && rows[0].size() >= 2) {
+        bool bold = true;
+        bool any = false;
+        for (const ListTable::Cell& cell : rows[0]) {
+            std::string_view text = single(cell);
+            if (text.empty() && cell.empty())
+                continue;
+            any = true;
+            bold = bold && boldOnly(text);
+        }
+        if (any && bold)
+            return 1;
+    }
+    return 0;
+}
+
+class Preparer {
+public:
+    Preparer(FootnoteMarks& marks, std::vector<ListTable>& tables) : m_marks(marks), m_tables(tables) {}
+
+    // Lines of running text: lists, rules, tables.
+    void blocks(const std::vector<std::string_view>& lines, std::string& out) {
+        bool blankBefore = true;
+        std::size_t previousContent = 0;
+        std::size_t i = 0;
+        while (i < lines.size()) {
+            std::string_view line = lines[i];
+            if (isBlankLine(line)) {
+                // One blank line: md4c ends a list item at two, pandoc
+                // goes on with the item's text after any number of them.
+                if (!blankBefore)
+                    out += '\n';
+                blankBefore = true;
+                ++i;
+                continue;
+            }
+            const std::size_t indent = indentOf(line);
+            // "1.**** Radiologie": what the stars leave is what counts.
+            std::string stripped = withoutStarRuns(line.substr(indent));
+            std::string_view rest = stripped;
+            std::size_t text = 0;
+            if (rowStart(rest, text)) {
+                if (!blankBefore)
+                    out += '\n';
+                i = table(lines, i, indent, out);
+                blankBefore = true;
+                continue;
+            }
+            char rule = 0;
+            if (trim(rest) == "+") {
+                out.append(indent, ' ');
+                out += "\\+\n";
+                blankBefore = false;
+                previousContent = indent;
+                ++i;
+                continue;
+            }
+            if (ruleLine(trim(rest), rule)) {
+                // Never the underline of a heading, nor an empty list item.
+                if (trim(rest).size() >= 3) {
+                    if (!blankBefore)
+                        out += '\n';
+                    out.append(indent, ' ');
+                    out.append(blockOpen);
+                    out += 'R';
+                    out += rule;
+                    out.append(blockClose);
+                    out += "\n\n";
+                    blankBefore = true;
+                } else {
+                    out.append(indent, ' ');
+                    out += '\\';
+                    out.append(trim(rest));
+                    out += '\n';
+                    blankBefore = false;
+                }
+                previousContent = indent;
+                ++i;
+                continue;
+            }
+            if (atxHeading(rest)) {
+                // A heading inside a list item; long ones wrap.
+                out.append(indent, ' ');
+                std::string heading(trim(rest));
+                while (i + 1 < lines.size() && !isBlankLine(lines[i + 1]) && !atxHeading(trim(lines[i + 1]))) {
+                    heading += ' ';
+                    heading += trim(lines[++i]);
+                }
+                rewriteInline(heading, out, m_marks);
+                out += '\n';
+                blankBefore = false;
+                previousContent = indent;
+                ++i;
+                continue;
+            }
+            out.append(indent, ' ');
+            std::size_t content = indent;
+            ListMark mark = listMarkAt(rest);
+            if (mark.kind != ListMark::None && !blankBefore && indent >= previousContent) {
+                // A wrapped line that starts like a list item is text.
+                if (mark.kind == ListMark::Bullet) {
+                    out += '\\';
+                } else if (mark.kind == ListMark::Number) {
+                    out.append(rest.substr(0, mark.label - 1));
+                    out += '\\';
+                    rest.remove_prefix(mark.label - 1);
+                }
+                mark.kind = ListMark::None;
+            }
+            // An item's text may begin with a further item ("-   1.  Text").
+            while (mark.kind != ListMark::None) {
+                if (mark.kind == ListMark::Bullet) {
+                    out.append(rest.substr(0, mark.width));
+                } else {
+                    out += labelBullet;
+                    out += "   ";
+                    out.append(labelOpen);
+                    out.append(rest.substr(0, mark.label));
+                    out.append(labelClose);
+                    out += ' ';
+                }
+                content += mark.kind == ListMark::Bullet ? mark.width : 4;
+                rest.remove_prefix(mark.width);
+                mark = listMarkAt(rest);
+                // A number after a bullet is text: "*   17. Juni" is a date.
+                if (mark.kind == ListMark::Number) {
+                    out.append(rest.substr(0, mark.label - 1));
+                    out += '\\';
+                    rest.remove_prefix(mark.label - 1);
+                    mark.kind = ListMark::None;
+                }
+            }
+            // "> 2" is a comparison.
+            if (!rest.empty() && rest[0] == '>')
+                out += '\\';
+            rewriteInline(rest, out, m_marks);
+            out += '\n';
+            blankBefore = false;
+            previousContent = content;
+            ++i;
+        }
+    }
+
+private:
+    // Takes the table that starts at lines[i] (a row at `indent`) and writes
+    // its mark; returns the line after it.
+    std::size_t table(const std::vector<std::string_view>& lines, std::size_t i, std::size_t indent, std::string& out) {
+        const std::size_t cellIndent = indent + 4;
+        std::vector<std::vector<std::vector<std::string_view>>> rows;  // rows, cells, lines
+        while (i < lines.size()) {
+            std::string_view line = lines[i];
+            if (isBlankLine(line)) {
+                if (!rows.empty() && !rows.back().empty())
+                    rows.back().back().push_back({});
+                ++i;
+                continue;
+            }
+            std::size_t at = indentOf(line);
+            std::size_t text = 0;
+            if (at == indent && rowStart(line.substr(at), text)) {
+                rows.emplace_back();
+                rows.back().emplace_back();
+                if (at + text < line.size())
+                    rows.back().back().push_back(line.substr(at + text));
+            } else if (at == cellIndent && !rows.empty() && cellStart(line.substr(at), text)) {
+                rows.back().emplace_back();
+                if (at + text < line.size())
+                    rows.back().back().push_back(line.substr(at + text));
+            } else if (at > cellIndent && !rows.empty()) {
+                rows.back().back().push_back(line.substr(std::min(at, cellIndent + 4)));
+            } else if (!rows.empty() && !rows.back().back().empty() && onlyNoteMark(rows.back().back().back())) {
+                // After "*[^label]" pandoc goes on with the cell's text at
+                // any indent.
+                rows.back().back().push_back(trim(line));
+            } else {
+                break;
+            }
+            ++i;
+        }
+        ListTable result;
+        for (const auto& row : rows) {
+            std::vector<ListTable::Cell> cells;
+            for (const auto& cellLines : row)
+                cells.push_back(cell(cellLines));
+            result.rows.push_back(std::move(cells));
+        }
+        result.headerRows = headerRowsOf(result.rows);
+        std::size_t index = m_tables.size();
+        m_tables.push_back(std::move(result));
+        out.append(indent, ' ');
+        out += tableMark(index);
+        out += "\n\n";
+        return i;
+    }
+
+    static std::string tableMark(std::size_t index) {
+        std::string mark(blockOpen);
+        mark += 'T';
+        mark += std::to_string(index);
+        mark.append(blockClose);
+        return mark;
+    }
+
+    // A cell's lines: paragraphs of text, and tables inside it.
+    ListTable::Cell cell(const std::vector<std::string_view>& lines) {
+        ListTable::Cell paragraphs;
+        std::string paragraph;
+        auto end = [&] {
+            if (!trim(paragraph).empty())
+                paragraphs.push_back(std::move(paragraph));
+            paragraph.clear();
+        };
+        std::size_t i = 0;
+        while (i < lines.size()) {
+            std::string_view line = lines[i];
+            if (isBlankLine(line)) {
+                end();
+                ++i;
+                continue;
+            }
+            std::size_t at = indentOf(line);
+            std::size_t text = 0;
+            if (rowStart(line.substr(at), text)) {
+                end();
+                std::string mark;
+                i = table(lines, i, at, mark);
+                paragraphs.push_back(std::string(trim(mark)));
+                continue;
+            }
+            if (!paragraph.empty())
+                paragraph += '\n';
+            std::string_view words = trim(line);
+            // A heading in a cell is shown as the cell's text.
+            if (atxHeading(words))
+                words = trim(words.substr(words.find_first_not_of('#')));
+            // A backslash at the end is pandoc's line break.
+            bool lineBreak = endsWith(words, "\\") && !endsWith(words, "\\\\");
+            rewriteInline(lineBreak ? words.substr(0, words.size() - 1) : words, paragraph, m_marks);
+            if (lineBreak)
+                paragraph += " <BR />";
+            ++i;
+        }
+        end();
+        return paragraphs;
+    }
+
+    FootnoteMarks& m_marks;
+    std::vector<ListTable>& m_tables;
+};
+
 // ------------------------------------------------------------------ renderer
-
-struct ListItem {
-    std::size_t start = 0;         // offset of the item's content in the list buffer
-    int innerLists = 0;            // lists directly inside the item
-    std::size_t innerBytes = 0;    // bytes those lists took
-    std::vector<std::string> cells;  // items of the inner list, if it is the only content
-};
-
-// A bullet list being written; it may turn out to be a table.
-struct ListFrame {
-    std::string buffer;
-    std::vector<ListItem> items;
-    std::vector<std::string> itemHtml;
-    bool tableCandidate = false;
-    bool lettered = false;
-    bool inItem = false;
-};
 
 class Renderer {
 public:
-    Renderer(MarkdownHooks& hooks, std::string& out, int headingShift, bool inlineOnly)
-        : m_hooks(hooks), m_out(out), m_headingShift(headingShift), m_inlineOnly(inlineOnly) {}
+    Renderer(MarkdownHooks& hooks, std::string& out, int headingShift, bool inlineOnly,
+             const std::vector<ListTable>* tables = nullptr)
+        : m_hooks(hooks), m_out(out), m_headingShift(headingShift), m_inlineOnly(inlineOnly), m_tables(tables) {}
 
     void run(std::string_view markdown) {
         MD_PARSER parser{};
@@ -171,32 +523,39 @@ public:
         };
         md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, this);
         flush();
-        // Frames left open by a parse error: keep their text.
-        while (!m_frames.empty()) {
-            std::string rest = std::move(m_frames.back().buffer);
-            m_frames.pop_back();
-            target() += rest;
-        }
     }
 
 private:
-    std::string& target() { return m_frames.empty() ? m_out : m_frames.back().buffer; }
-
     void write(std::string_view html) {
         flush();
-        target().append(html);
+        m_out.append(html);
     }
 
     // Pending text goes out through the hooks, with the marks turned into HTML.
     void flush() {
         if (m_text.empty())
             return;
-        std::string& out = target();
+        std::string& out = m_out;
         std::string_view text = m_text;
         std::size_t start = 0;
         std::size_t i = 0;
         while (i < text.size()) {
             char c = text[i];
+            if (c == '*' && i + 1 < text.size() && text[i + 1] == '*') {
+                // Stars of emphasis md4c could not pair: markup, not text.
+                m_hooks.writeText(text.substr(start, i - start), out);
+                while (i < text.size() && text[i] == '*')
+                    ++i;
+                start = i;
+                continue;
+            }
+            if (c == '\xEE' && i + 2 < text.size() && text.substr(i, 3) == literalStar) {
+                m_hooks.writeText(text.substr(start, i - start), out);
+                out += '*';
+                i += 3;
+                start = i;
+                continue;
+            }
             if (c == '\xEE' && i + 2 < text.size()) {
                 std::string_view here = text.substr(i, 3);
                 std::string_view close = here == noteOpen ? noteClose : here == labelOpen ? labelClose : "";
@@ -236,10 +595,6 @@ private:
         m_text.clear();
     }
 
-    static std::string attribute(const MD_ATTRIBUTE& attribute) {
-        return std::string(attribute.text, attribute.size);
-    }
-
     int enterBlock(MD_BLOCKTYPE type, void* detail) {
         switch (type) {
         case MD_BLOCK_DOC:
@@ -248,63 +603,41 @@ private:
             write("<blockquote>");
             break;
         case MD_BLOCK_UL: {
-            auto* ul = static_cast<MD_BLOCK_UL_DETAIL*>(detail);
-            flush();
-            ListFrame frame;
-            frame.lettered = ul->mark == letteredBullet;
-            frame.tableCandidate = ul->mark == '*';
-            m_frames.push_back(std::move(frame));
+            bool labelled = static_cast<MD_BLOCK_UL_DETAIL*>(detail)->mark == labelBullet;
+            m_lists.push_back(labelled);
+            write(labelled ? "<ol class=\"gliederung\">\n" : "<ul>\n");
             break;
         }
         case MD_BLOCK_OL: {
             auto* ol = static_cast<MD_BLOCK_OL_DETAIL*>(detail);
-            noteContent();
-            if (ol->start != 1)
-                write("<ol start=\"" + std::to_string(ol->start) + "\">");
-            else
-                write("<ol>");
-            m_listKinds.push_back(false);
+            m_lists.push_back(false);
+            write(ol->start != 1 ? "<ol start=\"" + std::to_string(ol->start) + "\">" : std::string("<ol>"));
             break;
         }
         case MD_BLOCK_LI:
-            if (!m_listKinds.empty() && !m_listKinds.back()) {
-                write("<li>");
-            } else if (!m_frames.empty()) {
-                flush();
-                ListFrame& frame = m_frames.back();
-                frame.buffer += "<li>";
-                ListItem item;
-                item.start = frame.buffer.size();
-                frame.items.push_back(item);
-                frame.inItem = true;
-            }
+            write("<li>");
             break;
         case MD_BLOCK_HR:
-            noteContent();
             write("<hr>");
             break;
         case MD_BLOCK_H: {
             auto* h = static_cast<MD_BLOCK_H_DETAIL*>(detail);
             if (m_inlineOnly)
                 break;
-            noteContent();
             int level = std::min(6, static_cast<int>(h->level) + m_headingShift);
             write("<h" + std::to_string(level) + ">");
             break;
         }
         case MD_BLOCK_CODE:
-            noteContent();
             write("<pre>");
             break;
         case MD_BLOCK_HTML:
-            noteContent();
             break;
         case MD_BLOCK_P:
-            noteContent();
             write("<p>");
+            m_paragraphStart = m_out.size();
             break;
         case MD_BLOCK_TABLE:
-            noteContent();
             write("<table class=\"tabelle\">");
             break;
         case MD_BLOCK_THEAD: write("<thead>"); break;
@@ -324,38 +657,23 @@ private:
             break;
         }
         }
-        if (type == MD_BLOCK_UL)
-            m_listKinds.push_back(true);
         return 0;
     }
 
     int leaveBlock(MD_BLOCKTYPE type, void* detail) {
-        (void)detail;
         switch (type) {
         case MD_BLOCK_DOC:
             break;
         case MD_BLOCK_QUOTE: write("</blockquote>"); break;
         case MD_BLOCK_UL:
-            flush();
-            m_listKinds.pop_back();
-            closeBulletList();
+        case MD_BLOCK_OL: {
+            bool labelled = !m_lists.empty() && m_lists.back();
+            if (!m_lists.empty())
+                m_lists.pop_back();
+            write(labelled || type == MD_BLOCK_OL ? "</ol>" : "</ul>");
             break;
-        case MD_BLOCK_OL:
-            m_listKinds.pop_back();
-            write("</ol>");
-            break;
-        case MD_BLOCK_LI:
-            if (!m_listKinds.empty() && !m_listKinds.back()) {
-                write("</li>");
-            } else if (!m_frames.empty()) {
-                flush();
-                ListFrame& frame = m_frames.back();
-                if (!frame.items.empty())
-                    frame.itemHtml.push_back(frame.buffer.substr(frame.items.back().start));
-                frame.buffer += "</li>";
-                frame.inItem = false;
-            }
-            break;
+        }
+        case MD_BLOCK_LI: write("</li>"); break;
         case MD_BLOCK_HR: break;
         case MD_BLOCK_H: {
             if (m_inlineOnly) {
@@ -369,7 +687,11 @@ private:
         }
         case MD_BLOCK_CODE: write("</pre>"); break;
         case MD_BLOCK_HTML: flush(); break;
-        case MD_BLOCK_P: write("</p>"); break;
+        case MD_BLOCK_P:
+            if (blockMark())
+                return 0;
+            write("</p>");
+            break;
         case MD_BLOCK_TABLE: write("</table>"); break;
         case MD_BLOCK_THEAD: write("</thead>"); break;
         case MD_BLOCK_TBODY: write("</tbody>"); break;
@@ -378,80 +700,87 @@ private:
         case MD_BLOCK_TD: write("</td>"); break;
         }
         if (type == MD_BLOCK_P || type == MD_BLOCK_H || type == MD_BLOCK_LI || type == MD_BLOCK_QUOTE ||
-            type == MD_BLOCK_TR || type == MD_BLOCK_TABLE)
-            target() += '\n';
+            type == MD_BLOCK_TR || type == MD_BLOCK_TABLE || type == MD_BLOCK_UL || type == MD_BLOCK_OL)
+            m_out += '\n';
         return 0;
     }
 
-    // The bullet list ends: a list, or a table when every item was a row.
-    void closeBulletList() {
-        ListFrame frame = std::move(m_frames.back());
-        m_frames.pop_back();
-        const std::size_t count = frame.items.size();
-        std::vector<bool> row(count, false);
-        std::size_t rows = 0;
-        for (std::size_t i = 0; frame.tableCandidate && i < count && frame.itemHtml.size() == count; ++i) {
-            const ListItem& item = frame.items[i];
-            row[i] = item.innerLists == 1 && item.innerBytes == frame.itemHtml[i].size() && !item.cells.empty();
-            rows += row[i] ? 1 : 0;
-        }
-        // Runs of at least two rows are tables; a stray item between them
-        // stays a list item of its own.
-        bool table = rows >= 2;
+    // A paragraph that is only the mark of a table or a rule becomes that
+    // table or rule in place of the paragraph.
+    bool blockMark() {
+        std::string_view text = trim(m_text);
+        if (m_out.size() != m_paragraphStart || !startsWith(text, blockOpen) || !endsWith(text, blockClose) ||
+            text.size() < blockOpen.size() + blockClose.size() + 2)
+            return false;
+        std::string_view inner = text.substr(blockOpen.size(), text.size() - blockOpen.size() - blockClose.size());
         std::string html;
-        if (table) {
-            std::size_t i = 0;
-            while (i < count) {
-                std::size_t end = i;
-                while (end < count && row[end] == row[i])
-                    ++end;
-                if (row[i] && end - i >= 2) {
-                    std::size_t columns = 0;
-                    for (std::size_t r = i; r < end; ++r)
-                        columns = std::max(columns, frame.items[r].cells.size());
-                    html += "<table class=\"liste\">\n";
-                    for (std::size_t r = i; r < end; ++r) {
-                        const ListItem& item = frame.items[r];
-                        html += "<tr>";
-                        for (std::size_t c = 0; c < item.cells.size(); ++c) {
-                            std::size_t span = c + 1 == item.cells.size() ? columns - item.cells.size() + 1 : 1;
-                            html += span > 1 ? "<td colspan=\"" + std::to_string(span) + "\">" : "<td>";
-                            html += trim(item.cells[c]);
-                            html += "</td>";
-                        }
-                        html += "</tr>\n";
-                    }
-                    html += "</table>\n";
-                } else {
-                    html += "<ul>\n";
-                    for (std::size_t r = i; r < end; ++r)
-                        html += "<li>" + frame.itemHtml[r] + "</li>\n";
-                    html += "</ul>\n";
-                }
-                i = end;
+        if (inner == "R-") {
+            html = "<hr class=\"linie\">\n";
+        } else if (inner == "R=") {
+            html = "<hr class=\"linie doppelt\">\n";
+        } else if (inner[0] == 'T' && m_tables) {
+            std::size_t index = 0;
+            for (char c : inner.substr(1)) {
+                if (!isDigit(c) || index > m_tables->size())
+                    return false;
+                index = index * 10 + static_cast<std::size_t>(c - '0');
             }
+            if (index >= m_tables->size())
+                return false;
+            writeTable((*m_tables)[index], html);
         } else {
-            html += frame.lettered ? "<ol class=\"gliederung\">\n" : "<ul>\n";
-            html += frame.buffer;
-            html += frame.lettered ? "</ol>" : "</ul>";
+            return false;
         }
-        std::string& out = target();
-        if (!m_frames.empty() && m_frames.back().inItem && !m_frames.back().items.empty()) {
-            ListItem& parent = m_frames.back().items.back();
-            ++parent.innerLists;
-            parent.innerBytes += html.size();
-            if (!table && !frame.lettered)
-                parent.cells = std::move(frame.itemHtml);
-            else
-                parent.cells.clear();
-        }
-        out += html;
+        m_text.clear();
+        m_out.resize(m_paragraphStart - 3);  // the "<p>"
+        m_out += html;
+        return true;
     }
 
-    // Anything but a list inside a list item means the item is not a row.
-    void noteContent() {
-        if (!m_frames.empty() && m_frames.back().inItem && !m_frames.back().items.empty())
-            m_frames.back().items.back().innerLists += 100;
+    void writeTable(const ListTable& table, std::string& html) {
+        std::size_t columns = 0;
+        for (const auto& row : table.rows)
+            columns = std::max(columns, row.size());
+        html += "<table class=\"liste\">\n";
+        for (std::size_t r = 0; r < table.rows.size(); ++r) {
+            const auto& row = table.rows[r];
+            const bool header = r < table.headerRows;
+            html += "<tr>";
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                // The last cell of a short row spans the columns left.
+                std::size_t span = c + 1 == row.size() ? columns - row.size() + 1 : 1;
+                html += header ? "<th" : "<td";
+                if (span > 1)
+                    html += " colspan=\"" + std::to_string(span) + "\"";
+                html += '>';
+                writeCell(row[c], html);
+                html += header ? "</th>" : "</td>";
+            }
+            html += "</tr>\n";
+        }
+        html += "</table>\n";
+    }
+
+    void writeCell(const ListTable::Cell& cell, std::string& html) {
+        for (const std::string& paragraph : cell) {
+            std::string_view text = paragraph;
+            bool nested = startsWith(text, blockOpen);
+            if (nested && text.size() > 4 && text[blockOpen.size()] == 'T') {
+                std::size_t index = 0;
+                for (char c : text.substr(blockOpen.size() + 1, text.size() - blockOpen.size() - 1 - blockClose.size()))
+                    index = isDigit(c) && index <= m_tables->size() ? index * 10 + static_cast<std::size_t>(c - '0')
+                                                                     : m_tables->size();
+                if (index < m_tables->size()) {
+                    writeTable((*m_tables)[index], html);
+                    continue;
+                }
+            }
+            if (cell.size() > 1)
+                html += "<p>";
+            renderInline(text, m_hooks, html);
+            if (cell.size() > 1)
+                html += "</p>";
+        }
     }
 
     int enterSpan(MD_SPANTYPE type, void* detail) {
@@ -466,13 +795,16 @@ private:
         case MD_SPAN_A:
             // Not a link in these texts: written back as it stood.
             m_text += '[';
-            m_linkTargets.push_back(attribute(static_cast<MD_SPAN_A_DETAIL*>(detail)->href));
+            m_linkTargets.emplace_back(static_cast<MD_SPAN_A_DETAIL*>(detail)->href.text,
+                                       static_cast<MD_SPAN_A_DETAIL*>(detail)->href.size);
             break;
-        case MD_SPAN_IMG:
-            m_imageSource = attribute(static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src);
+        case MD_SPAN_IMG: {
+            auto* image = static_cast<MD_SPAN_IMG_DETAIL*>(detail);
+            m_imageSource.assign(image->src.text, image->src.size);
             m_imageAlt.clear();
             m_imageDepth = 1;
             break;
+        }
         case MD_SPAN_CODE: write("<code>"); break;
         case MD_SPAN_DEL: write("<del>"); break;
         case MD_SPAN_U: write("<u>"); break;
@@ -481,15 +813,16 @@ private:
         return 0;
     }
 
-    int leaveSpan(MD_SPANTYPE type, void* detail) {
-        (void)detail;
+    int leaveSpan(MD_SPANTYPE type, void*) {
         if (m_imageDepth > 0) {
             if (type != MD_SPAN_IMG || --m_imageDepth > 0)
                 return 0;
             std::string source = m_hooks.imageSource(m_imageSource);
             if (!source.empty()) {
-                noteContent();
                 write("<img src=\"" + escaped(source) + "\" alt=\"" + escaped(collapseWhitespace(m_imageAlt)) + "\">");
+            } else {
+                // The reader sees that something is missing, and what.
+                write("<span class=\"bildfehlt\">[Bild fehlt: " + escaped(trim(m_imageSource)) + "]</span>");
             }
             return 0;
         }
@@ -522,7 +855,6 @@ private:
         }
         switch (type) {
         case MD_TEXT_NORMAL:
-            noteTextContent(text);
             m_text.append(text);
             break;
         case MD_TEXT_SOFTBR:
@@ -535,32 +867,26 @@ private:
             m_text += "\xEF\xBF\xBD";
             break;
         case MD_TEXT_ENTITY:
-            noteTextContent(text);
             write(text);
             break;
         case MD_TEXT_CODE:
         case MD_TEXT_HTML:
         case MD_TEXT_LATEXMATH:
-            noteTextContent(text);
             flush();
-            appendEscaped(target(), text);
+            appendEscaped(m_out, text);
             break;
         }
         return 0;
-    }
-
-    void noteTextContent(std::string_view text) {
-        if (!trim(text).empty())
-            noteContent();
     }
 
     MarkdownHooks& m_hooks;
     std::string& m_out;
     int m_headingShift;
     bool m_inlineOnly;
+    const std::vector<ListTable>* m_tables;
     std::string m_text;
-    std::vector<ListFrame> m_frames;
-    std::vector<bool> m_listKinds;  // true: bullet list (framed), false: ordered
+    std::vector<bool> m_lists;  // true: a list of numbers or letters written as text
+    std::size_t m_paragraphStart = 0;
     std::vector<std::string> m_linkTargets;
     std::string m_imageSource;
     std::string m_imageAlt;
@@ -587,36 +913,27 @@ unsigned markdownParserFlags() {
     return MD_FLAG_NOHTML | MD_FLAG_TABLES | MD_FLAG_NOINDENTEDCODEBLOCKS;
 }
 
-std::string prepareMarkdown(std::string_view markdown, FootnoteMarks& marks) {
-    std::string out;
-    out.reserve(markdown.size() + markdown.size() / 16);
-    std::size_t start = 0;
-    while (start < markdown.size()) {
-        std::size_t end = markdown.find('\n', start);
-        if (end == std::string_view::npos)
-            end = markdown.size();
-        std::string_view line = markdown.substr(start, end - start);
-        // Fast path: nothing to rewrite on most lines.
-        if (line.find("[^") == std::string_view::npos && line.find(')') == std::string_view::npos &&
-            line.find("*    ") == std::string_view::npos && line.find('>') == std::string_view::npos)
-            out.append(line);
-        else
-            rewriteLine(line, out, marks);
-        out += '\n';
-        start = end + 1;
-    }
-    return out;
+PreparedMarkdown prepareMarkdown(std::string_view markdown, FootnoteMarks& marks) {
+    PreparedMarkdown prepared;
+    prepared.text.reserve(markdown.size() + markdown.size() / 16);
+    Preparer preparer(marks, prepared.tables);
+    preparer.blocks(splitLines(markdown), prepared.text);
+    return prepared;
 }
 
-void renderMarkdown(std::string_view markdown, MarkdownHooks& hooks, std::string& out, int headingShift) {
-    Renderer renderer(hooks, out, headingShift, false);
-    renderer.run(markdown);
+void renderMarkdown(const PreparedMarkdown& markdown, MarkdownHooks& hooks, std::string& out, int headingShift) {
+    Renderer renderer(hooks, out, headingShift, false, &markdown.tables);
+    renderer.run(markdown.text);
 }
 
 void renderInline(std::string_view markdown, MarkdownHooks& hooks, std::string& out) {
-    // As an ATX heading, so "1. Teil" is not taken for a list.
+    // As an ATX heading, so "1. Teil" is not taken for a list; a "#" at the
+    // end would be read as the heading's closing sequence.
     std::string line = "# ";
-    line += collapseWhitespace(markdown);
+    FootnoteMarks none;
+    rewriteInline(collapseWhitespace(markdown), line, none);
+    if (line.back() == '#')
+        line.insert(line.size() - 1, "\\");
     Renderer renderer(hooks, out, 0, true);
     renderer.run(line);
     while (!out.empty() && out.back() == '\n')

@@ -332,11 +332,21 @@ StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
             RawSection next;
             next.section.level = level < 2 ? 2 : level;
             next.section.heading = std::string(headingText);
-            next.section.title = plainInline(headingText);
             next.section.line = static_cast<int>(i + 1);
-            next.section.bodyLine = static_cast<int>(i + 2);
-            raw.push_back(std::move(next));
             ++i;
+            // A long heading wraps onto the lines below it.
+            while (i < n && !isBlankLine(lines[i]) && !headingLine(lines[i], level, headingText) &&
+                   !footnoteStart(lines[i], labels, firstLine)) {
+                // A backslash at the end is pandoc's line break.
+                if (endsWith(next.section.heading, "\\") && !endsWith(next.section.heading, "\\\\"))
+                    next.section.heading.pop_back();
+                next.section.heading += ' ';
+                next.section.heading += trim(lines[i]);
+                ++i;
+            }
+            next.section.title = plainInline(next.section.heading);
+            next.section.bodyLine = static_cast<int>(i + 1);
+            raw.push_back(std::move(next));
             continue;
         }
         if (footnoteStart(line, labels, firstLine)) {

@@ -98,7 +98,7 @@ public:
             std::size_t at = m_text.find("(" + name + ")");
             if (at != std::string_view::npos)
                 line += static_cast<int>(std::count(m_text.begin(), m_text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-            m_result.warnings.push_back({{m_file, line}, "Das Bild \"" + name + "\" fehlt; es wird ausgelassen"});
+            m_result.warnings.push_back({{m_file, line}, "Das Bild \"" + name + "\" fehlt; an seiner Stelle steht ein Hinweis"});
             ++m_result.missingImages;
         }
         m_ids.emplace(name, id);
@@ -163,8 +163,7 @@ void writeFootnotes(FootnoteMarks& marks, const Footnotes& notes, Hooks& hooks, 
         auto it = notes.byLabel.find(marks.labels[i]);
         html += "<div class=\"fussnote\"><span class=\"fnnr\">" + std::to_string(i + 1) + ")</span>";
         if (it != notes.byLabel.end()) {
-            std::string prepared = prepareMarkdown(it->second->text, marks);
-            renderMarkdown(prepared, hooks, html);
+            renderMarkdown(prepareMarkdown(it->second->text, marks), hooks, html);
         }
         html += "</div>\n";
     }
