@@ -28,19 +28,34 @@ struct Library {
     Catalogue catalogue;
     Library() {
         catalogue.add(statute("musterv", "MusterV 2020", "Verordnung über Musteranlagen"),
-                      {"musterv.p2", "musterv.p3", "musterv.p4", "musterv.p5", "musterv.p18", "musterv.anh2", "musterv.a5"},
-                      {"p2", "p3", "p4", "p5", "p18", "anh2", "a5"});
+                      {"musterv.p2", "musterv.p3", "musterv.p4", "musterv.p5", "musterv.p18", "musterv.anh2", "musterv.a5",
+                       "musterv.anl2", "musterv.anl2a", "musterv.anl2b"},
+                      {"p2", "p3", "p4", "p5", "p18", "anh2", "a5", "anl2", "anl2a", "anl2b"});
         catalogue.add(statute("bgb", "BGB", "Bürgerliches Gesetzbuch"), {"bgb.p1", "bgb.p823"}, {"p1", "p823"});
         catalogue.add(statute("arbschg", "ArbSchG", "Gesetz über die Durchführung von Maßnahmen des Arbeitsschutzes",
                               "BGBl I 1996", "1246"),
                       {"arbschg.p2", "arbschg.p5"}, {"p2", "p5"});
         catalogue.add(statute("sgb_5", "SGB 5", "Sozialgesetzbuch (SGB) Fünftes Buch"), {"sgb_5.p20"}, {"p20"});
+        catalogue.add(statute("bimschv_13", "BImSchV 13", "Verordnung über Großfeuerungsanlagen"),
+                      {"bimschv_13.p5"}, {"p5"});
+        // Two statutes of one act that starts at page 2182: a citation of
+        // page 2215 names the second, never the first.
+        StatuteInfo first = statute("grdstvo", "GVO", "Grundstücksordnung", "BGBl I 1990", "99");
+        first.revision = revisionEntry("Bek. v. 20.12.1993 I 2182, 2221");
+        catalogue.add(first, {"grdstvo.p5"}, {"p5"});
+        catalogue.add(statute("bosog", "BoSoG", "Gesetz über die Sonderung", "BGBl I 1993", "2182, 2215"),
+                      {"bosog.p5"}, {"p5"});
         catalogue.addCitations(citedNames("nach dem Arbeitsschutzgesetz vom 7. August 1996 (BGBl. I S. 1246)"));
+        catalogue.addCitations(citedNames("des Bodensonderungsgesetzes vom 20. Dezember 1993 (BGBl. I S. 2182, 2215)"));
         catalogue.finish();
     }
-    std::string link(const std::string& text, std::string_view self = {}) {
+    std::string link(const std::string& text, std::string_view self = {}, bool enabling = false,
+                     const LocalHeadings* local = nullptr) {
         std::string out;
-        writeCitations(text, {&catalogue, 0, self}, out);
+        CitationContext context{&catalogue, 0, self};
+        context.enabling = enabling;
+        context.local = local;
+        writeCitations(text, context, out);
         return out;
     }
 };
@@ -82,9 +97,62 @@ TEST(Citations, LinkToTheNamedHeading) {
         {"§ 2 BGB", "§ 2 BGB"},
         {"Art und Weise, Anlagenbetreiber, Anlage A", "Art und Weise, Anlagenbetreiber, Anlage A"},
         {"a < b & c", "a &lt; b &amp; c"},
+        // "Abs" without its full stop still leads on to the statute's name.
+        {"§ 2 Abs 2 und 3 des Arbeitsschutzgesetzes",
+         "<a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> Abs 2 und 3 des Arbeitsschutzgesetzes"},
+        // Annexes 2A and 2B are not annex 2; an annex the statute lacks stays text.
+        {"nach Anlage 2B und Anlage 2", "nach <a href=\"musterv.anl2b\">Anlage 2B</a> und <a href=\"musterv.anl2\">Anlage 2</a>"},
+        {"in Anlage 2A;", "in <a href=\"musterv.anl2a\">Anlage 2A</a>;"},
+        {"in Anlage 2C", "in Anlage 2C"},
+        // "in Verbindung mit": the same paragraph goes on, or another one whose
+        // statute leaves the first in doubt.
+        {"§ 2 Absatz 1 in Verbindung mit Absatz 3 des Arbeitsschutzgesetzes",
+         "<a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> Absatz 1 in Verbindung mit Absatz 3 des Arbeitsschutzgesetzes"},
+        {"§ 18 in Verbindung mit § 5 ArbSchG",
+         "§ 18 in Verbindung mit <a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> ArbSchG"},
+        {"§ 18 Abs. 1 in Verbindung mit § 5 Abs. 2", "<a href=\"musterv.p18?popup\" class=\"popup\">§ 18</a> Abs. 1 "
+                                                     "in Verbindung mit <a href=\"musterv.p5?popup\" class=\"popup\">§ 5</a> Abs. 2"},
+        {"Artikel 5 in Verbindung mit Anhang I der Richtlinie 2006/42/EG",
+         "Artikel 5 in Verbindung mit Anhang I der Richtlinie 2006/42/EG"},
+        // Ordinals of numbered ordinances; annexes of other statutes.
+        {"nach § 5 der 13. BImSchV", "nach <a href=\"bimschv_13.p5?popup\" class=\"popup\">§ 5</a> der 13. BImSchV"},
+        {"nach § 5 der 17. BImSchV", "nach § 5 der 17. BImSchV"},
+        {"Anhang 2 zur Richtlinie 2014/68/EU", "Anhang 2 zur Richtlinie 2014/68/EU"},
+        // A name learnt from a citation goes to the statute of that very page.
+        {"§ 5 des Bodensonderungsgesetzes", "<a href=\"bosog.p5?popup\" class=\"popup\">§ 5</a> des Bodensonderungsgesetzes"},
+        // Alone in its block, a "§ 3" is a heading's number.
+        {"§ 3", "§ 3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(lib.link(c.text), c.html) << c.text;
+}
+
+// An enabling formula cites the enabling act; a paragraph whose statute it
+// does not name is not this statute's.
+TEST(Citations, EnablingFormulaNamesTheEnablingAct) {
+    Library lib;
+    EXPECT_EQ(lib.link("Auf Grund des § 3 Abs. 1 in Verbindung mit § 5 des Arbeitsschutzgesetzes verordnet", {}, true),
+              "Auf Grund des § 3 Abs. 1 in Verbindung mit <a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> des "
+              "Arbeitsschutzgesetzes verordnet");
+    EXPECT_EQ(lib.link("Auf Grund des § 18 und der §§ 2 und 3 verordnet", {}, true),
+              "Auf Grund des § 18 und der §§ 2 und 3 verordnet");
+    EXPECT_EQ(lib.link("Auf Grund des § 18 und der §§ 2 und 3 verordnet"),
+              "Auf Grund des <a href=\"musterv.p18?popup\" class=\"popup\">§ 18</a> und der "
+              "<a href=\"musterv.p2\">§§ 2</a> und <a href=\"musterv.p3\">3</a> verordnet");
+}
+
+// An annex that reproduces an agreement with its own paragraphs: its "§ 5"
+// is the agreement's.
+TEST(Citations, AnnexWithItsOwnParagraphs) {
+    Library lib;
+    LocalHeadings agreement;
+    agreement.ids = {{"p2", "musterv.p2_2"}};
+    agreement.paragraphs = true;
+    EXPECT_EQ(lib.link("nach § 2 und § 5 dieses Tarifvertrags", {}, false, &agreement),
+              "nach <a href=\"musterv.p2_2?popup\" class=\"popup\">§ 2</a> und § 5 dieses Tarifvertrags");
+    EXPECT_EQ(lib.link("nach § 5 ArbSchG und Artikel 5", {}, false, &agreement),
+              "nach <a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> ArbSchG und "
+              "<a href=\"musterv.a5\">Artikel 5</a>");
 }
 
 TEST(Citations, NeverToItself) {
@@ -121,6 +189,7 @@ TEST(Citations, NamesAndKinds) {
     parseFundstelle("ohne Angabe", gazette, page);
     EXPECT_EQ(gazette, "");
     EXPECT_EQ(revisionEntry("Bek. v. 25.2.2008 I 162;"), "BGBl I 2008:162");
+    EXPECT_EQ(revisionEntry("Bek. v. 20.12.1993 I 2182, 2221"), "BGBl I 1993:2221");
 
     std::vector<CitedName> cited = citedNames(
         "nach dem Arzneimittelgesetz in der Fassung der Bekanntmachung vom 12. Dezember 2005 (BGBl. I S. 3394) "

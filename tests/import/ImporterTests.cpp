@@ -219,6 +219,127 @@ TEST(Importer, IdsDoNotDependOnTheRestOfTheCorpus) {
     EXPECT_EQ(column(both.database, sql).size(), 7u);
 }
 
+namespace {
+
+// An ordinance with an enabling formula, annexes 2 and 2B and a table of
+// marks, a statute in the folder "1", and an entry that is no statute.
+const char* const kessel = R"(---
+Title: Verordnung über Kesselanlagen
+jurabk: KesselV
+slug: kesselv
+---
+
+# Verordnung über Kesselanlagen (KesselV)
+
+## Eingangsformel
+
+Auf Grund des § 3 Abs. 1 in Verbindung mit § 2 des Beispielgesetzes
+verordnet die Bundesregierung:
+
+## § 1 Anwendungsbereich
+
+Die Kessel nach Anlage 2B sind zu prüfen; für die übrigen gilt
+Anlage 2. Die Pflichten nach § 3 bleiben unberührt.
+
+## § 3 Pflichten
+
+Text.
+
+## Anlage 2 Kessel
+
+Text.
+
+## Anlage 2B Sonderkessel
+
+*    *   Kessel
+
+    *   geschützt
+
+
+*    *   Dampfkessel
+
+    *   +
+)";
+
+const char* const goldmuenz = R"(---
+Title: Gesetz über die Ausprägung einer 1-DM-Goldmünze
+jurabk: 1-DM-GoldmünzG
+slug: 1-dm-goldmuenzg
+---
+
+# Gesetz über die Ausprägung einer 1-DM-Goldmünze (1-DM-GoldmünzG)
+
+## § 1
+
+Die Bundesrepublik prägt eine Goldmünze.
+)";
+
+}  // namespace
+
+namespace {
+
+struct Mended {
+    test::TempDir dir;
+    fs::path corpus = dir.path() / "korpus";
+    import::ImportOptions options;
+    import::ImportSummary summary;
+    Mended() {
+        write(corpus / "gesetze/b/beispg/index.md", beispiel);
+        write(corpus / "gesetze/k/kesselv/index.md", kessel);
+        write(corpus / "gesetze/1/1-dm-goldmuenzg/index.md", goldmuenz);
+        write(corpus / "gesetze/k/leer/liesmich.txt", "kein index.md");
+        options.source = corpus;
+        options.output = dir.path() / "normaris.dat";
+        options.threads = 2;
+        summary = import::importStatutes(options);
+    }
+};
+
+}  // namespace
+
+// The folder "1" is read; what is no statute is counted and named.
+TEST(Importer, EveryFolderIsReadNothingSkippedSilently) {
+    Mended lib;
+    const import::ImportSummary& summary = lib.summary;
+    const fs::path& corpus = lib.corpus;
+    const import::ImportOptions& options = lib.options;
+    EXPECT_EQ(summary.statutes, 3u);
+    std::string log = read(summary.log);
+    EXPECT_NE(log.find("Übersprungen: " + (corpus / "gesetze/k/leer").string() + ": keine Vorschrift (ohne index.md)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("3 Vorschriften (1 Einträge übersprungen)"), std::string::npos) << log;
+    ContentDatabase db(options.output.string());
+    std::string html, title;
+    std::vector<std::string> gold = column(options.output, "SELECT topic_textID FROM topic_ids WHERE topic_textID LIKE '1-dm-%'");
+    ASSERT_EQ(gold.size(), 2u);
+    db.fetchTopic(gold[1], html, title);
+    EXPECT_EQ(title, "1-DM-GoldmünzG § 1");
+    db.fetchTopic("start", html, title);
+    EXPECT_NE(html.find("<a href=\"index-0\">0\xE2\x80\x93" "9</a>"), std::string::npos) << html;
+    db.fetchTopic("index-0", html, title);
+    EXPECT_NE(html.find("<a href=\"" + gold[0] + "\">"), std::string::npos) << html;
+}
+
+TEST(Importer, CitationsLeadToTheLawTheyName) {
+    Mended lib;
+    ContentDatabase db(lib.options.output.string());
+    std::string html, title;
+    // The enabling formula cites the enabling act, not the ordinance.
+    db.fetchTopic("kesselv.ein", html, title);
+    EXPECT_EQ(html.find("kesselv.p3"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"beispg.p2?popup\" class=\"popup\">§ 2</a> des Beispielgesetzes"), std::string::npos)
+        << html;
+    // Anlage 2B is not Anlage 2.
+    db.fetchTopic("kesselv.p1", html, title);
+    EXPECT_NE(html.find("<a href=\"kesselv.anl2b\">Anlage 2B</a> sind"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"kesselv.anl2\">Anlage 2</a>. Die"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"kesselv.p3?popup\" class=\"popup\">§ 3</a> bleiben"), std::string::npos) << html;
+    // The protection cross of a table stays in its cell.
+    db.fetchTopic("kesselv.anl2b", html, title);
+    EXPECT_NE(html.find("<td>Dampfkessel</td><td>+</td>"), std::string::npos) << html;
+}
+
 TEST(Importer, RefusesWhatIsNoCorpus) {
     test::TempDir dir;
     import::ImportOptions options;

@@ -178,7 +178,13 @@ std::string revisionEntry(std::string_view text) {
         std::string_view part = parts[d + 1];
         if (part != "I" && part != "II")
             return {};
-        std::string page(parts[d + 2]);
+        // "I 2182, 2221": the statute's own page is the last one.
+        std::size_t last = d + 2;
+        while (last + 1 < parts.size() && endsWith(parts[last], ",") &&
+               std::all_of(parts[last + 1].begin(), parts[last + 1].end(),
+                           [](char c) { return isAsciiDigit(c) || c == ',' || c == ';'; }))
+            ++last;
+        std::string page(parts[last]);
         while (!page.empty() && !isAsciiDigit(page.back()))
             page.pop_back();
         if (page.empty() || !std::all_of(page.begin(), page.end(), isAsciiDigit))
@@ -283,7 +289,13 @@ std::vector<CitedName> citedNames(std::string_view text) {
             at = close;
             continue;
         }
-        std::string_view page = inside[w + 1];
+        // "S. 2182, 2215": an act of several statutes from page 2182 on,
+        // the one cited at 2215.
+        std::size_t last = w + 1;
+        while (last + 1 < inside.size() && inside[last].back() == ',' && number(trim(inside[last + 1])) >= 0 &&
+               inside[last + 1].find_first_not_of("0123456789,;") == std::string_view::npos)
+            ++last;
+        std::string_view page = inside[last];
         while (!page.empty() && (page.back() == ',' || page.back() == ';'))
             page.remove_suffix(1);
         if (number(page) < 0) {
@@ -373,8 +385,12 @@ void Catalogue::finish() {
             it->second = -1;
     };
     for (std::size_t i = 0; i < statutes.size(); ++i) {
-        if (!statutes[i].gazette.empty() && !statutes[i].page.empty())
-            entry(statutes[i].gazette + ":" + statutes[i].page, static_cast<int>(i));
+        // "2182, 2215": the statute's own page is the last one.
+        std::string_view page = statutes[i].page;
+        if (std::size_t comma = page.rfind(','); comma != std::string_view::npos)
+            page = trim(page.substr(comma + 1));
+        if (!statutes[i].gazette.empty() && !page.empty())
+            entry(statutes[i].gazette + ":" + std::string(page), static_cast<int>(i));
         if (!statutes[i].revision.empty())
             entry(statutes[i].revision, static_cast<int>(i));
     }

@@ -61,7 +61,9 @@ std::size_t numberLength(std::string_view text, std::size_t at, bool letters) {
             ++i;
         if (i == digits)
             break;
-        if (i < text.size() && isLower(text[i]) && (i + 1 >= text.size() || !isAsciiLetter(text[i + 1])) &&
+        // "18a"; for annexes also "2A" ("Anlage 2A").
+        if (i < text.size() && (isLower(text[i]) || (letters && isUpper(text[i]))) &&
+            (i + 1 >= text.size() || !isAsciiLetter(text[i + 1])) &&
             (i + 1 >= text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80))
             ++i;
         if (i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1])) {
@@ -115,10 +117,12 @@ bool isOneOf(std::string_view token, std::initializer_list<std::string_view> lis
 bool qualifier(std::string_view token) {
     if (token.size() < 2 || !std::strchr("ASNBHUZDV", token[0]))
         return false;
-    return isOneOf(token, {"Absatz", "Absätze", "Abs.", "Satz", "Sätze", "S.", "Nummer", "Nummern", "Nr.",
-                           "Buchstabe", "Buchstaben", "Buchst.", "Halbsatz", "Halbs.", "Unterabsatz", "Unterabs.",
-                           "Ziffer", "Ziffern", "Ziff.", "Alternative", "Alt.", "Doppelbuchstabe", "Spiegelstrich",
-                           "Variante", "Var.", "Teilsatz", "Unterbuchstabe"});
+    // Also without the full stop: "§ 14 Abs 2".
+    return isOneOf(token, {"Absatz", "Absätze", "Abs.", "Abs", "Satz", "Sätze", "S.", "Nummer", "Nummern", "Nr.",
+                           "Nr", "Buchstabe", "Buchstaben", "Buchst.", "Buchst", "Halbsatz", "Halbs.", "Halbs",
+                           "Unterabsatz", "Unterabs.", "Unterabs", "Ziffer", "Ziffern", "Ziff.", "Ziff",
+                           "Alternative", "Alt.", "Doppelbuchstabe", "Spiegelstrich", "Variante", "Var.",
+                           "Teilsatz", "Unterbuchstabe"});
 }
 
 bool connector(std::string_view token) {
@@ -206,30 +210,71 @@ struct Number {
     std::string key;
 };
 
-// Which statute the citation ending at `at` names: the own one, another one
-// (its index), or an unknown other one (-2).
-// End of a "§ 24 bis 34" or "§§ 3, 4" starting at `at`, or npos.
+// End of the first number of a citation ("§ 24", "Artikel 5", "Anhang I")
+// starting at `at`, or npos.
 std::size_t citationEnd(std::string_view text, std::size_t at) {
-    if (!startsWith(text.substr(at), section))
+    Trigger trigger;
+    if (at >= text.size() || !triggerAt(text, at, trigger))
         return std::string_view::npos;
-    std::size_t p = at + section.size();
-    if (startsWith(text.substr(p), section))
-        p += section.size();
-    p = skipSpace(text, p);
-    std::size_t length = numberLength(text, p, false);
+    std::size_t p = skipSpace(text, at + trigger.length);
+    std::size_t length = numberLength(text, p, trigger.kind != CitedKind::Paragraph);
     if (length == 0)
         return std::string_view::npos;
     return p + length;
 }
 
+// What citedStatute finds besides a statute's index.
+constexpr int unknownStatute = -2;  // another statute, not in the library
+constexpr int inDoubt = -3;         // the text does not say which
+constexpr int ownByDefault = -4;    // nothing names another statute
+
+bool inConjunction(std::string_view text, std::size_t at, std::size_t& after) {
+    // "in Verbindung mit", "i. V. m.", "iVm"
+    std::string_view token = tokenAt(text, at);
+    if (token == "i.V.m." || token == "iVm" || token == "i.V.m") {
+        after = at + token.size();
+        return true;
+    }
+    if (token != "in")
+        return false;
+    std::size_t p = skipSpace(text, at + 2);
+    if (tokenAt(text, p) != "Verbindung")
+        return false;
+    p = skipSpace(text, p + 10);
+    if (tokenAt(text, p) != "mit")
+        return false;
+    after = p + 3;
+    return true;
+}
+
+// Which statute the citation ending at `at` names: another one (its index),
+// the own one, or one of the values above.
 int citedStatute(std::string_view text, std::size_t at, const CitationContext& context, int depth = 0) {
     const Catalogue& catalogue = *context.catalogue;
     std::size_t p = at;
-    for (int guard = 0; guard < 16; ++guard) {
+    for (int guard = 0; guard < 24; ++guard) {
         std::size_t q = skipSpace(text, p);
         std::string_view token = tokenAt(text, q);
         if (token.empty())
-            return context.statute;
+            return ownByDefault;
+        std::size_t after = 0;
+        if (inConjunction(text, q, after)) {
+            // "§ 3 Abs. 1 in Verbindung mit Abs. 2 des X": the same paragraph,
+            // named at the end. "§ 3 in Verbindung mit § 4 des X": § 4 is X's,
+            // § 3 this statute's or X's, and the text does not say which.
+            std::size_t r = skipSpace(text, after);
+            if (qualifier(tokenAt(text, r))) {
+                p = r;
+                continue;
+            }
+            if (isOneOf(tokenAt(text, r), {"den", "dem", "der", "des", "die"}))
+                r = skipSpace(text, r + tokenAt(text, r).size());
+            std::size_t end = citationEnd(text, r);
+            if (end == std::string_view::npos || depth >= 4)
+                return ownByDefault;
+            int next = citedStatute(text, end, context, depth + 1);
+            return next == ownByDefault || next == context.statute ? next : inDoubt;
+        }
         if (qualifier(token) || connector(token)) {
             std::size_t r = skipSpace(text, q + token.size());
             std::string_view next = tokenAt(text, r);
@@ -246,15 +291,31 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
                 if (end != std::string_view::npos)
                     return citedStatute(text, end, context, depth + 1);
             }
-            return context.statute;
+            return ownByDefault;
         }
         break;
     }
     std::size_t q = skipSpace(text, p);
     std::string_view token = tokenAt(text, q);
+    // "dieser Verordnung", "dieses Tarifvertrags": the text being written.
     if (token == "dieser" || token == "dieses")
-        return context.statute;
+        return ownByDefault;
+    // "Anlage 1 zur Straßenverkehrs-Ordnung", but "Anlage 1 zu § 5".
+    if ((token == "zur" || token == "zum") && capitalised(tokenAt(text, skipSpace(text, q + token.size()))))
+        token = "des";
     if (token == "des" || token == "der") {
+        // "der 13. BImSchV": an ordinal before an abbreviation.
+        std::size_t r0 = skipSpace(text, q + token.size());
+        std::string_view ordinal = tokenAt(text, r0);
+        if (ordinal.size() >= 2 && ordinal.size() <= 4 && ordinal.back() == '.' && isDigit(ordinal[0])) {
+            std::string_view name = tokenAt(text, skipSpace(text, r0 + ordinal.size()));
+            if (looksLikeAbbreviation(name)) {
+                int statute = catalogue.byAbbreviation(std::string(name) + " " +
+                                                       std::string(ordinal.substr(0, ordinal.size() - 1)));
+                return statute >= 0 ? statute : unknownStatute;
+            }
+            return unknownStatute;
+        }
         std::vector<std::string_view> words;
         std::size_t r = skipSpace(text, q + token.size());
         while (words.size() < catalogue.longestName() && r < text.size()) {
@@ -276,11 +337,11 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
                 return statute;
         }
         if (!words.empty() && capitalised(words[0]))
-            return -2;
-        return context.statute;
+            return unknownStatute;
+        return ownByDefault;
     }
     if (token.empty())
-        return context.statute;
+        return ownByDefault;
     std::string_view word = token;
     while (!word.empty() && word.back() == '.')
         word.remove_suffix(1);
@@ -297,8 +358,8 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
     if (statute >= 0)
         return statute;
     if (statute == -1 && looksLikeAbbreviation(word))
-        return -2;
-    return context.statute;
+        return unknownStatute;
+    return ownByDefault;
 }
 
 }  // namespace
@@ -363,9 +424,33 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
                 end = r + more;
             }
         }
+        // "Anlage 2A" where only "2" was read, "§ 5a1": a number this reading
+        // does not know is left alone rather than linked to a neighbour.
+        if (end < text.size() && (isAsciiLetter(text[end]) || isDigit(text[end]))) {
+            i = end;
+            continue;
+        }
+        // A "§ 1" standing alone in its block is a heading's number.
+        if (!trigger.several && trim(text.substr(0, i)).empty() && trim(text.substr(end)).empty()) {
+            i = end;
+            continue;
+        }
         int statute = citedStatute(text, end, context);
+        const bool here = statute == ownByDefault;
+        if (here)
+            statute = context.enabling ? inDoubt : context.statute;
+        const bool local = here && !context.enabling && context.local &&
+                           ((trigger.kind == CitedKind::Paragraph && context.local->paragraphs) ||
+                            (trigger.kind == CitedKind::Article && context.local->articles));
         for (const Number& number : numbers) {
-            std::string id = statute >= 0 ? context.catalogue->topicFor(statute, number.key) : std::string();
+            std::string id;
+            if (local) {
+                auto it = context.local->ids.find(number.key);
+                if (it != context.local->ids.end())
+                    id = it->second;
+            } else if (statute >= 0) {
+                id = context.catalogue->topicFor(statute, number.key);
+            }
             if (id.empty() || id == context.selfId)
                 continue;
             appendEscaped(out, text.substr(written, number.begin - written));

@@ -5,20 +5,35 @@
 //     -> the heading of that number in the same statute;
 //   "§ 5 ArbSchG", "§ 2 Absatz 3 SGB V", "§ 5 des Arbeitsschutzgesetzes"
 //     -> the heading in the statute of that abbreviation or name.
-// A citation of another statute that is not known, or a number the statute
-// has no heading for, stays plain text.
+// A citation of another statute that is not known, a number the statute has
+// no heading for, or a citation whose statute is in doubt stays plain text.
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "tools/import/Catalogue.h"
 
 namespace normaris::import {
 
+// The headings of an annex that numbers its own paragraphs or articles (a
+// collective agreement, a treaty reproduced in an annex): inside it a "§ 5"
+// is the annex's own, never the statute's.
+struct LocalHeadings {
+    std::unordered_map<std::string, std::string> ids;  // key ("p5") -> topic id
+    bool paragraphs = false;
+    bool articles = false;
+};
+
 struct CitationContext {
     const Catalogue* catalogue = nullptr;
     int statute = -1;         // the statute whose text this is
     std::string_view selfId;  // the topic being written; never linked to itself
+    // An enabling formula ("Auf Grund des § 3 ... verordnet"): a paragraph
+    // it does not name the statute of belongs to the enabling act, not to
+    // this statute, so it stays unlinked.
+    bool enabling = false;
+    const LocalHeadings* local = nullptr;
 };
 
 // How a link to a topic is written; `single` is true for a citation of one

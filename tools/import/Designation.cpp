@@ -115,6 +115,11 @@ std::string headingNumber(std::string_view text, bool allowLetters, std::size_t&
     length = 0;
     std::size_t arabic = arabicLength(text);
     if (arabic > 0) {
+        // "Anlage 2A" is not "Anlage 2".
+        if (allowLetters && arabic < text.size() && isUpper(text[arabic]) &&
+            (arabic + 1 == text.size() || (!isLower(text[arabic + 1]) && !isUpper(text[arabic + 1]) &&
+                                           static_cast<unsigned char>(text[arabic + 1]) < 0x80)))
+            ++arabic;
         length = arabic;
         return asciiLower(text.substr(0, arabic));
     }

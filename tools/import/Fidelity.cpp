@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <unordered_map>
@@ -879,6 +881,149 @@ FidelityReport checkFidelity(const fs::path& corpus, const fs::path& library, co
 
 namespace {
 
+// Text of a topic's body with the citation links marked, for the sample.
+struct LinkedText {
+    std::string text;
+    struct Link {
+        std::size_t begin, end;
+        std::string target;
+    };
+    std::vector<Link> links;
+};
+
+LinkedText linkedText(std::string_view html) {
+    LinkedText out;
+    std::size_t body = html.find("<div id=\"nsb\"");
+    std::size_t i = body == std::string_view::npos ? 0 : body;
+    int skip = 0;  // depth inside contents lists and footnote numbers
+    std::vector<std::string> open;
+    std::string target;
+    std::size_t linkStart = 0;
+    while (i < html.size()) {
+        if (html[i] != '<') {
+            std::size_t next = std::min(html.find('<', i), html.size());
+            if (skip == 0)
+                out.text += build::decodeEntities(std::string(html.substr(i, next - i)));
+            i = next;
+            continue;
+        }
+        std::size_t close = html.find('>', i);
+        if (close == std::string_view::npos)
+            break;
+        Tag tag = parseTag(html.substr(i + 1, close - i - 1));
+        i = close + 1;
+        if (tag.name.empty() || isVoid(tag.name))
+            continue;
+        if (!tag.closing) {
+            bool list = navigation(tag);
+            open.push_back(list ? "*" + tag.name : tag.name);
+            skip += list ? 1 : 0;
+            if (tag.name == "a" && skip == 0) {
+                std::string_view inside = html.substr(0, close);
+                std::size_t href = inside.rfind("href=\"");
+                std::size_t end = href == std::string_view::npos ? href : inside.find('"', href + 6);
+                target = end == std::string_view::npos ? std::string() : std::string(inside.substr(href + 6, end - href - 6));
+                linkStart = out.text.size();
+            }
+            continue;
+        }
+        while (!open.empty()) {
+            std::string name = open.back();
+            open.pop_back();
+            if (name[0] == '*')
+                --skip;
+            if (name == "a" && skip == 0 && !target.empty()) {
+                std::string id = target.substr(0, target.find('?'));
+                if (!startsWith(id, "pdf") && !startsWith(id, "execute"))
+                    out.links.push_back({linkStart, out.text.size(), id});
+                target.clear();
+            }
+            if ((name[0] == '*' ? name.substr(1) : name) == tag.name)
+                break;
+        }
+        if (isBlock(tag.name))
+            out.text += ' ';
+    }
+    return out;
+}
+
+std::string excerpt(const std::string& text, std::size_t begin, std::size_t end) {
+    auto back = [&](std::size_t at, std::size_t bytes) {
+        std::size_t from = at > bytes ? at - bytes : 0;
+        while (from > 0 && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
+            --from;
+        return from;
+    };
+    std::size_t from = back(begin, 90);
+    std::size_t to = std::min(text.size(), end + 70);
+    while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80)
+        ++to;
+    return "\xE2\x80\xA6" + collapseWhitespace(text.substr(from, begin - from)) + " [" +
+           collapseWhitespace(text.substr(begin, end - begin)) + "] " + collapseWhitespace(text.substr(end, to - end)) +
+           "\xE2\x80\xA6";
+}
+
+}  // namespace
+
+std::vector<SampledLink> sampleLinks(const fs::path& library, std::size_t count, unsigned seed) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw ImportError("Die Bibliothek " + library.string() + " kann nicht geöffnet werden");
+    }
+    struct Close {
+        sqlite3* db;
+        ~Close() { sqlite3_close(db); }
+    } closer{db};
+    auto prepare = [&](const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw ImportError("Die Bibliothek " + library.string() + ": " + sqlite3_errmsg(db));
+        return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(statement, sqlite3_finalize);
+    };
+    auto topics = prepare("SELECT i.topic_textID, t.topic, t.length FROM topics AS t JOIN topic_ids AS i "
+                          "ON i.topicID = t.topicID ORDER BY t.topicID");
+    auto title = prepare("SELECT t.topic_title FROM topics AS t JOIN topic_ids AS i ON i.topicID = t.topicID "
+                         "WHERE i.topic_textID = ?");
+    // Reservoir sampling over every citation link, with a generator whose
+    // numbers are the same everywhere.
+    std::mt19937 random(seed);
+    std::vector<SampledLink> sample;
+    std::size_t seen = 0;
+    while (sqlite3_step(topics.get()) == SQLITE_ROW) {
+        std::string id = reinterpret_cast<const char*>(sqlite3_column_text(topics.get(), 0));
+        if (id.find('.') == std::string::npos && id.rfind("index-", 0) == 0)
+            continue;
+        std::string html, reason;
+        if (!build::inflateExact(sqlite3_column_blob(topics.get(), 1), sqlite3_column_bytes(topics.get(), 1),
+                                 sqlite3_column_int64(topics.get(), 2), html, reason))
+            throw ImportError("Das Thema " + id + " ist beschädigt: " + reason);
+        LinkedText text = linkedText(html);
+        for (const LinkedText::Link& link : text.links) {
+            std::size_t slot = seen < count ? seen : static_cast<std::size_t>(random() % (seen + 1));
+            ++seen;
+            if (slot >= count)
+                continue;
+            SampledLink sampled{id, excerpt(text.text, link.begin, link.end), link.target, {}};
+            if (slot == sample.size())
+                sample.push_back(std::move(sampled));
+            else
+                sample[slot] = std::move(sampled);
+        }
+    }
+    for (SampledLink& link : sample) {
+        sqlite3_reset(title.get());
+        sqlite3_bind_text(title.get(), 1, link.target.c_str(), -1, SQLITE_TRANSIENT);
+        link.targetTitle = sqlite3_step(title.get()) == SQLITE_ROW
+                               ? reinterpret_cast<const char*>(sqlite3_column_text(title.get(), 0))
+                               : "(fehlt)";
+    }
+    std::sort(sample.begin(), sample.end(), [](const SampledLink& a, const SampledLink& b) { return a.from < b.from; });
+    return sample;
+}
+
+namespace {
+
 std::string percent(std::size_t part, std::size_t whole) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4f %%", whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
@@ -889,7 +1034,9 @@ int fidelityUsage() {
     std::cerr << "Aufruf: normaris-build fidelity KORPUS BIBLIOTHEK.dat [--statute ORDNER ...] [--worst N] "
                  "[--examples N] [--threads N]\n"
                  "  vergleicht den sichtbaren Text jeder Vorschrift mit ihrer Quelle im Korpus\n"
-                 "  --worst N: die N Vorschriften mit den meisten Befunden je Art zeigen (Vorgabe 5)\n";
+                 "  --worst N: die N Vorschriften mit den meisten Befunden je Art zeigen (Vorgabe 5)\n"
+                 "       normaris-build fidelity BIBLIOTHEK.dat --links N [--seed S]\n"
+                 "  N Verweise des Textes zufällig gewählt, mit Umgebung und Ziel, zum Lesen\n";
     return 2;
 }
 
@@ -899,6 +1046,8 @@ int fidelityCommand(int argc, char** argv) {
     FidelityOptions options;
     std::string corpus, library;
     std::size_t worst = 5;
+    std::size_t linkCount = 0;
+    std::size_t seed = 11;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto number = [&](std::size_t& target) {
@@ -917,6 +1066,12 @@ int fidelityCommand(int argc, char** argv) {
         } else if (arg == "--worst") {
             if (!number(worst))
                 return fidelityUsage();
+        } else if (arg == "--links") {
+            if (!number(linkCount))
+                return fidelityUsage();
+        } else if (arg == "--seed") {
+            if (!number(seed))
+                return fidelityUsage();
         } else if (arg == "--examples") {
             if (!number(options.examplesPerKind))
                 return fidelityUsage();
@@ -932,6 +1087,20 @@ int fidelityCommand(int argc, char** argv) {
             library = arg;
         } else {
             return fidelityUsage();
+        }
+    }
+    if (library.empty() && linkCount > 0 && !corpus.empty())
+        std::swap(corpus, library);
+    if (linkCount > 0 && !library.empty()) {
+        try {
+            std::size_t n = 0;
+            for (const SampledLink& link : sampleLinks(library, linkCount, static_cast<unsigned>(seed)))
+                std::printf("%zu. %s: %s\n   -> %s: %s\n", ++n, link.from.c_str(), link.context.c_str(),
+                            link.target.c_str(), link.targetTitle.c_str());
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+            return 1;
         }
     }
     if (corpus.empty() || library.empty())

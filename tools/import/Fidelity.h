@@ -71,6 +71,17 @@ struct FidelityText {
 FidelityText sourceFidelityText(std::string_view markdown);
 FidelityText pageFidelityText(std::string_view html);
 
+// Links of the library's text picked at random (the same ones for the same
+// seed), each with the words around it and the title of its target, to be
+// read by hand: does each one lead where the text points?
+struct SampledLink {
+    std::string from;      // topic id
+    std::string context;   // "… text [link text] text …"
+    std::string target;    // topic id
+    std::string targetTitle;
+};
+std::vector<SampledLink> sampleLinks(const std::filesystem::path& library, std::size_t count, unsigned seed);
+
 // `normaris-build fidelity`.
 int fidelityCommand(int argc, char** argv);
 

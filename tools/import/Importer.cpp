@@ -368,8 +368,7 @@ ImportSummary importStatutes(const ImportOptions& options) {
             if (const MetadataEntry* revised = file.find("Neugefasst durch"))
                 info.revision = revisionEntry(revised->value);
             scan.ids = sectionIds(file, info.id);
-            for (const Section& section : file.sections)
-                scan.keys.push_back(section.designation.key);
+            scan.keys = citableKeys(file);
             scan.citations = citedNames(text);
             scan.sortKey = sortKey(info.abbreviation.empty() ? info.title : info.abbreviation);
         } catch (const StatuteFormatError& e) {

@@ -189,6 +189,29 @@ void nestSections(std::vector<RawSection>& raw, std::vector<Section>& sections) 
 
 }  // namespace
 
+int annexOf(const StatuteFile& file, int section) {
+    for (int s = section; s >= 0 && static_cast<std::size_t>(s) < file.sections.size();
+         s = file.sections[static_cast<std::size_t>(s)].parent)
+        if (isAnnex(file.sections[static_cast<std::size_t>(s)].designation))
+            return s;
+    return -1;
+}
+
+bool annexLocalKind(const std::string& key) {
+    return (startsWith(key, "p") || startsWith(key, "a")) && !startsWith(key, "anl") && !startsWith(key, "anh") &&
+           !startsWith(key, "ab");
+}
+
+std::vector<std::string> citableKeys(const StatuteFile& file) {
+    std::vector<std::string> keys;
+    keys.reserve(file.sections.size());
+    for (std::size_t i = 0; i < file.sections.size(); ++i) {
+        const std::string& key = file.sections[i].designation.key;
+        keys.push_back(annexLocalKind(key) && annexOf(file, static_cast<int>(i)) >= 0 ? std::string() : key);
+    }
+    return keys;
+}
+
 std::string plainInline(std::string_view markdown) {
     std::string out;
     out.reserve(markdown.size());

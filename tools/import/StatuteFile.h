@@ -65,6 +65,17 @@ struct StatuteFile {
 // Throws StatuteFormatError when there is no front matter block.
 StatuteFile parseStatuteFile(std::string_view text, bool bodies = true);
 
+// The annex (Anlage, Anhang) a section stands in, itself included; -1 for
+// the main text.
+int annexOf(const StatuteFile& file, int section);
+
+// Keys of the sections that a citation of the statute can name: a
+// paragraph or article inside an annex is the annex's own (a reproduced
+// agreement's "§ 5"), never the statute's, so its key is left empty.
+std::vector<std::string> citableKeys(const StatuteFile& file);
+// True for the kinds of key an annex may number anew (paragraphs, articles).
+bool annexLocalKind(const std::string& key);
+
 // Heading or title Markdown as plain text: emphasis, escapes and footnote
 // marks removed, line breaks as blanks.
 std::string plainInline(std::string_view markdown);

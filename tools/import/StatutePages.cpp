@@ -121,6 +121,8 @@ public:
 
     void setLinking(bool linking) { m_linking = linking; }
     void setSelf(std::string_view id) { m_context.selfId = id; }
+    void setEnabling(bool enabling) { m_context.enabling = enabling; }
+    void setLocal(const LocalHeadings* local) { m_context.local = local; }
 
     void writeText(std::string_view text, std::string& out) override {
         if (m_linking)
@@ -273,6 +275,18 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
     CitationContext context{&catalogue, statute, {}};
     Hooks hooks(context, images);
 
+    // Annexes that number their own paragraphs or articles.
+    std::unordered_map<int, LocalHeadings> annexes;
+    for (std::size_t i = 0; i < file.sections.size(); ++i) {
+        const std::string& key = file.sections[i].designation.key;
+        int annex = annexOf(file, static_cast<int>(i));
+        if (annex < 0 || !annexLocalKind(key))
+            continue;
+        LocalHeadings& local = annexes[annex];
+        local.ids.emplace(key, ids[i]);
+        (key[0] == 'p' ? local.paragraphs : local.articles) = true;
+    }
+
     const std::string letter = letterId(info.letter);
     const std::string statuteTitle = info.abbreviation.empty() ? info.title : info.abbreviation + " \xE2\x80\x93 " + info.title;
 
@@ -324,7 +338,10 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         FootnoteMarks marks;
         if (!file.preamble.empty()) {
             images.setText(file.preamble, file.preambleLine);
+            // Before the first heading: the enabling formula, if any.
+            hooks.setEnabling(true);
             renderMarkdown(prepareMarkdown(file.preamble, marks), hooks, html);
+            hooks.setEnabling(false);
         }
 
         // PDF attachments of the folder.
@@ -373,10 +390,15 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         if (!keyword.empty())
             topic.keywords.push_back(std::move(keyword));
         hooks.setSelf(ids[i]);
+        hooks.setEnabling(s.designation.key == "ein");
+        auto local = annexes.find(annexOf(file, static_cast<int>(i)));
+        hooks.setLocal(local == annexes.end() ? nullptr : &local->second);
         images.setText(s.body, s.bodyLine);
 
         std::string& html = topic.html;
-        html += "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"" + escaped(info.id) + "\">";
+        html += "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"" + escaped(info.id) + "\" title=\"";
+        appendEscaped(html, info.title);
+        html += "\">";
         appendEscaped(html, info.abbreviation.empty() ? shortened(info.title, 60) : info.abbreviation);
         html += "</a>";
         std::vector<int> chain;
