@@ -114,14 +114,21 @@ TEST(Citations, LinkToTheNamedHeading) {
                                                      "in Verbindung mit <a href=\"musterv.p5?popup\" class=\"popup\">§ 5</a> Abs. 2"},
         {"Artikel 5 in Verbindung mit Anhang I der Richtlinie 2006/42/EG",
          "Artikel 5 in Verbindung mit Anhang I der Richtlinie 2006/42/EG"},
+        // Further qualifiers and citations inside citations name the statute at the end.
+        {"nach § 2 Abs. 1 Nr. 2, Abs. 2 bis 4 des Arbeitsschutzgesetzes",
+         "nach <a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> Abs. 1 Nr. 2, Abs. 2 bis 4 des Arbeitsschutzgesetzes"},
+        {"Artikel 5 § 2 des Gesetzes Nr. 590", "Artikel 5 § 2 des Gesetzes Nr. 590"},
         // Ordinals of numbered ordinances; annexes of other statutes.
         {"nach § 5 der 13. BImSchV", "nach <a href=\"bimschv_13.p5?popup\" class=\"popup\">§ 5</a> der 13. BImSchV"},
         {"nach § 5 der 17. BImSchV", "nach § 5 der 17. BImSchV"},
         {"Anhang 2 zur Richtlinie 2014/68/EU", "Anhang 2 zur Richtlinie 2014/68/EU"},
         // A name learnt from a citation goes to the statute of that very page.
         {"§ 5 des Bodensonderungsgesetzes", "<a href=\"bosog.p5?popup\" class=\"popup\">§ 5</a> des Bodensonderungsgesetzes"},
-        // Alone in its block, a "§ 3" is a heading's number.
+        // Alone in its block, a "§ 3" is a heading's number; a block of
+        // nothing but a citation in brackets cites a statute named above it.
         {"§ 3", "§ 3"},
+        {"(§ 3 Absatz 2, Anlage 2 zu § 4)", "(§ 3 Absatz 2, Anlage 2 zu § 4)"},
+        {"Planen der Arbeit (§ 3 Absatz 2)", "Planen der Arbeit (<a href=\"musterv.p3?popup\" class=\"popup\">§ 3</a> Absatz 2)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(lib.link(c.text), c.html) << c.text;
@@ -153,6 +160,31 @@ TEST(Citations, AnnexWithItsOwnParagraphs) {
     EXPECT_EQ(lib.link("nach § 5 ArbSchG und Artikel 5", {}, false, &agreement),
               "nach <a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> ArbSchG und "
               "<a href=\"musterv.a5\">Artikel 5</a>");
+}
+
+// A text older than a law that replaced one of the same name may mean the
+// old law's paragraphs; only a text younger than it is linked.
+TEST(Citations, OlderTextsAndAmendingProvisions) {
+    Catalogue catalogue;
+    StatuteInfo old = statute("alt", "AltV", "Alte Verordnung");
+    old.enacted = "1990-01-01";
+    StatuteInfo young = statute("jung", "JungV", "Junge Verordnung");
+    young.enacted = "2022-01-01";
+    StatuteInfo replacing = statute("persvg", "BPersVG 2021", "Bundespersonalvertretungsgesetz");
+    replacing.enacted = "2021-06-09";
+    catalogue.add(old, {}, {});
+    catalogue.add(young, {}, {});
+    catalogue.add(replacing, {"persvg.p69"}, {"p69"});
+    catalogue.finish();
+    auto link = [&](int from, const std::string& text) {
+        std::string out;
+        writeCitations(text, {&catalogue, from, {}}, out);
+        return out;
+    };
+    EXPECT_EQ(link(0, "nach § 69 des Bundespersonalvertretungsgesetzes"), "nach § 69 des Bundespersonalvertretungsgesetzes");
+    EXPECT_EQ(link(1, "nach § 69 des Bundespersonalvertretungsgesetzes"),
+              "nach <a href=\"persvg.p69?popup\" class=\"popup\">§ 69</a> des Bundespersonalvertretungsgesetzes");
+    EXPECT_EQ(link(1, "zuletzt geändert durch § 69 BPersVG"), "zuletzt geändert durch § 69 BPersVG");
 }
 
 TEST(Citations, NeverToItself) {

@@ -68,7 +68,7 @@ slug: beispg
 # Beispielgesetz (BeispG)
 
 Ausfertigungsdatum
-:   2019-01-02
+:   2021-01-02
 
 Fundstelle
 :   BGBl I: 2019, 7

@@ -430,6 +430,17 @@ int Catalogue::byAbbreviation(std::string_view abbreviation) const {
     return -1;
 }
 
+bool Catalogue::replacedAnOlder(int statute) const {
+    if (statute < 0 || static_cast<std::size_t>(statute) >= statutes.size())
+        return false;
+    std::string_view abbreviation = statutes[static_cast<std::size_t>(statute)].abbreviation;
+    std::size_t blank = abbreviation.rfind(' ');
+    if (blank == std::string_view::npos)
+        return false;
+    std::string_view year = abbreviation.substr(blank + 1);
+    return year.size() == 4 && std::all_of(year.begin(), year.end(), isAsciiDigit) && (year[0] == '1' || year[0] == '2');
+}
+
 int Catalogue::byName(const std::string& normalized) const {
     auto it = m_names.find(normalized);
     return it == m_names.end() ? -1 : it->second;

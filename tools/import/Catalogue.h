@@ -28,6 +28,7 @@ struct StatuteInfo {
     std::string gazette;         // "BGBl I 2015"; empty when the Fundstelle names none
     std::string page;            // "49"
     std::string revision;        // gazette entry of the new version: "BGBl I 2008:162"
+    std::string enacted;         // Ausfertigungsdatum, "2015-02-03"; empty when unknown
 };
 
 // A statute cited by name with its gazette entry in some text:
@@ -55,6 +56,10 @@ public:
     // Id of a heading of a statute by its key ("p18"); empty when it has none.
     // A key used twice names the first of those headings.
     std::string topicFor(int statute, std::string_view key) const;
+
+    // A statute that replaced an older one of the same name ("BPersVG 2021",
+    // "AO 1977"): a text older than it may cite the old one's numbers.
+    bool replacedAnOlder(int statute) const;
 
     // -1 when unknown or ambiguous.
     int byAbbreviation(std::string_view abbreviation) const;

@@ -275,11 +275,22 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             int next = citedStatute(text, end, context, depth + 1);
             return next == ownByDefault || next == context.statute ? next : inDoubt;
         }
+        // "Artikel 2 § 17 des Gesetzes ...": a citation inside a citation.
+        if (depth < 4) {
+            std::size_t end = citationEnd(text, q);
+            if (end != std::string_view::npos)
+                return citedStatute(text, end, context, depth + 1);
+        }
         if (qualifier(token) || connector(token)) {
             std::size_t r = skipSpace(text, q + token.size());
             std::string_view next = tokenAt(text, r);
             if (numberish(next)) {
                 p = r + next.size();
+                continue;
+            }
+            // "§ 1 Abs. 1 Nr. 2, Abs. 2 bis 4 des X"
+            if (connector(token) && qualifier(next)) {
+                p = r;
                 continue;
             }
             // "§§ 21 und 22 sowie die §§ 24 bis 34 des Arzneimittelgesetzes":
@@ -362,6 +373,28 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
     return ownByDefault;
 }
 
+// The word before `at`.
+std::string_view previousWord(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\n'))
+        --end;
+    std::size_t begin = end;
+    while (begin > 0 && text[begin - 1] != ' ' && text[begin - 1] != '\n' && text[begin - 1] != '(')
+        --begin;
+    return text.substr(begin, end - begin);
+}
+
+// A text enacted before the statute it cites, which replaced an older one of
+// the same name, may mean the older one's paragraphs.
+bool olderThanItsSuccessor(const CitationContext& context, int statute) {
+    const Catalogue& catalogue = *context.catalogue;
+    if (context.statute < 0 || !catalogue.replacedAnOlder(statute))
+        return false;
+    const std::string& own = catalogue.statutes[static_cast<std::size_t>(context.statute)].enacted;
+    const std::string& cited = catalogue.statutes[static_cast<std::size_t>(statute)].enacted;
+    return !own.empty() && !cited.empty() && own < cited;
+}
+
 }  // namespace
 
 std::string topicLink(const std::string& id, std::string_view text, bool single) {
@@ -376,6 +409,15 @@ std::string topicLink(const std::string& id, std::string_view text, bool single)
 
 void writeCitations(std::string_view text, const CitationContext& context, std::string& out) {
     if (!context.catalogue) {
+        appendEscaped(out, text);
+        return;
+    }
+    // A block of nothing but "(§ 8 Absatz 2, Anlage 2 zu § 41)" cites a
+    // statute named above it, not necessarily this one.
+    std::string_view whole = trim(text);
+    Trigger first;
+    if (whole.size() > 2 && whole.front() == '(' && whole.back() == ')' &&
+        triggerAt(whole, skipSpace(whole, 1), first)) {
         appendEscaped(out, text);
         return;
     }
@@ -439,6 +481,12 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
         const bool here = statute == ownByDefault;
         if (here)
             statute = context.enabling ? inDoubt : context.statute;
+        if (statute >= 0 && statute != context.statute && olderThanItsSuccessor(context, statute))
+            statute = inDoubt;
+        // "geändert durch Artikel 3 des Gesetzes vom ...": the amending
+        // provision as it was then, not the one in force now.
+        if (previousWord(text, i) == "durch")
+            statute = inDoubt;
         const bool local = here && !context.enabling && context.local &&
                            ((trigger.kind == CitedKind::Paragraph && context.local->paragraphs) ||
                             (trigger.kind == CitedKind::Article && context.local->articles));

@@ -363,6 +363,8 @@ ImportSummary importStatutes(const ImportOptions& options) {
             info.abbreviation = file.abbreviation;
             info.title = file.title;
             info.kind = kindOfNorm(file.title);
+            if (const MetadataEntry* enacted = file.find("Ausfertigungsdatum"))
+                info.enacted = enacted->value;
             if (const MetadataEntry* fundstelle = file.find("Fundstelle"))
                 parseFundstelle(fundstelle->value, info.gazette, info.page);
             if (const MetadataEntry* revised = file.find("Neugefasst durch"))
