@@ -47,6 +47,8 @@ struct Library {
                       {"bosog.p5"}, {"p5"});
         catalogue.addCitations(citedNames("nach dem Arbeitsschutzgesetz vom 7. August 1996 (BGBl. I S. 1246)"));
         catalogue.addCitations(citedNames("des Bodensonderungsgesetzes vom 20. Dezember 1993 (BGBl. I S. 2182, 2215)"));
+        // The gazette entry is the ordinance's, not the Act's it is named after.
+        catalogue.addCitations(citedNames("Durchführungsverordnung zum Baugesetz vom 2. Januar 1990 (BGBl. I S. 99)"));
         catalogue.finish();
     }
     std::string link(const std::string& text, std::string_view self = {}, bool enabling = false,
@@ -124,6 +126,16 @@ TEST(Citations, LinkToTheNamedHeading) {
         {"Anhang 2 zur Richtlinie 2014/68/EU", "Anhang 2 zur Richtlinie 2014/68/EU"},
         // A name learnt from a citation goes to the statute of that very page.
         {"§ 5 des Bodensonderungsgesetzes", "<a href=\"bosog.p5?popup\" class=\"popup\">§ 5</a> des Bodensonderungsgesetzes"},
+        {"§ 5 des Baugesetzes", "§ 5 des Baugesetzes"},
+        // A statute named before in the sentence, or by a word the text
+        // does not say more of, or by an abbreviation with a year it lacks.
+        {"Das Arbeitsschutzgesetz gilt mit Ausnahme des § 5 nicht.", "Das Arbeitsschutzgesetz gilt mit Ausnahme des § 5 nicht."},
+        {"nach § 2 ArbSchG; § 5 gilt", "nach <a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> ArbSchG; "
+                                         "<a href=\"musterv.p5?popup\" class=\"popup\">§ 5</a> gilt"},
+        {"in Artikel VI § 5 Abs. 1", "in Artikel VI § 5 Abs. 1"},
+        {"nach § 3 Abs. 3 des genannten Gesetzes", "nach § 3 Abs. 3 des genannten Gesetzes"},
+        {"nach den §§ 2 und 5 EEG 2021", "nach den §§ 2 und 5 EEG 2021"},
+        {"§ 5 Anlage 4 Tabelle 1 Spalte 2 der Strahlenschutzverordnung", "§ 5 Anlage 4 Tabelle 1 Spalte 2 der Strahlenschutzverordnung"},
         // Alone in its block, a "§ 3" is a heading's number; a block of
         // nothing but a citation in brackets cites a statute named above it.
         {"§ 3", "§ 3"},
@@ -157,9 +169,14 @@ TEST(Citations, AnnexWithItsOwnParagraphs) {
     agreement.paragraphs = true;
     EXPECT_EQ(lib.link("nach § 2 und § 5 dieses Tarifvertrags", {}, false, &agreement),
               "nach <a href=\"musterv.p2_2?popup\" class=\"popup\">§ 2</a> und § 5 dieses Tarifvertrags");
-    EXPECT_EQ(lib.link("nach § 5 ArbSchG und Artikel 5", {}, false, &agreement),
-              "nach <a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> ArbSchG und "
-              "<a href=\"musterv.a5\">Artikel 5</a>");
+    EXPECT_EQ(lib.link("nach § 5 ArbSchG. Artikel 5 gilt", {}, false, &agreement),
+              "nach <a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> ArbSchG. "
+              "<a href=\"musterv.a5\">Artikel 5</a> gilt");
+    // The annex's head names the statute's paragraph.
+    EXPECT_EQ(lib.link("Anlage 3 (zu § 2 Absatz 4)", {}, false, &agreement),
+              "Anlage 3 (zu <a href=\"musterv.p2?popup\" class=\"popup\">§ 2</a> Absatz 4)");
+    // "dieser Maßgaben": the annex's own text, which here has no § 5.
+    EXPECT_EQ(lib.link("nach § 5 Abs. 2 dieser Maßgaben"), "nach § 5 Abs. 2 dieser Maßgaben");
 }
 
 // A text older than a law that replaced one of the same name may mean the
@@ -185,6 +202,20 @@ TEST(Citations, OlderTextsAndAmendingProvisions) {
     EXPECT_EQ(link(1, "nach § 69 des Bundespersonalvertretungsgesetzes"),
               "nach <a href=\"persvg.p69?popup\" class=\"popup\">§ 69</a> des Bundespersonalvertretungsgesetzes");
     EXPECT_EQ(link(1, "zuletzt geändert durch § 69 BPersVG"), "zuletzt geändert durch § 69 BPersVG");
+}
+
+// A table's cell that starts with a paragraph: the column's head names its
+// statute ("Lebensmittel- und Bedarfsgegenständegesetz | ...").
+TEST(Citations, CellsThatStartWithACitation) {
+    Library lib;
+    std::string out;
+    CitationContext context{&lib.catalogue, 0, {}};
+    context.cellStart = true;
+    writeCitations("§ 2 Abs. 2, soweit Lebensmittel erfasst sind", context, out);
+    EXPECT_EQ(out, "§ 2 Abs. 2, soweit Lebensmittel erfasst sind");
+    out.clear();
+    writeCitations("§ 2 Abs. 2 ArbSchG", context, out);
+    EXPECT_EQ(out, "<a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> Abs. 2 ArbSchG");
 }
 
 TEST(Citations, NeverToItself) {

@@ -265,6 +265,26 @@ int number(std::string_view text) {
     return text.empty() ? -1 : value;
 }
 
+// "Durchführungsverordnung zum Fahrlehrergesetz vom 2. Januar 2018",
+// "Gesetz zur Änderung des Arbeitsschutzgesetzes vom ...": the date and the
+// gazette entry are the longer title's, not the name's.
+bool insideLongerTitle(const std::vector<std::string_view>& words, std::size_t first) {
+    if (first == 0)
+        return false;
+    std::string_view before = words[first - 1];
+    if (before == "zum" || before == "zur" || before == "zu")
+        return true;
+    if ((before == "des" || before == "der") && first >= 2) {
+        std::string_view noun = words[first - 2];
+        // "§ 2 Absatz 3 des ...": a citation, not a title.
+        bool citation = !noun.empty() && (std::isdigit(static_cast<unsigned char>(noun[0])) || noun == "Satz" ||
+                                          noun == "Absatz" || noun == "Nummer" || noun == "Buchstabe" ||
+                                          noun == "Anlage" || noun == "Anhang" || noun == "Artikel" || noun == "\xC2\xA7");
+        return !citation && std::isupper(static_cast<unsigned char>(noun[0]));
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<CitedName> citedNames(std::string_view text) {
@@ -317,9 +337,13 @@ std::vector<CitedName> citedNames(std::string_view text) {
             std::string_view last = before[nameAt];
             if (normName(last)) {
                 std::string name(last);
-                if (nameAt >= 1 && capitalAdjective(before[nameAt - 1]))
+                std::size_t first = nameAt;
+                if (nameAt >= 1 && capitalAdjective(before[nameAt - 1])) {
                     name = std::string(before[nameAt - 1]) + " " + name;
-                found.push_back({name, gazette, year, std::string(page)});
+                    first = nameAt - 1;
+                }
+                if (!insideLongerTitle(before, first))
+                    found.push_back({name, gazette, year, std::string(page)});
             }
         }
         at = close;

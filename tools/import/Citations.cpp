@@ -1,5 +1,6 @@
 #include "tools/import/Citations.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -115,14 +116,17 @@ bool isOneOf(std::string_view token, std::initializer_list<std::string_view> lis
 }
 
 bool qualifier(std::string_view token) {
-    if (token.size() < 2 || !std::strchr("ASNBHUZDV", token[0]))
+    if (token.size() < 2 || !std::strchr("ASNBHUZDVTKRFPG", token[0]))
         return false;
-    // Also without the full stop: "§ 14 Abs 2".
+    // Also without the full stop: "§ 14 Abs 2"; and the parts of an annex:
+    // "Anlage 4 Tabelle 1 Spalte 2 der Strahlenschutzverordnung".
     return isOneOf(token, {"Absatz", "Absätze", "Abs.", "Abs", "Satz", "Sätze", "S.", "Nummer", "Nummern", "Nr.",
                            "Nr", "Buchstabe", "Buchstaben", "Buchst.", "Buchst", "Halbsatz", "Halbs.", "Halbs",
                            "Unterabsatz", "Unterabs.", "Unterabs", "Ziffer", "Ziffern", "Ziff.", "Ziff",
                            "Alternative", "Alt.", "Doppelbuchstabe", "Spiegelstrich", "Variante", "Var.",
-                           "Teilsatz", "Unterbuchstabe"});
+                           "Teilsatz", "Unterbuchstabe", "Tabelle", "Tabellen", "Spalte", "Spalten", "Zeile",
+                           "Zeilen", "Teil", "Teile", "Abschnitt", "Abschnitte", "Kapitel", "Unterabschnitt",
+                           "Randnummer", "Fußnote", "Position", "Positionen", "Gliederungsnummer"});
 }
 
 bool connector(std::string_view token) {
@@ -223,10 +227,25 @@ std::size_t citationEnd(std::string_view text, std::size_t at) {
     return p + length;
 }
 
+// "Verordnung" in "dieser Verordnung" names the statute itself; so does a
+// word of its own title ("dieses Abkommens" in an agreement).
+bool selfNamed(std::string_view noun, const CitationContext& context) {
+    if (isOneOf(noun, {"Verordnung", "Gesetzes", "Gesetz", "Satzung", "Ordnung", "Bekanntmachung", "Anordnung",
+                       "Richtlinie", "Richtlinien", "Vorschrift", "Vorschriften", "Verwaltungsvorschrift", "Erlasses",
+                       "Geschäftsordnung", "Gesetzbuches", "Gesetzbuchs"}))
+        return true;
+    if (context.statute < 0 || noun.size() < 5)
+        return false;
+    std::string stem = normalizedName(noun);
+    const std::string& title = context.catalogue->statutes[static_cast<std::size_t>(context.statute)].title;
+    return normalizedName(title).find(stem) != std::string::npos;
+}
+
 // What citedStatute finds besides a statute's index.
 constexpr int unknownStatute = -2;  // another statute, not in the library
 constexpr int inDoubt = -3;         // the text does not say which
 constexpr int ownByDefault = -4;    // nothing names another statute
+constexpr int thisText = -5;        // "dieser Maßgaben": the annex being written, if it numbers its own
 
 bool inConjunction(std::string_view text, std::size_t at, std::size_t& after) {
     // "in Verbindung mit", "i. V. m.", "iVm"
@@ -308,9 +327,12 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
     }
     std::size_t q = skipSpace(text, p);
     std::string_view token = tokenAt(text, q);
-    // "dieser Verordnung", "dieses Tarifvertrags": the text being written.
-    if (token == "dieser" || token == "dieses")
-        return ownByDefault;
+    // "dieser Verordnung": the statute; "dieser Maßgaben", "dieses
+    // Abkommens": the text being written, which may be an annex's.
+    if (token == "dieser" || token == "dieses") {
+        std::string_view noun = tokenAt(text, skipSpace(text, q + token.size()));
+        return selfNamed(noun, context) ? context.statute : thisText;
+    }
     // "Anlage 1 zur Straßenverkehrs-Ordnung", but "Anlage 1 zu § 5".
     if ((token == "zur" || token == "zum") && capitalised(tokenAt(text, skipSpace(text, q + token.size()))))
         token = "des";
@@ -347,8 +369,10 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             if (statute >= 0)
                 return statute;
         }
-        if (!words.empty() && capitalised(words[0]))
-            return unknownStatute;
+        // "des genannten Gesetzes", "der nach § 3 erlassenen Verordnung":
+        // some statute named elsewhere.
+        if (!words.empty())
+            return capitalised(words[0]) ? unknownStatute : inDoubt;
         return ownByDefault;
     }
     if (token.empty())
@@ -364,6 +388,9 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
         int statute = catalogue.byAbbreviation(std::string(word) + " " + std::string(next));
         if (statute >= 0)
             return statute;
+        // "EEG 2021" is not "EEG 2014", whatever "EEG" alone would be.
+        if (next.size() == 4 && std::all_of(next.begin(), next.end(), isDigit) && looksLikeAbbreviation(word))
+            return unknownStatute;
     }
     int statute = catalogue.byAbbreviation(word);
     if (statute >= 0)
@@ -382,6 +409,60 @@ std::string_view previousWord(std::string_view text, std::size_t at) {
     while (begin > 0 && text[begin - 1] != ' ' && text[begin - 1] != '\n' && text[begin - 1] != '(')
         --begin;
     return text.substr(begin, end - begin);
+}
+
+// Does the sentence before `at` name a statute other than this one?
+bool namedBefore(std::string_view text, std::size_t at, const CitationContext& context) {
+    std::size_t from = at;
+    // Back to the start of the sentence: ". " before a capital, ";" or ":".
+    while (from > 0) {
+        char c = text[from - 1];
+        if (c == ';' || c == ':')
+            break;
+        if (c == '.' && from < text.size() && (text[from] == ' ' || text[from] == '\n')) {
+            std::size_t next = skipSpace(text, from);
+            if (next < text.size() && capitalised(tokenAt(text, next)) && !isOneOf(tokenAt(text, next), {"S", "I", "II"}))
+                break;
+        }
+        --from;
+    }
+    const Catalogue& catalogue = *context.catalogue;
+    for (std::string_view word : splitWords(text.substr(from, at - from))) {
+        while (!word.empty() && (isPunctuation(word.back()) || word.back() == '.'))
+            word.remove_suffix(1);
+        while (!word.empty() && isPunctuation(word.front()))
+            word.remove_prefix(1);
+        if (word.size() < 2 || !capitalised(word))
+            continue;
+        int statute = looksLikeAbbreviation(word) ? catalogue.byAbbreviation(word) : -1;
+        if (statute < 0) {
+            std::string lower = germanLower(word);
+            bool name = endsWith(lower, "gesetz") || endsWith(lower, "gesetzes") || endsWith(lower, "gesetzbuch") ||
+                        endsWith(lower, "gesetzbuchs") || endsWith(lower, "gesetzbuches") ||
+                        endsWith(lower, "verordnung") || endsWith(lower, "ordnung");
+            if (!name || lower == "gesetz" || lower == "gesetzes" || lower == "verordnung")
+                continue;
+            statute = catalogue.byName(normalizedName(word));
+            if (statute < 0)
+                return true;  // a statute the library lacks
+        }
+        if (statute != context.statute)
+            return true;
+    }
+    return false;
+}
+
+// "Artikel VI § 1": a paragraph inside an article.
+bool afterArticle(std::string_view text, std::size_t at) {
+    std::string_view previous = previousWord(text, at);
+    if (previous.empty())
+        return false;
+    std::size_t before = at;
+    while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\n'))
+        --before;
+    before -= previous.size();
+    std::string_view word = previousWord(text, before);
+    return (word == "Artikel" || word == "Art." || word == "Art") && numberish(previous);
 }
 
 // A text enacted before the statute it cites, which replaced an older one of
@@ -478,16 +559,29 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
             continue;
         }
         int statute = citedStatute(text, end, context);
-        const bool here = statute == ownByDefault;
-        if (here)
+        const bool here = statute == ownByDefault || statute == thisText;
+        if (statute == thisText && !context.local)
+            statute = inDoubt;
+        else if (here)
             statute = context.enabling ? inDoubt : context.statute;
         if (statute >= 0 && statute != context.statute && olderThanItsSuccessor(context, statute))
             statute = inDoubt;
+        const std::string_view previous = previousWord(text, i);
         // "geändert durch Artikel 3 des Gesetzes vom ...": the amending
         // provision as it was then, not the one in force now.
-        if (previousWord(text, i) == "durch")
+        if (previous == "durch")
             statute = inDoubt;
-        const bool local = here && !context.enabling && context.local &&
+        if (here && statute == context.statute) {
+            // "Das X-Gesetz findet mit Ausnahme des § 17 keine Anwendung",
+            // "in Artikel VI § 1": the sentence named another statute first.
+            // In a table's cell that starts with it, the column's head
+            // names the statute.
+            if (namedBefore(text, i, context) || (trigger.kind == CitedKind::Paragraph && afterArticle(text, i)) ||
+                (context.cellStart && trim(text.substr(0, i)).empty()))
+                statute = inDoubt;
+        }
+        // "Anlage 3 (zu § 4 Absatz 4)" names the statute's paragraph.
+        const bool local = here && previous != "zu" && !context.enabling && context.local &&
                            ((trigger.kind == CitedKind::Paragraph && context.local->paragraphs) ||
                             (trigger.kind == CitedKind::Article && context.local->articles));
         for (const Number& number : numbers) {

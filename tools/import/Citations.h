@@ -34,6 +34,8 @@ struct CitationContext {
     // this statute, so it stays unlinked.
     bool enabling = false;
     const LocalHeadings* local = nullptr;
+    // The text begins a table's cell, whose column head may name the statute.
+    bool cellStart = false;
 };
 
 // How a link to a topic is written; `single` is true for a citation of one

@@ -777,6 +777,7 @@ private:
             }
             if (cell.size() > 1)
                 html += "<p>";
+            m_hooks.beginCell();
             renderInline(text, m_hooks, html);
             if (cell.size() > 1)
                 html += "</p>";

@@ -36,6 +36,8 @@ public:
     // The src to use for an image reference, or empty when the image is
     // missing (a placeholder naming it is shown instead).
     virtual std::string imageSource(std::string_view reference);
+    // The next writeText begins a table's cell.
+    virtual void beginCell() {}
 };
 
 // Footnote marks of one topic, numbered in the order of their first use.

@@ -129,7 +129,9 @@ public:
             writeCitations(text, m_context, out);
         else
             appendEscaped(out, text);
+        m_context.cellStart = false;
     }
+    void beginCell() override { m_context.cellStart = true; }
     std::string imageSource(std::string_view reference) override { return m_images.resolve(reference); }
 
 private:
