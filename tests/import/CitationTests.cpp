@@ -136,6 +136,22 @@ TEST(Citations, LinkToTheNamedHeading) {
         {"nach § 3 Abs. 3 des genannten Gesetzes", "nach § 3 Abs. 3 des genannten Gesetzes"},
         {"nach den §§ 2 und 5 EEG 2021", "nach den §§ 2 und 5 EEG 2021"},
         {"§ 5 Anlage 4 Tabelle 1 Spalte 2 der Strahlenschutzverordnung", "§ 5 Anlage 4 Tabelle 1 Spalte 2 der Strahlenschutzverordnung"},
+        // A long list names its statute at its end, however long it is.
+        {"nach § 2 Absatz 1, § 3 Absatz 1, § 4 Absatz 4, § 5 Absatz 2, § 18 Absatz 1 oder Absatz 2, § 2 Absatz 2 "
+         "oder § 5 Satz 2 des Arbeitsschutzgesetzes",
+         "nach <a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> Absatz 1, § 3 Absatz 1, § 4 Absatz 4, "
+         "<a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> Absatz 2, § 18 Absatz 1 oder Absatz 2, "
+         "<a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> Absatz 2 oder "
+         "<a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> Satz 2 des Arbeitsschutzgesetzes"},
+        // A norm meant before it, a version no longer in force.
+        {"(vgl. Gesetz § 2 Abs. 2)", "(vgl. Gesetz § 2 Abs. 2)"},
+        {"nach dessen Anhang 2, Nummer X", "nach dessen Anhang 2, Nummer X"},
+        {"nach § 2 Absatz 4 des Arbeitsschutzgesetzes in der bis zum 31. Dezember 2018 geltenden Fassung",
+         "nach § 2 Absatz 4 des Arbeitsschutzgesetzes in der bis zum 31. Dezember 2018 geltenden Fassung"},
+        {"nach § 2 Absatz 4 des Arbeitsschutzgesetzes in der jeweils geltenden Fassung",
+         "nach <a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> Absatz 4 des Arbeitsschutzgesetzes in der "
+         "jeweils geltenden Fassung"},
+        {"nach Anhang 2 Buchstabe A Nummer 5.7 der Richtlinie 2007/46/EG", "nach Anhang 2 Buchstabe A Nummer 5.7 der Richtlinie 2007/46/EG"},
         // Alone in its block, a "§ 3" is a heading's number; a block of
         // nothing but a citation in brackets cites a statute named above it.
         {"§ 3", "§ 3"},
@@ -213,6 +229,9 @@ TEST(Citations, CellsThatStartWithACitation) {
     context.cellStart = true;
     writeCitations("§ 2 Abs. 2, soweit Lebensmittel erfasst sind", context, out);
     EXPECT_EQ(out, "§ 2 Abs. 2, soweit Lebensmittel erfasst sind");
+    out.clear();
+    writeCitations("§ 3 Absatz 1 in Verbindung mit § 2 Absatz 2 Nummer 3", context, out);
+    EXPECT_EQ(out, "§ 3 Absatz 1 in Verbindung mit § 2 Absatz 2 Nummer 3");
     out.clear();
     writeCitations("§ 2 Abs. 2 ArbSchG", context, out);
     EXPECT_EQ(out, "<a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> Abs. 2 ArbSchG");

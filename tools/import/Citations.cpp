@@ -96,6 +96,9 @@ bool numberish(std::string_view token) {
     std::string_view core = token;
     while (!core.empty() && (core.back() == ')' || core.back() == '.'))
         core.remove_suffix(1);
+    // "Buchstabe A"
+    if (core.size() == 1 && isUpper(core[0]))
+        return true;
     if (core.empty() || core.size() > 4)
         return false;
     // Letters as numbered in laws: a, b, aa, bbb; or Roman numerals.
@@ -241,6 +244,10 @@ bool selfNamed(std::string_view noun, const CitationContext& context) {
     return normalizedName(title).find(stem) != std::string::npos;
 }
 
+// How many citations a list may chain before the one that names the statute
+// ("§ 8 Absatz 1, § 9 Absatz 1, ... § 44 Absatz 4 des Energiesteuergesetzes").
+constexpr int maxChain = 200;
+
 // What citedStatute finds besides a statute's index.
 constexpr int unknownStatute = -2;  // another statute, not in the library
 constexpr int inDoubt = -3;         // the text does not say which
@@ -289,13 +296,13 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             if (isOneOf(tokenAt(text, r), {"den", "dem", "der", "des", "die"}))
                 r = skipSpace(text, r + tokenAt(text, r).size());
             std::size_t end = citationEnd(text, r);
-            if (end == std::string_view::npos || depth >= 4)
+            if (end == std::string_view::npos || depth >= maxChain)
                 return ownByDefault;
             int next = citedStatute(text, end, context, depth + 1);
             return next == ownByDefault || next == context.statute ? next : inDoubt;
         }
         // "Artikel 2 § 17 des Gesetzes ...": a citation inside a citation.
-        if (depth < 4) {
+        if (depth < maxChain) {
             std::size_t end = citationEnd(text, q);
             if (end != std::string_view::npos)
                 return citedStatute(text, end, context, depth + 1);
@@ -314,7 +321,7 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             }
             // "§§ 21 und 22 sowie die §§ 24 bis 34 des Arzneimittelgesetzes":
             // a list of citations names its statute once, at the end.
-            if (connector(token) && depth < 4) {
+            if (connector(token) && depth < maxChain) {
                 if (isOneOf(next, {"die", "der", "des", "den", "dem"}))
                     r = skipSpace(text, r + next.size());
                 std::size_t end = citationEnd(text, r);
@@ -452,6 +459,33 @@ bool namedBefore(std::string_view text, std::size_t at, const CitationContext& c
     return false;
 }
 
+// "§ 29 Absatz 4 der Strahlenschutzverordnung in der bis zum 31. Dezember
+// 2018 geltenden Fassung": the citation that ends at `at` names a version
+// that is no longer in force.
+bool formerVersion(std::string_view text, std::size_t at) {
+    std::string_view after = text.substr(at, std::min<std::size_t>(160, text.size() - at));
+    // Up to the end of the sentence: ";", or a full stop after a word
+    // ("wird."), not after a number or an abbreviation ("31.", "Abs.").
+    std::size_t stop = after.find(';');
+    for (std::size_t dot = after.find('.'); dot != std::string_view::npos && dot < stop; dot = after.find('.', dot + 1)) {
+        std::size_t word = dot;
+        while (word > 0 && isLower(after[word - 1]))
+            --word;
+        if (dot - word >= 5) {
+            stop = dot;
+            break;
+        }
+    }
+    if (stop != std::string_view::npos)
+        after = after.substr(0, stop);
+    std::size_t fassung = after.find("geltenden Fassung");
+    if (fassung == std::string_view::npos)
+        return false;
+    std::string_view lead = after.substr(0, fassung);
+    return lead.find("in der bis ") != std::string_view::npos || lead.find("in der vor ") != std::string_view::npos ||
+           lead.find("in der am ") != std::string_view::npos || lead.find("in der zuvor ") != std::string_view::npos;
+}
+
 // "Artikel VI § 1": a paragraph inside an article.
 bool afterArticle(std::string_view text, std::size_t at) {
     std::string_view previous = previousWord(text, at);
@@ -502,6 +536,10 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
         appendEscaped(out, text);
         return;
     }
+    // A table's cell that starts with a citation: the column's head may name
+    // the statute of all of them.
+    Trigger leading;
+    const bool cellOfCitations = context.cellStart && !whole.empty() && triggerAt(whole, 0, leading);
     std::size_t written = 0;
     std::size_t i = 0;
     std::vector<Number> numbers;
@@ -568,16 +606,21 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
             statute = inDoubt;
         const std::string_view previous = previousWord(text, i);
         // "geändert durch Artikel 3 des Gesetzes vom ...": the amending
-        // provision as it was then, not the one in force now.
-        if (previous == "durch")
+        // provision as it was then, not the one in force now; "in der bis zum
+        // 31. Dezember 2018 geltenden Fassung": a version that is no more.
+        if (previous == "durch" || formerVersion(text, end))
             statute = inDoubt;
         if (here && statute == context.statute) {
             // "Das X-Gesetz findet mit Ausnahme des § 17 keine Anwendung",
             // "in Artikel VI § 1": the sentence named another statute first.
             // In a table's cell that starts with it, the column's head
             // names the statute.
+            // "vgl. Gesetz § 11", "nach dessen Anhang 1": the norm named or
+            // meant before it.
             if (namedBefore(text, i, context) || (trigger.kind == CitedKind::Paragraph && afterArticle(text, i)) ||
-                (context.cellStart && trim(text.substr(0, i)).empty()))
+                cellOfCitations ||
+                isOneOf(previous, {"Gesetz", "Gesetzes", "Verordnung", "Abkommen", "Abkommens", "Übereinkommen",
+                                   "Übereinkommens", "Vertrag", "Vertrages", "Gesetzbuch", "dessen", "deren"}))
                 statute = inDoubt;
         }
         // "Anlage 3 (zu § 4 Absatz 4)" names the statute's paragraph.
