@@ -133,6 +133,12 @@ TEST(Citations, LinkToTheNamedHeading) {
         {"nach § 2 ArbSchG; § 5 gilt", "nach <a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> ArbSchG; "
                                          "<a href=\"musterv.p5?popup\" class=\"popup\">§ 5</a> gilt"},
         {"in Artikel VI § 5 Abs. 1", "in Artikel VI § 5 Abs. 1"},
+        {"Die §§ 6 bis 9 der Verordnung über die Rechnungslegung vom 8. November 1994 sind anzuwenden, § 5 Abs. 2 mit "
+         "der Maßgabe", "Die §§ 6 bis 9 der Verordnung über die Rechnungslegung vom 8. November 1994 sind anzuwenden, "
+                        "§ 5 Abs. 2 mit der Maßgabe"},
+        {"gemäß § 5 Abs. 2 Nr. 1c Europawahlgesetz", "gemäß § 5 Abs. 2 Nr. 1c Europawahlgesetz"},
+        {"gemäß § 5 Abs. 2 Arbeitsschutzgesetz", "gemäß <a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> Abs. 2 "
+                                                  "Arbeitsschutzgesetz"},
         {"nach § 3 Abs. 3 des genannten Gesetzes", "nach § 3 Abs. 3 des genannten Gesetzes"},
         {"nach den §§ 2 und 5 EEG 2021", "nach den §§ 2 und 5 EEG 2021"},
         {"§ 5 Anlage 4 Tabelle 1 Spalte 2 der Strahlenschutzverordnung", "§ 5 Anlage 4 Tabelle 1 Spalte 2 der Strahlenschutzverordnung"},

@@ -230,6 +230,21 @@ std::size_t citationEnd(std::string_view text, std::size_t at) {
     return p + length;
 }
 
+// A word that ends like the name of a norm: "Europawahlgesetz",
+// "Luftverkehrs-Zulassungs-Ordnung"; not the bare "Gesetz".
+bool normNameWord(std::string_view word) {
+    while (!word.empty() && (isPunctuation(word.back()) || word.back() == '.'))
+        word.remove_suffix(1);
+    std::string lower = germanLower(word);
+    if (isOneOf(lower, {"gesetz", "gesetzes", "verordnung", "ordnung", "gesetzbuch", "gesetzbuchs", "gesetzbuches"}))
+        return false;
+    for (std::string_view ending : {"gesetz", "gesetzes", "gesetzbuch", "gesetzbuchs", "gesetzbuches", "verordnung",
+                                    "ordnung"})
+        if (endsWith(lower, ending))
+            return true;
+    return false;
+}
+
 // "Verordnung" in "dieser Verordnung" names the statute itself; so does a
 // word of its own title ("dieses Abkommens" in an agreement).
 bool selfNamed(std::string_view noun, const CitationContext& context) {
@@ -384,6 +399,11 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
     }
     if (token.empty())
         return ownByDefault;
+    // "§ 11 Abs. 2 Nr. 1c Europawahlgesetz": the name without an article.
+    if (capitalised(token) && normNameWord(token)) {
+        int statute = catalogue.byName(normalizedName(token));
+        return statute >= 0 ? statute : unknownStatute;
+    }
     std::string_view word = token;
     while (!word.empty() && word.back() == '.')
         word.remove_suffix(1);
@@ -420,21 +440,34 @@ std::string_view previousWord(std::string_view text, std::size_t at) {
 
 // Does the sentence before `at` name a statute other than this one?
 bool namedBefore(std::string_view text, std::size_t at, const CitationContext& context) {
+    // Back to the start of the sentence: ";", ":", or a full stop after a
+    // word ("wird."), not after a number or an abbreviation ("8.", "Abs.").
     std::size_t from = at;
-    // Back to the start of the sentence: ". " before a capital, ";" or ":".
     while (from > 0) {
         char c = text[from - 1];
         if (c == ';' || c == ':')
             break;
-        if (c == '.' && from < text.size() && (text[from] == ' ' || text[from] == '\n')) {
-            std::size_t next = skipSpace(text, from);
-            if (next < text.size() && capitalised(tokenAt(text, next)) && !isOneOf(tokenAt(text, next), {"S", "I", "II"}))
+        if (c == '.') {
+            std::size_t word = from - 1;
+            while (word > 0 && isAsciiLetter(text[word - 1]))
+                --word;
+            std::string_view before = text.substr(word, from - 1 - word);
+            if (before.size() >= 4 && !isOneOf(before, {"Buchst", "Unterabs", "Halbs", "Ziff", "Anh", "Anl"}))
                 break;
         }
         --from;
     }
+    std::string_view sentence = text.substr(from, at - from);
+    // "der Verordnung über die Rechnungslegung ...", "des Gesetzes zur ...":
+    // a norm named by its title.
+    for (std::string_view titled : {" der Verordnung ", " des Gesetzes ", " der Richtlinie ", " des Abkommens ",
+                                    " des Übereinkommens ", " des Vertrages ", " der Bekanntmachung "}) {
+        std::size_t found = sentence.find(titled);
+        if (found != std::string_view::npos && tokenAt(sentence, skipSpace(sentence, found + titled.size())) != "vom")
+            return true;
+    }
     const Catalogue& catalogue = *context.catalogue;
-    for (std::string_view word : splitWords(text.substr(from, at - from))) {
+    for (std::string_view word : splitWords(sentence)) {
         while (!word.empty() && (isPunctuation(word.back()) || word.back() == '.'))
             word.remove_suffix(1);
         while (!word.empty() && isPunctuation(word.front()))
@@ -443,11 +476,7 @@ bool namedBefore(std::string_view text, std::size_t at, const CitationContext& c
             continue;
         int statute = looksLikeAbbreviation(word) ? catalogue.byAbbreviation(word) : -1;
         if (statute < 0) {
-            std::string lower = germanLower(word);
-            bool name = endsWith(lower, "gesetz") || endsWith(lower, "gesetzes") || endsWith(lower, "gesetzbuch") ||
-                        endsWith(lower, "gesetzbuchs") || endsWith(lower, "gesetzbuches") ||
-                        endsWith(lower, "verordnung") || endsWith(lower, "ordnung");
-            if (!name || lower == "gesetz" || lower == "gesetzes" || lower == "verordnung")
+            if (!normNameWord(word))
                 continue;
             statute = catalogue.byName(normalizedName(word));
             if (statute < 0)
@@ -608,7 +637,10 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
         // "geändert durch Artikel 3 des Gesetzes vom ...": the amending
         // provision as it was then, not the one in force now; "in der bis zum
         // 31. Dezember 2018 geltenden Fassung": a version that is no more.
-        if (previous == "durch" || formerVersion(text, end))
+        // "Artikel 97 § 1 des X": a paragraph inside an article, which the
+        // statute's headings of paragraphs need not be.
+        if (previous == "durch" || formerVersion(text, end) ||
+            (trigger.kind == CitedKind::Paragraph && afterArticle(text, i)))
             statute = inDoubt;
         if (here && statute == context.statute) {
             // "Das X-Gesetz findet mit Ausnahme des § 17 keine Anwendung",
@@ -617,8 +649,7 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
             // names the statute.
             // "vgl. Gesetz § 11", "nach dessen Anhang 1": the norm named or
             // meant before it.
-            if (namedBefore(text, i, context) || (trigger.kind == CitedKind::Paragraph && afterArticle(text, i)) ||
-                cellOfCitations ||
+            if (namedBefore(text, i, context) || cellOfCitations ||
                 isOneOf(previous, {"Gesetz", "Gesetzes", "Verordnung", "Abkommen", "Abkommens", "Übereinkommen",
                                    "Übereinkommens", "Vertrag", "Vertrages", "Gesetzbuch", "dessen", "deren"}))
                 statute = inDoubt;
