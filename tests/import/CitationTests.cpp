@@ -137,6 +137,7 @@ TEST(Citations, LinkToTheNamedHeading) {
          "der Maßgabe", "Die §§ 6 bis 9 der Verordnung über die Rechnungslegung vom 8. November 1994 sind anzuwenden, "
                         "§ 5 Abs. 2 mit der Maßgabe"},
         {"gemäß § 5 Abs. 2 Nr. 1c Europawahlgesetz", "gemäß § 5 Abs. 2 Nr. 1c Europawahlgesetz"},
+        {"im Sinne der §§ 5 ff. des Flaggenrechtsgesetzes", "im Sinne der §§ 5 ff. des Flaggenrechtsgesetzes"},
         {"gemäß § 5 Abs. 2 Arbeitsschutzgesetz", "gemäß <a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> Abs. 2 "
                                                   "Arbeitsschutzgesetz"},
         {"nach § 3 Abs. 3 des genannten Gesetzes", "nach § 3 Abs. 3 des genannten Gesetzes"},
@@ -224,6 +225,25 @@ TEST(Citations, OlderTextsAndAmendingProvisions) {
     EXPECT_EQ(link(1, "nach § 69 des Bundespersonalvertretungsgesetzes"),
               "nach <a href=\"persvg.p69?popup\" class=\"popup\">§ 69</a> des Bundespersonalvertretungsgesetzes");
     EXPECT_EQ(link(1, "zuletzt geändert durch § 69 BPersVG"), "zuletzt geändert durch § 69 BPersVG");
+}
+
+// What an amending act cites of other statutes is their text as it was
+// then; a key a statute uses twice does not say which heading it means.
+TEST(Citations, AmendingActsAndKeysUsedTwice) {
+    Catalogue catalogue;
+    catalogue.add(statute("aendg", "KWGÄndG 3", "Drittes Gesetz zur Änderung des Gesetzes über das Kreditwesen"), {}, {});
+    catalogue.add(statute("kwg", "KWG", "Gesetz über das Kreditwesen"), {"kwg.p12"}, {"p12"});
+    catalogue.add(statute("egbgb", "BGBEG", "Einführungsgesetz"), {"egbgb.p7", "egbgb.p7_2", "egbgb.p8"},
+                  {"p7", "p7", "p8"});
+    catalogue.finish();
+    auto link = [&](int from, const std::string& text) {
+        std::string out;
+        writeCitations(text, {&catalogue, from, {}}, out);
+        return out;
+    };
+    EXPECT_EQ(link(0, "Anlagen nach § 12 KWG"), "Anlagen nach § 12 KWG");
+    EXPECT_EQ(link(2, "nach § 12 KWG"), "nach <a href=\"kwg.p12?popup\" class=\"popup\">§ 12</a> KWG");
+    EXPECT_EQ(link(2, "die in den §§ 7 und 8 genannten"), "die in den §§ 7 und <a href=\"egbgb.p8\">8</a> genannten");
 }
 
 // A table's cell that starts with a paragraph: the column's head names its

@@ -196,9 +196,13 @@ std::string revisionEntry(std::string_view text) {
 
 int Catalogue::add(StatuteInfo info, const std::vector<std::string>& sectionIds, const std::vector<std::string>& keys) {
     int statute = static_cast<int>(statutes.size());
-    for (std::size_t i = 0; i < sectionIds.size() && i < keys.size(); ++i)
-        if (!keys[i].empty())
-            m_headings.emplace(headingKey(statute, keys[i]), sectionIds[i]);
+    for (std::size_t i = 0; i < sectionIds.size() && i < keys.size(); ++i) {
+        if (keys[i].empty())
+            continue;
+        auto [it, inserted] = m_headings.emplace(headingKey(statute, keys[i]), sectionIds[i]);
+        if (!inserted)
+            it->second.clear();  // used twice
+    }
     m_topics += sectionIds.size() + 1;
     statutes.push_back(std::move(info));
     return statute;
@@ -452,6 +456,14 @@ int Catalogue::byAbbreviation(std::string_view abbreviation) const {
         }
     }
     return -1;
+}
+
+bool Catalogue::amends(int statute) const {
+    if (statute < 0 || static_cast<std::size_t>(statute) >= statutes.size())
+        return false;
+    const StatuteInfo& info = statutes[static_cast<std::size_t>(statute)];
+    return info.title.find("zur Änderung") != std::string::npos || info.title.find("Änderungsgesetz") != std::string::npos ||
+           info.abbreviation.find("ÄndG") != std::string::npos;
 }
 
 bool Catalogue::replacedAnOlder(int statute) const {

@@ -53,9 +53,14 @@ public:
     // Call once after the last add(): builds the abbreviation and name tables.
     void finish();
 
-    // Id of a heading of a statute by its key ("p18"); empty when it has none.
-    // A key used twice names the first of those headings.
+    // Id of a heading of a statute by its key ("p18"); empty when it has
+    // none, or more than one (the "§ 7" of each Artikel of an Einführungs-
+    // gesetz): which one a citation means is not known.
     std::string topicFor(int statute, std::string_view key) const;
+
+    // An amending act ("Gesetz zur Änderung des ..."): what it cites of
+    // other statutes is their text as it was then.
+    bool amends(int statute) const;
 
     // A statute that replaced an older one of the same name ("BPersVG 2021",
     // "AO 1977"): a text older than it may cite the old one's numbers.

@@ -322,6 +322,11 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             if (end != std::string_view::npos)
                 return citedStatute(text, end, context, depth + 1);
         }
+        // "§§ 192 ff. des Baugesetzbuchs"
+        if (token == "ff." || token == "f.") {
+            p = q + token.size();
+            continue;
+        }
         if (qualifier(token) || connector(token)) {
             std::size_t r = skipSpace(text, q + token.size());
             std::string_view next = tokenAt(text, r);
@@ -507,10 +512,11 @@ bool formerVersion(std::string_view text, std::size_t at) {
     }
     if (stop != std::string_view::npos)
         after = after.substr(0, stop);
-    std::size_t fassung = after.find("geltenden Fassung");
-    if (fassung == std::string_view::npos)
+    const std::string window = collapseWhitespace(after);
+    std::size_t fassung = window.find("geltenden Fassung");
+    if (fassung == std::string::npos)
         return false;
-    std::string_view lead = after.substr(0, fassung);
+    std::string_view lead = std::string_view(window).substr(0, fassung);
     return lead.find("in der bis ") != std::string_view::npos || lead.find("in der vor ") != std::string_view::npos ||
            lead.find("in der am ") != std::string_view::npos || lead.find("in der zuvor ") != std::string_view::npos;
 }
@@ -631,7 +637,8 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
             statute = inDoubt;
         else if (here)
             statute = context.enabling ? inDoubt : context.statute;
-        if (statute >= 0 && statute != context.statute && olderThanItsSuccessor(context, statute))
+        if (statute >= 0 && statute != context.statute &&
+            (olderThanItsSuccessor(context, statute) || context.catalogue->amends(context.statute)))
             statute = inDoubt;
         const std::string_view previous = previousWord(text, i);
         // "geändert durch Artikel 3 des Gesetzes vom ...": the amending
