@@ -138,6 +138,9 @@ TEST(Citations, LinkToTheNamedHeading) {
                         "§ 5 Abs. 2 mit der Maßgabe"},
         {"gemäß § 5 Abs. 2 Nr. 1c Europawahlgesetz", "gemäß § 5 Abs. 2 Nr. 1c Europawahlgesetz"},
         {"im Sinne der §§ 5 ff. des Flaggenrechtsgesetzes", "im Sinne der §§ 5 ff. des Flaggenrechtsgesetzes"},
+        {"nach den §§ 2 oder 5, auch in Verbindung mit § 18 Abs. 1, des Arbeitsschutzgesetzes",
+         "nach den <a href=\"arbschg.p2\">§§ 2</a> oder <a href=\"arbschg.p5\">5</a>, auch in Verbindung mit § 18 "
+         "Abs. 1, des Arbeitsschutzgesetzes"},
         {"gemäß § 5 Abs. 2 Arbeitsschutzgesetz", "gemäß <a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> Abs. 2 "
                                                   "Arbeitsschutzgesetz"},
         {"nach § 3 Abs. 3 des genannten Gesetzes", "nach § 3 Abs. 3 des genannten Gesetzes"},

@@ -269,6 +269,31 @@ constexpr int inDoubt = -3;         // the text does not say which
 constexpr int ownByDefault = -4;    // nothing names another statute
 constexpr int thisText = -5;        // "dieser Maßgaben": the annex being written, if it numbers its own
 
+bool inConjunction(std::string_view text, std::size_t at, std::size_t& after);
+
+// "auch in Verbindung mit § 129b Abs. 1," or "jeweils auch in Verbindung
+// mit ...," starting at `at`: where the insertion's closing comma is, or npos.
+std::size_t insertionEnd(std::string_view text, std::size_t at) {
+    std::size_t p = at;
+    for (std::string_view word : {"jeweils", "auch"})
+        if (tokenAt(text, p) == word)
+            p = skipSpace(text, p + word.size());
+    std::size_t after = 0;
+    if (p == at || !inConjunction(text, p, after))
+        return std::string_view::npos;
+    // Up to the next comma, through citations and their qualifiers only.
+    for (int guard = 0; guard < 40; ++guard) {
+        std::size_t q = skipSpace(text, after);
+        std::string_view token = tokenAt(text, q);
+        if (token.empty() || token == ";" || token == ".")
+            return std::string_view::npos;
+        if (token == ",")
+            return q;
+        after = q + token.size();
+    }
+    return std::string_view::npos;
+}
+
 bool inConjunction(std::string_view text, std::size_t at, std::size_t& after) {
     // "in Verbindung mit", "i. V. m.", "iVm"
     std::string_view token = tokenAt(text, at);
@@ -338,6 +363,22 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             if (connector(token) && qualifier(next)) {
                 p = r;
                 continue;
+            }
+            if (token == ",") {
+                // "§§ 129 oder 129a, auch in Verbindung mit § 129b Abs. 1, des
+                // Strafgesetzbuches": an insertion between commas; the name
+                // after it is the list's.
+                std::size_t close = insertionEnd(text, r);
+                if (close != std::string_view::npos) {
+                    p = close;
+                    continue;
+                }
+                // "§ 5 Absatz 2, des X"
+                if ((next == "des" || next == "der") &&
+                    capitalised(tokenAt(text, skipSpace(text, r + next.size())))) {
+                    p = r;
+                    break;
+                }
             }
             // "§§ 21 und 22 sowie die §§ 24 bis 34 des Arzneimittelgesetzes":
             // a list of citations names its statute once, at the end.
