@@ -161,10 +161,14 @@ TEST(Citations, LinkToTheNamedHeading) {
         {"nach § 2 Absatz 4 des Arbeitsschutzgesetzes in der jeweils geltenden Fassung",
          "nach <a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> Absatz 4 des Arbeitsschutzgesetzes in der "
          "jeweils geltenden Fassung"},
+        {"Anträge auf Befreiung (§ 3 Abs. 2 ArbSchG a. F.) 5 Jahre", "Anträge auf Befreiung (§ 3 Abs. 2 ArbSchG a. F.) 5 Jahre"},
         {"nach Anhang 2 Buchstabe A Nummer 5.7 der Richtlinie 2007/46/EG", "nach Anhang 2 Buchstabe A Nummer 5.7 der Richtlinie 2007/46/EG"},
         // Alone in its block, a "§ 3" is a heading's number; a block of
         // nothing but a citation in brackets cites a statute named above it.
         {"§ 3", "§ 3"},
+        {"unverzüglich mitzuteilen.\n§ 2\n(1) Diese Anordnung tritt in Kraft.",
+         "unverzüglich mitzuteilen.\n§ 2\n(1) Diese Anordnung tritt in Kraft."},
+        {"nach\n§ 2\nAbsatz 1", "nach\n<a href=\"musterv.p2?popup\" class=\"popup\">§ 2</a>\nAbsatz 1"},
         {"(§ 3 Absatz 2, Anlage 2 zu § 4)", "(§ 3 Absatz 2, Anlage 2 zu § 4)"},
         {"Planen der Arbeit (§ 3 Absatz 2)", "Planen der Arbeit (<a href=\"musterv.p3?popup\" class=\"popup\">§ 3</a> Absatz 2)"},
     };

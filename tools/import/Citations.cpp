@@ -554,12 +554,29 @@ bool formerVersion(std::string_view text, std::size_t at) {
     if (stop != std::string_view::npos)
         after = after.substr(0, stop);
     const std::string window = collapseWhitespace(after);
+    // "(§ 1303 Abs. 2 BGB a. F.)": the former version, before the next citation.
+    std::string_view cited = std::string_view(window).substr(0, window.find("\xC2\xA7"));
+    for (std::string_view mark : {" a. F.", " a.F.", " alter Fassung"})
+        if (cited.find(mark) != std::string_view::npos)
+            return true;
     std::size_t fassung = window.find("geltenden Fassung");
     if (fassung == std::string::npos)
         return false;
     std::string_view lead = std::string_view(window).substr(0, fassung);
     return lead.find("in der bis ") != std::string_view::npos || lead.find("in der vor ") != std::string_view::npos ||
            lead.find("in der am ") != std::string_view::npos || lead.find("in der zuvor ") != std::string_view::npos;
+}
+
+bool headingNumber(std::string_view text, std::size_t begin, std::size_t end) {
+    if (trim(text.substr(0, begin)).empty() && trim(text.substr(end)).empty())
+        return true;
+    std::size_t lineStart = text.rfind('\n', begin == 0 ? 0 : begin - 1);
+    std::size_t lineEnd = text.find('\n', end);
+    if (lineStart == std::string_view::npos || lineEnd == std::string_view::npos ||
+        !trim(text.substr(lineStart, begin - lineStart)).empty() || !trim(text.substr(end, lineEnd - end)).empty())
+        return false;
+    std::string_view before = trim(text.substr(0, lineStart));
+    return !before.empty() && (before.back() == '.' || before.back() == ':' || before.back() == ';');
 }
 
 // "Artikel VI § 1": a paragraph inside an article.
@@ -667,8 +684,9 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
             i = end;
             continue;
         }
-        // A "§ 1" standing alone in its block is a heading's number.
-        if (!trigger.several && trim(text.substr(0, i)).empty() && trim(text.substr(end)).empty()) {
+        // A "§ 1" standing alone in its block, or on its own line after a
+        // finished sentence, is a heading's number.
+        if (!trigger.several && headingNumber(text, i, end)) {
             i = end;
             continue;
         }
