@@ -199,9 +199,9 @@ TEST(Citations, AnnexWithItsOwnParagraphs) {
     agreement.paragraphs = true;
     EXPECT_EQ(lib.link("nach § 2 und § 5 dieses Tarifvertrags", {}, false, &agreement),
               "nach <a href=\"musterv.p2_2?popup\" class=\"popup\">§ 2</a> und § 5 dieses Tarifvertrags");
+    // It cites other laws as they stood when it was made.
     EXPECT_EQ(lib.link("nach § 5 ArbSchG. Artikel 5 gilt", {}, false, &agreement),
-              "nach <a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> ArbSchG. "
-              "<a href=\"musterv.a5\">Artikel 5</a> gilt");
+              "nach § 5 ArbSchG. <a href=\"musterv.a5\">Artikel 5</a> gilt");
     // The annex's head names the statute's paragraph.
     EXPECT_EQ(lib.link("Anlage 3 (zu § 2 Absatz 4)", {}, false, &agreement),
               "Anlage 3 (zu <a href=\"musterv.p2?popup\" class=\"popup\">§ 2</a> Absatz 4)");

@@ -243,7 +243,19 @@ Anlage 2. Die Pflichten nach § 3 bleiben unberührt.
 
 ## § 3 Pflichten
 
-Text.
+Schwere Verstöße sind:
+
+1.  aus dem Beispielgesetz:
+
+    a)  Verstöße nach § 2,
+
+
+2.  aus dem Gerätegesetz:
+
+    a)  Verstöße nach § 1,
+
+
+3.  Verstöße nach § 1.
 
 ## Anlage 2 Kessel
 
@@ -335,6 +347,11 @@ TEST(Importer, CitationsLeadToTheLawTheyName) {
     EXPECT_NE(html.find("<a href=\"kesselv.anl2b\">Anlage 2B</a> sind"), std::string::npos) << html;
     EXPECT_NE(html.find("<a href=\"kesselv.anl2\">Anlage 2</a>. Die"), std::string::npos) << html;
     EXPECT_NE(html.find("<a href=\"kesselv.p3?popup\" class=\"popup\">§ 3</a> bleiben"), std::string::npos) << html;
+    // A list's items cite the statute its lead-in names, or none the library has.
+    db.fetchTopic("kesselv.p3", html, title);
+    EXPECT_NE(html.find("nach <a href=\"beispg.p2?popup\" class=\"popup\">§ 2</a>,"), std::string::npos) << html;
+    EXPECT_NE(html.find("Verstöße nach § 1,"), std::string::npos) << html;
+    EXPECT_NE(html.find("nach <a href=\"kesselv.p1?popup\" class=\"popup\">§ 1</a>."), std::string::npos) << html;
     // The protection cross of a table stays in its cell.
     db.fetchTopic("kesselv.anl2b", html, title);
     EXPECT_NE(html.find("<td>Dampfkessel</td><td>+</td>"), std::string::npos) << html;

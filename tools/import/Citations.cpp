@@ -605,6 +605,29 @@ bool olderThanItsSuccessor(const CitationContext& context, int statute) {
 
 }  // namespace
 
+int leadInStatute(std::string_view leadIn, const CitationContext& context) {
+    if (!context.catalogue)
+        return noLeadIn;
+    std::string_view text = trim(leadIn);
+    if (text.size() < 2 || text.size() > 160 || text.back() != ':')
+        return noLeadIn;
+    text.remove_suffix(1);
+    std::vector<std::string_view> words = splitWords(text);
+    if (words.size() < 3 || words.size() > 10 || !isOneOf(words[0], {"aus", "nach"}) ||
+        !isOneOf(words[1], {"dem", "der", "den"}) || !capitalised(words[2]))
+        return noLeadIn;
+    // Read as the name after a citation: "der Abgabenordnung".
+    std::string name = "der";
+    for (std::size_t w = 2; w < words.size(); ++w) {
+        name += ' ';
+        name += words[w];
+    }
+    int statute = citedStatute(name, 0, context);
+    if (statute >= 0)
+        return statute == context.statute ? noLeadIn : statute;
+    return statute == unknownStatute ? leadInElsewhere : noLeadIn;
+}
+
 std::string topicLink(const std::string& id, std::string_view text, bool single) {
     // The page script shows "?popup" links as a preview and follows them on a click.
     std::string html = "<a href=\"";
@@ -691,13 +714,17 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
             continue;
         }
         int statute = citedStatute(text, end, context);
+        if (statute == ownByDefault && context.listStatute != noLeadIn)
+            statute = context.listStatute >= 0 ? context.listStatute : inDoubt;
         const bool here = statute == ownByDefault || statute == thisText;
         if (statute == thisText && !context.local)
             statute = inDoubt;
         else if (here)
             statute = context.enabling ? inDoubt : context.statute;
+        // An agreement or treaty reproduced in an annex cites other laws as
+        // they stood when it was made, maybe under numbers they no longer use.
         if (statute >= 0 && statute != context.statute &&
-            (olderThanItsSuccessor(context, statute) || context.catalogue->amends(context.statute)))
+            (olderThanItsSuccessor(context, statute) || context.catalogue->amends(context.statute) || context.local))
             statute = inDoubt;
         const std::string_view previous = previousWord(text, i);
         // "geändert durch Artikel 3 des Gesetzes vom ...": the amending

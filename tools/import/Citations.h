@@ -36,7 +36,17 @@ struct CitationContext {
     const LocalHeadings* local = nullptr;
     // The text begins a table's cell, whose column head may name the statute.
     bool cellStart = false;
+    // The statute a list's lead-in names for its items ("1. aus dem
+    // Strafgesetzbuch:"): an index, noLeadIn, or leadInElsewhere for one the
+    // library lacks.
+    int listStatute = -1;
 };
+
+constexpr int noLeadIn = -1;
+constexpr int leadInElsewhere = -2;
+
+// What a list's lead-in ("aus dem Strafgesetzbuch:") says of its items' statute.
+int leadInStatute(std::string_view leadIn, const CitationContext& context);
 
 // How a link to a topic is written; `single` is true for a citation of one
 // paragraph or article, which the page shows as a popup preview.

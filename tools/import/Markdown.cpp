@@ -605,16 +605,19 @@ private:
         case MD_BLOCK_UL: {
             bool labelled = static_cast<MD_BLOCK_UL_DETAIL*>(detail)->mark == labelBullet;
             m_lists.push_back(labelled);
+            m_hooks.beginList();
             write(labelled ? "<ol class=\"gliederung\">\n" : "<ul>\n");
             break;
         }
         case MD_BLOCK_OL: {
             auto* ol = static_cast<MD_BLOCK_OL_DETAIL*>(detail);
             m_lists.push_back(false);
+            m_hooks.beginList();
             write(ol->start != 1 ? "<ol start=\"" + std::to_string(ol->start) + "\">" : std::string("<ol>"));
             break;
         }
         case MD_BLOCK_LI:
+            m_hooks.beginBlock();
             write("<li>");
             break;
         case MD_BLOCK_HR:
@@ -624,6 +627,7 @@ private:
             auto* h = static_cast<MD_BLOCK_H_DETAIL*>(detail);
             if (m_inlineOnly)
                 break;
+            m_hooks.beginBlock();
             int level = std::min(6, static_cast<int>(h->level) + m_headingShift);
             write("<h" + std::to_string(level) + ">");
             break;
@@ -634,6 +638,7 @@ private:
         case MD_BLOCK_HTML:
             break;
         case MD_BLOCK_P:
+            m_hooks.beginBlock();
             write("<p>");
             m_paragraphStart = m_out.size();
             break;
@@ -646,6 +651,7 @@ private:
         case MD_BLOCK_TH:
         case MD_BLOCK_TD: {
             auto* cell = static_cast<MD_BLOCK_TD_DETAIL*>(detail);
+            m_hooks.beginBlock();
             std::string tag = type == MD_BLOCK_TH ? "<th" : "<td";
             switch (cell->align) {
             case MD_ALIGN_LEFT: tag += " style=\"text-align:left\""; break;
@@ -670,6 +676,7 @@ private:
             bool labelled = !m_lists.empty() && m_lists.back();
             if (!m_lists.empty())
                 m_lists.pop_back();
+            m_hooks.endList();
             write(labelled || type == MD_BLOCK_OL ? "</ol>" : "</ul>");
             break;
         }

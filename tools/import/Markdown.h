@@ -38,6 +38,10 @@ public:
     virtual std::string imageSource(std::string_view reference);
     // The next writeText begins a table's cell.
     virtual void beginCell() {}
+    // A paragraph, item, heading or cell begins; a list begins or ends.
+    virtual void beginBlock() {}
+    virtual void beginList() {}
+    virtual void endList() {}
 };
 
 // Footnote marks of one topic, numbered in the order of their first use.

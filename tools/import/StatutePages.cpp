@@ -130,14 +130,42 @@ public:
         else
             appendEscaped(out, text);
         m_context.cellStart = false;
+        if (m_recent.size() < 200)
+            m_recent.append(text);
     }
-    void beginCell() override { m_context.cellStart = true; }
+    void beginCell() override {
+        m_context.cellStart = true;
+        m_recent.clear();
+    }
+    void beginBlock() override { m_recent.clear(); }
+    // A list's items cite the statute their lead-in names.
+    void beginList() override {
+        m_leadIns.push_back(m_linking ? leadInStatute(m_recent, m_context) : noLeadIn);
+        listChanged();
+    }
+    void endList() override {
+        if (!m_leadIns.empty())
+            m_leadIns.pop_back();
+        listChanged();
+    }
     std::string imageSource(std::string_view reference) override { return m_images.resolve(reference); }
 
 private:
+    void listChanged() {
+        m_recent.clear();
+        m_context.listStatute = noLeadIn;
+        for (auto it = m_leadIns.rbegin(); it != m_leadIns.rend(); ++it)
+            if (*it != noLeadIn) {
+                m_context.listStatute = *it;
+                break;
+            }
+    }
+
     CitationContext m_context;
     Images& m_images;
     bool m_linking = true;
+    std::string m_recent;  // text of the block being written, up to a lead-in's length
+    std::vector<int> m_leadIns;
 };
 
 // Labels the text of a statute refers to; footnotes nobody refers to are shown
