@@ -38,6 +38,11 @@ struct Library {
         catalogue.add(statute("sgb_5", "SGB 5", "Sozialgesetzbuch (SGB) Fünftes Buch"), {"sgb_5.p20"}, {"p20"});
         catalogue.add(statute("bimschv_13", "BImSchV 13", "Verordnung über Großfeuerungsanlagen"),
                       {"bimschv_13.p5"}, {"p5"});
+        // The parenthesis names the law it carries out, which the library lacks.
+        catalogue.add(statute("vereinsgdv", "VereinsGDV",
+                              "Verordnung zur Durchführung des Gesetzes zur Regelung des öffentlichen Vereinsrechts "
+                              "(Vereinsgesetz)"),
+                      {"vereinsgdv.p12"}, {"p12"});
         // Two statutes of one act that starts at page 2182: a citation of
         // page 2215 names the second, never the first.
         StatuteInfo first = statute("grdstvo", "GVO", "Grundstücksordnung", "BGBl I 1990", "99");
@@ -161,6 +166,14 @@ TEST(Citations, LinkToTheNamedHeading) {
         {"nach § 2 Absatz 4 des Arbeitsschutzgesetzes in der jeweils geltenden Fassung",
          "nach <a href=\"arbschg.p2?popup\" class=\"popup\">§ 2</a> Absatz 4 des Arbeitsschutzgesetzes in der "
          "jeweils geltenden Fassung"},
+        {"Diese Verordnung gilt nach § 14 des Dritten Überleitungsgesetzes in Verbindung mit § 5 des "
+         "Arbeitsschutzgesetzes auch im Land Berlin. Sie gilt nach § 5 des Arbeitsschutzgesetzes.",
+         "Diese Verordnung gilt nach § 14 des Dritten Überleitungsgesetzes in Verbindung mit § 5 des "
+         "Arbeitsschutzgesetzes auch im Land Berlin. Sie gilt nach <a href=\"arbschg.p5?popup\" class=\"popup\">§ 5</a> "
+         "des Arbeitsschutzgesetzes."},
+        {"den in § 12 des Vereinsgesetzes bezeichneten Dritten", "den in § 12 des Vereinsgesetzes bezeichneten Dritten"},
+        {"als schwerbehinderte Menschen (§ 2 Abs. 2 Neuntes Buch) anerkannt",
+         "als schwerbehinderte Menschen (§ 2 Abs. 2 Neuntes Buch) anerkannt"},
         {"Anträge auf Befreiung (§ 3 Abs. 2 ArbSchG a. F.) 5 Jahre", "Anträge auf Befreiung (§ 3 Abs. 2 ArbSchG a. F.) 5 Jahre"},
         {"nach Anhang 2 Buchstabe A Nummer 5.7 der Richtlinie 2007/46/EG", "nach Anhang 2 Buchstabe A Nummer 5.7 der Richtlinie 2007/46/EG"},
         // Alone in its block, a "§ 3" is a heading's number; a block of

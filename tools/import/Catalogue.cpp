@@ -392,7 +392,9 @@ void Catalogue::finish() {
             std::size_t dash = inner.find(" - ");
             if (dash != std::string::npos)
                 inner = inner.substr(0, dash);
-            if (words(inner).size() <= 4)
+            // "Verordnung zur Durchführung des Gesetzes ... (Vereinsgesetz)"
+            // names the law it carries out, not itself.
+            if (words(inner).size() <= 4 && kindOfNorm(inner) == kindOfNorm(title))
                 addName(inner, statute);
         }
         // "Grundgesetz für die Bundesrepublik Deutschland": the first word is

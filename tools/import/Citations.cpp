@@ -445,6 +445,9 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
     }
     if (token.empty())
         return ownByDefault;
+    // "§ 2 Abs. 2 Neuntes Buch": a book of a code, named without an article.
+    if (capitalised(token) && isOneOf(tokenAt(text, skipSpace(text, q + token.size())), {"Buch", "Buches", "Buchs"}))
+        return unknownStatute;
     // "§ 11 Abs. 2 Nr. 1c Europawahlgesetz": the name without an article.
     if (capitalised(token) && normNameWord(token)) {
         int statute = catalogue.byName(normalizedName(token));
@@ -484,10 +487,9 @@ std::string_view previousWord(std::string_view text, std::size_t at) {
     return text.substr(begin, end - begin);
 }
 
-// Does the sentence before `at` name a statute other than this one?
-bool namedBefore(std::string_view text, std::size_t at, const CitationContext& context) {
-    // Back to the start of the sentence: ";", ":", or a full stop after a
-    // word ("wird."), not after a number or an abbreviation ("8.", "Abs.").
+// Back to the start of the sentence: ";", ":", or a full stop after a word
+// ("wird."), not after a number or an abbreviation ("8.", "Abs.").
+std::size_t sentenceStart(std::string_view text, std::size_t at) {
     std::size_t from = at;
     while (from > 0) {
         char c = text[from - 1];
@@ -503,6 +505,12 @@ bool namedBefore(std::string_view text, std::size_t at, const CitationContext& c
         }
         --from;
     }
+    return from;
+}
+
+// Does the sentence before `at` name a statute other than this one?
+bool namedBefore(std::string_view text, std::size_t at, const CitationContext& context) {
+    std::size_t from = sentenceStart(text, at);
     std::string_view sentence = text.substr(from, at - from);
     // "der Verordnung über die Rechnungslegung ...", "des Gesetzes zur ...":
     // a norm named by its title.
@@ -577,6 +585,20 @@ bool headingNumber(std::string_view text, std::size_t begin, std::size_t end) {
         return false;
     std::string_view before = trim(text.substr(0, lineStart));
     return !before.empty() && (before.back() == '.' || before.back() == ':' || before.back() == ';');
+}
+
+// "Diese Verordnung gilt nach § 14 des Dritten Überleitungsgesetzes in
+// Verbindung mit § 156 der Gewerbeordnung auch im Land Berlin": the clause
+// cites the enabling act's clause for Berlin, long repealed and its number
+// often used again.
+bool berlinClause(std::string_view text, std::size_t at) {
+    std::size_t from = sentenceStart(text, at);
+    std::size_t to = text.find('.', at);
+    while (to != std::string_view::npos && to < text.size() && sentenceStart(text, to + 1) != to + 1)
+        to = text.find('.', to + 1);
+    std::string_view sentence = text.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
+    return sentence.find("berleitungsgesetz") != std::string_view::npos &&
+           sentence.find("Berlin") != std::string_view::npos;
 }
 
 // "Artikel VI § 1": a paragraph inside an article.
@@ -724,7 +746,8 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
         // An agreement or treaty reproduced in an annex cites other laws as
         // they stood when it was made, maybe under numbers they no longer use.
         if (statute >= 0 && statute != context.statute &&
-            (olderThanItsSuccessor(context, statute) || context.catalogue->amends(context.statute) || context.local))
+            (olderThanItsSuccessor(context, statute) || context.catalogue->amends(context.statute) || context.local ||
+             berlinClause(text, i)))
             statute = inDoubt;
         const std::string_view previous = previousWord(text, i);
         // "geändert durch Artikel 3 des Gesetzes vom ...": the amending
