@@ -174,6 +174,8 @@ TEST(Citations, LinkToTheNamedHeading) {
         {"den in § 12 des Vereinsgesetzes bezeichneten Dritten", "den in § 12 des Vereinsgesetzes bezeichneten Dritten"},
         {"als schwerbehinderte Menschen (§ 2 Abs. 2 Neuntes Buch) anerkannt",
          "als schwerbehinderte Menschen (§ 2 Abs. 2 Neuntes Buch) anerkannt"},
+        {"Die §§ 2 und 5 ArbSchG in der Fassung des Artikels 1 des Gesetzes vom 1. Mai 1990 sind anzuwenden",
+         "Die §§ 2 und 5 ArbSchG in der Fassung des Artikels 1 des Gesetzes vom 1. Mai 1990 sind anzuwenden"},
         {"Anträge auf Befreiung (§ 3 Abs. 2 ArbSchG a. F.) 5 Jahre", "Anträge auf Befreiung (§ 3 Abs. 2 ArbSchG a. F.) 5 Jahre"},
         {"nach Anhang 2 Buchstabe A Nummer 5.7 der Richtlinie 2007/46/EG", "nach Anhang 2 Buchstabe A Nummer 5.7 der Richtlinie 2007/46/EG"},
         // Alone in its block, a "§ 3" is a heading's number; a block of

@@ -562,9 +562,12 @@ bool formerVersion(std::string_view text, std::size_t at) {
     if (stop != std::string_view::npos)
         after = after.substr(0, stop);
     const std::string window = collapseWhitespace(after);
-    // "(§ 1303 Abs. 2 BGB a. F.)": the former version, before the next citation.
+    // "(§ 1303 Abs. 2 BGB a. F.)", "§ 7b in der Fassung des Gesetzes vom ...":
+    // a version of then, named before the next citation.
     std::string_view cited = std::string_view(window).substr(0, window.find("\xC2\xA7"));
-    for (std::string_view mark : {" a. F.", " a.F.", " alter Fassung"})
+    for (std::string_view mark : {" a. F.", " a.F.", " alter Fassung", "in der Fassung des Artikels",
+                                  "in der Fassung des Gesetzes", "in der Fassung dieses Gesetzes",
+                                  "in der Fassung dieser Verordnung", "in der jeweiligen Fassung ab"})
         if (cited.find(mark) != std::string_view::npos)
             return true;
     std::size_t fassung = window.find("geltenden Fassung");
