@@ -290,6 +290,47 @@ Die Bundesrepublik prägt eine Goldmünze.
 
 namespace {
 
+// Two ordinances whose abbreviations sort by number, one with the source's
+// "(XXXX)" headings and a list of amendments not yet worked in.
+const char* const gsgv9 = R"(---
+Title: Neunte Verordnung zum Produktsicherheitsgesetz
+jurabk: GSGV 9
+slug: gsgv_9
+---
+
+# Neunte Verordnung zum Produktsicherheitsgesetz (GSGV 9)
+
+Ausfertigungsdatum
+:   1993-05-12
+
+Änderung durch
+:   Art. 1 V v. 1.2.2021 I 100 textlich nachgewiesen
+
+Änderung durch
+:   Art. 2 V v. 1.3.2021 I 200 textlich nachgewiesen
+
+## (XXXX)
+
+Text der Bekanntmachung.
+
+## (XXXX) Abbildung der Maschine
+
+Bild.
+)";
+
+const char* const gsgv14 = R"(---
+Title: Vierzehnte Verordnung zum Produktsicherheitsgesetz
+jurabk: GSGV 14 2016
+slug: gsgv_14_2016
+---
+
+# Vierzehnte Verordnung zum Produktsicherheitsgesetz (GSGV 14 2016)
+
+## § 1 Anwendungsbereich
+
+Text.
+)";
+
 struct Mended {
     test::TempDir dir;
     fs::path corpus = dir.path() / "korpus";
@@ -300,6 +341,8 @@ struct Mended {
         write(corpus / "gesetze/k/kesselv/index.md", kessel);
         write(corpus / "gesetze/1/1-dm-goldmuenzg/index.md", goldmuenz);
         write(corpus / "gesetze/k/leer/liesmich.txt", "kein index.md");
+        write(corpus / "gesetze/g/gsgv_9/index.md", gsgv9);
+        write(corpus / "gesetze/g/gsgv_14_2016/index.md", gsgv14);
         options.source = corpus;
         options.output = dir.path() / "normaris.dat";
         options.threads = 2;
@@ -315,12 +358,12 @@ TEST(Importer, EveryFolderIsReadNothingSkippedSilently) {
     const import::ImportSummary& summary = lib.summary;
     const fs::path& corpus = lib.corpus;
     const import::ImportOptions& options = lib.options;
-    EXPECT_EQ(summary.statutes, 3u);
+    EXPECT_EQ(summary.statutes, 5u);
     std::string log = read(summary.log);
     EXPECT_NE(log.find("Übersprungen: " + (corpus / "gesetze/k/leer").string() + ": keine Vorschrift (ohne index.md)"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("3 Vorschriften (1 Einträge übersprungen)"), std::string::npos) << log;
+    EXPECT_NE(log.find("5 Vorschriften (1 Einträge übersprungen)"), std::string::npos) << log;
     ContentDatabase db(options.output.string());
     std::string html, title;
     std::vector<std::string> gold = column(options.output, "SELECT topic_textID FROM topic_ids WHERE topic_textID LIKE '1-dm-%'");
@@ -355,6 +398,32 @@ TEST(Importer, CitationsLeadToTheLawTheyName) {
     // The protection cross of a table stays in its cell.
     db.fetchTopic("kesselv.anl2b", html, title);
     EXPECT_NE(html.find("<td>Dampfkessel</td><td>+</td>"), std::string::npos) << html;
+}
+
+// Contents a reader can use: numbers in their order, no placeholders of the
+// source, the amendments after the contents.
+TEST(Importer, ContentsPagesAReaderCanUse) {
+    Mended lib;
+    ContentDatabase db(lib.options.output.string());
+    std::string html, title;
+    db.fetchTopic("index-g", html, title);
+    std::size_t nine = html.find("<span class=\"abk\">GSGV 9</span></a> \xE2\x80\x93 Neunte Verordnung");
+    std::size_t fourteen = html.find("<span class=\"abk\">GSGV 14 2016</span>");
+    ASSERT_NE(nine, std::string::npos) << html;
+    ASSERT_NE(fourteen, std::string::npos) << html;
+    EXPECT_LT(nine, fourteen);
+    db.fetchTopic("gsgv_9", html, title);
+    EXPECT_EQ(html.find("XXXX"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"gsgv_9.h1\">Text</a>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"gsgv_9.h2\">Abbildung der Maschine</a>"), std::string::npos) << html;
+    std::size_t contents = html.find("<h2>Inhalt</h2>");
+    std::size_t amendments = html.find("<h2>Änderungen</h2>");
+    ASSERT_NE(amendments, std::string::npos) << html;
+    EXPECT_LT(contents, amendments);
+    EXPECT_LT(amendments, html.find("Art. 1 V v. 1.2.2021"));
+    EXPECT_LT(html.find("Ausfertigungsdatum"), contents);
+    db.fetchTopic("gsgv_9.h2", html, title);
+    EXPECT_EQ(title, "GSGV 9 Abbildung der Maschine");
 }
 
 TEST(Importer, RefusesWhatIsNoCorpus) {

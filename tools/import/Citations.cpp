@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::string_view section = "\xC2\xA7";  // §
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isAsciiLetter(char c) { return isLower(c) || isUpper(c); }

@@ -70,7 +70,6 @@ int ordinalValue(std::string_view word) {
     return 0;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 

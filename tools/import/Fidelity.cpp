@@ -20,6 +20,7 @@
 #include "tools/build/Html.h"
 #include "tools/import/Ids.h"
 #include "tools/import/Importer.h"
+#include "tools/import/StatuteFile.h"
 #include "tools/import/StatutePages.h"
 #include "tools/import/TextUtil.h"
 
@@ -47,7 +48,6 @@ constexpr std::string_view imageWordClose = "\xE2\x9F\xA9";         // ⟩
 bool isAsciiPunctuation(char c) {
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 
 std::size_t indentOf(std::string_view line) {
@@ -309,7 +309,7 @@ FidelityText sourceFidelityText(std::string_view markdown) {
                 if (end < rest.size() && (end == 0 || rest[end - 1] == ' '))
                     rest = trim(rest.substr(0, end));
             }
-            text = sourceInline(rest);
+            text = sourceInline(withoutPlaceholder(rest));
             // pandoc wraps a long heading onto the lines below.
             while (i + 1 < lines.size() && !isBlankLine(lines[i + 1]) && trim(lines[i + 1])[0] != '#' &&
                    !startsWith(lines[i + 1], "[^")) {
@@ -573,7 +573,7 @@ FidelityText pageFidelityText(std::string_view html) {
             // The overview's own headings above its lists.
             std::size_t end = html.find("</h2>", i);
             std::string_view inner = html.substr(i, end == std::string_view::npos ? 0 : end - i);
-            open.skip = inner == "Inhalt" || inner == "Anlagen als PDF";
+            open.skip = inner == "Inhalt" || inner == "Anlagen als PDF" || inner == "\xC3\x84nderungen";
         }
         if (tag.name == "ol" && !hasClass(tag.classes, "gliederung")) {
             open.counted = true;

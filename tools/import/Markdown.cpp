@@ -27,7 +27,6 @@ constexpr std::string_view literalStar = "\xEE\x80\x86";
 constexpr char labelBullet = '+';
 
 bool isLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t indentOf(std::string_view line) {
     std::size_t n = 0;

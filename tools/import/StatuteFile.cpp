@@ -252,6 +252,14 @@ std::string plainInline(std::string_view markdown) {
     return collapseWhitespace(out);
 }
 
+std::string withoutPlaceholder(std::string_view heading) {
+    std::string_view text = trim(heading);
+    if (!startsWith(text, "(XXXX)"))
+        return std::string(heading);
+    text = trim(text.substr(6));
+    return text.empty() ? std::string("Text") : std::string(text);
+}
+
 StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
     std::vector<std::string_view> lines = splitLines(text);
     const std::size_t n = lines.size();
@@ -432,7 +440,14 @@ StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
     std::vector<int> newIndex(raw.size(), -1);
     for (std::size_t r = 0; r < raw.size(); ++r) {
         RawSection& current = raw[r];
+        // Parsed before the placeholder goes, so that ids stay as they were.
         current.section.designation = parseDesignation(current.section.title);
+        if (startsWith(current.section.title, "(XXXX)")) {
+            current.section.heading = withoutPlaceholder(current.section.heading);
+            current.section.title = withoutPlaceholder(current.section.title);
+            if (current.section.designation.key.empty())
+                current.section.designation.rest = current.section.title;
+        }
         if (current.section.title.empty()) {
             if (merged.empty()) {
                 if (!current.blankBody) {

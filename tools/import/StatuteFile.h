@@ -76,6 +76,10 @@ std::vector<std::string> citableKeys(const StatuteFile& file);
 // True for the kinds of key an annex may number anew (paragraphs, articles).
 bool annexLocalKind(const std::string& key);
 
+// A heading as the page shows it: the "(XXXX)" the source has where a
+// heading has no number left out; a heading of nothing else is "Text".
+std::string withoutPlaceholder(std::string_view heading);
+
 // Heading or title Markdown as plain text: emphasis, escapes and footnote
 // marks removed, line breaks as blanks.
 std::string plainInline(std::string_view markdown);

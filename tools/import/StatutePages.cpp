@@ -242,8 +242,8 @@ std::string headingKeyword(const Section& section) {
     std::string_view text = trim(keyword);
     if (text.empty() || (text.front() == '(' && text.back() == ')'))
         return {};
-    if (text.find("XXXX") != std::string_view::npos)
-        return {};
+    if (text == "Text")
+        return {};  // a heading the source left without number and title
     return fitWindows1252(shortened(text, 200));
 }
 
@@ -351,10 +351,21 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
             html += "</span>";
         }
         html += "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n";
-        if (!file.metadata.empty()) {
-            html += "<table class=\"fundstelle\">\n";
-            hooks.setLinking(false);
+        // The amendments not yet worked in, often a long list, follow the
+        // contents instead of pushing them down.
+        auto amendment = [](const MetadataEntry& entry) { return entry.term == "Änderung durch"; };
+        auto writeMetadata = [&](bool amendments) {
+            bool any = false;
             for (const MetadataEntry& entry : file.metadata) {
+                if (amendment(entry) != amendments)
+                    continue;
+                if (!any) {
+                    if (amendments)
+                        html += "<h2>Änderungen</h2>\n";
+                    html += "<table class=\"fundstelle\">\n";
+                    hooks.setLinking(false);
+                    any = true;
+                }
                 html += "<tr><th>";
                 appendEscaped(html, entry.term);
                 html += "</th><td>";
@@ -362,9 +373,12 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
                 renderInline(value, hooks, html);
                 html += "</td></tr>\n";
             }
-            hooks.setLinking(true);
-            html += "</table>\n";
-        }
+            if (any) {
+                hooks.setLinking(true);
+                html += "</table>\n";
+            }
+        };
+        writeMetadata(false);
         FootnoteMarks marks;
         if (!file.preamble.empty()) {
             images.setText(file.preamble, file.preambleLine);
@@ -398,6 +412,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
             html += "<h2>Inhalt</h2>\n";
             writeContentsList(file, ids, children, -1, html, true);
         }
+        writeMetadata(true);
         addUnreferencedNotes(-1, file, notes, marks);
         writeFootnotes(marks, notes, hooks, html);
         html += "</div>\n";
