@@ -193,7 +193,7 @@ TEST(Importer, KeywordsAndCategories) {
     std::vector<std::string> keywords = column(lib.database, "SELECT keyword FROM keywords ORDER BY keyword");
     // Windows-1252 bytes: "Ü" (0xDC) after every ASCII letter.
     const std::vector<std::string> expected = {
-        "Allgemeines", "BeispG", "Beispielgesetz", "Geltungsbereich", "MusterV 2020", "Pflichten",
+        "Allgemeines", "BeispG", "Beispielgesetz", "Geltungsbereich", "MusterV", "MusterV 2020", "Pflichten",
         "Pr\xFC" "ffristen", "Verordnung \xFC" "ber Musteranlagen", "Vorrang", "Zweck", "\xDC" "bergangsvorschrift"};
     EXPECT_EQ(keywords, expected);
     std::vector<std::string> linked = column(
@@ -256,6 +256,9 @@ Schwere Verstöße sind:
 
 
 3.  Verstöße nach § 1.
+
+Der Betreiber hat jeden Kessel jährlich zu prüfen (Kesselprüfung). Über
+die Kesselprüfung ist ein Bericht zu schreiben.
 
 ## Anlage 2 Kessel
 
@@ -398,6 +401,22 @@ TEST(Importer, CitationsLeadToTheLawTheyName) {
     // The protection cross of a table stays in its cell.
     db.fetchTopic("kesselv.anl2b", html, title);
     EXPECT_NE(html.find("<td>Dampfkessel</td><td>+</td>"), std::string::npos) << html;
+}
+
+// A term the text defines is a keyword leading to the defining paragraph;
+// a statute is found by the forms it is cited by.
+TEST(Importer, DefinitionsAndCitationFormsAreKeywords) {
+    Mended lib;
+    EXPECT_EQ(lib.summary.definitions, 1u);
+    auto topicsOf = [&](const std::string& keyword) {
+        return column(lib.options.output,
+                      "SELECT i.topic_textID FROM keywords k JOIN topic_keywords tk ON tk.keywordID = k.keywordID "
+                      "JOIN topic_ids i ON i.topicID = tk.topicID WHERE k.keyword = '" + keyword + "'");
+    };
+    EXPECT_EQ(topicsOf("Kesselpr\xFC" "fung"), std::vector<std::string>{"kesselv.p3"});
+    EXPECT_EQ(topicsOf("9. GSGV"), std::vector<std::string>{"gsgv_9"});
+    EXPECT_EQ(topicsOf("GSGV 14"), std::vector<std::string>{"gsgv_14_2016"});
+    EXPECT_TRUE(topicsOf("Text").empty());
 }
 
 // Contents a reader can use: numbers in their order, no placeholders of the

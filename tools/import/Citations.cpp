@@ -110,13 +110,6 @@ bool numberish(std::string_view token) {
     return letters || roman;
 }
 
-bool isOneOf(std::string_view token, std::initializer_list<std::string_view> list) {
-    for (std::string_view item : list)
-        if (token == item)
-            return true;
-    return false;
-}
-
 bool qualifier(std::string_view token) {
     if (token.size() < 2 || !std::strchr("ASNBHUZDVTKRFPG", token[0]))
         return false;
@@ -145,11 +138,6 @@ bool looksLikeAbbreviation(std::string_view token) {
         if (isUpper(c))
             ++capitals;
     return capitals >= 1;
-}
-
-bool capitalised(std::string_view token) {
-    return !token.empty() && (isUpper(token[0]) || startsWith(token, "\xC3\x84") || startsWith(token, "\xC3\x96") ||
-                              startsWith(token, "\xC3\x9C"));
 }
 
 struct Trigger {

@@ -118,9 +118,9 @@ int importCommand(int argc, char** argv) {
         import::ImportSummary s = import::importStatutes(options);
         endLine();
         std::printf("%s: %zu Vorschriften (%zu Einträge übersprungen), %zu Themen, %zu Bilder (%zu fehlen im Korpus), "
-                    "%zu PDFs, %zu Stichwörter, %zu Kategorien\n",
+                    "%zu PDFs, %zu Stichwörter (%zu Begriffsbestimmungen), %zu Kategorien\n",
                     output.c_str(), s.statutes, s.skipped, s.topics, s.images, s.missingImages, s.pdfs, s.keywords,
-                    s.categories);
+                    s.definitions, s.categories);
         struct rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("Markdown %s, Datenbank %s, %.1f s, Spitzenspeicher %s; %zu Warnungen in %s\n",

@@ -474,6 +474,7 @@ ImportSummary importStatutes(const ImportOptions& options) {
                 log << "Warnung: " << warning.format() << "\n";
             summary.warnings += statute.warnings.size();
             summary.missingImages += statute.missingImages;
+            summary.definitions += statute.definitions;
             summary.markdownBytes += statute.markdownBytes;
             for (const auto& [id, bytes] : statute.images)
                 writer.addImage(id, bytes);
@@ -507,8 +508,8 @@ ImportSummary importStatutes(const ImportOptions& options) {
     summary.databaseBytes = built.bytes;
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     log << summary.statutes << " Vorschriften (" << summary.skipped << " Einträge übersprungen), " << summary.topics << " Themen, " << summary.images << " Bilder ("
-        << summary.missingImages << " fehlen), " << summary.pdfs << " PDFs, " << summary.keywords << " Stichwörter, "
-        << summary.warnings << " Warnungen\n";
+        << summary.missingImages << " fehlen), " << summary.pdfs << " PDFs, " << summary.keywords << " Stichwörter ("
+        << summary.definitions << " Begriffsbestimmungen), " << summary.warnings << " Warnungen\n";
     char timing[200];
     std::snprintf(timing, sizeof timing,
                   "Zeit: %.1f s (Verzeichnis %.1f s, Schreiben %.1f s, Warten auf Text %.1f s, Abschluss %.1f s)\n",

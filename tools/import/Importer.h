@@ -43,6 +43,7 @@ struct ImportSummary {
     std::size_t missingImages = 0;
     std::size_t pdfs = 0;
     std::size_t keywords = 0;
+    std::size_t definitions = 0;  // keywords for terms the statutes define
     std::size_t categories = 0;
     std::size_t warnings = 0;
     std::uintmax_t markdownBytes = 0;

@@ -12,6 +12,7 @@
 #include "store/Settings.h"
 #include "tools/import/Citations.h"
 #include "tools/import/Ids.h"
+#include "tools/import/Keywords.h"
 #include "tools/import/Markdown.h"
 #include "tools/import/StatuteFile.h"
 #include "tools/import/TextUtil.h"
@@ -238,13 +239,7 @@ std::string shortLabel(const Section& section) {
 
 // Keyword of a heading: its title without the number; not for "(weggefallen)".
 std::string headingKeyword(const Section& section) {
-    std::string keyword = section.designation.key.empty() ? section.title : section.designation.rest;
-    std::string_view text = trim(keyword);
-    if (text.empty() || (text.front() == '(' && text.back() == ')'))
-        return {};
-    if (text == "Text")
-        return {};  // a heading the source left without number and title
-    return fitWindows1252(shortened(text, 200));
+    return headingKeywordText(section.designation.key.empty() ? section.title : section.designation.rest);
 }
 
 // Children of each section (index + 1; 0 for the statute), in order.
@@ -331,6 +326,8 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         topic.printGroup = info.id;
         topic.where = {fileName, 1};
         topic.keywords = {fitWindows1252(info.abbreviation), fitWindows1252(shortened(info.title, 250))};
+        for (std::string& form : citationForms(info))
+            topic.keywords.push_back(std::move(form));
         std::string listTitle = shortened(statuteTitle, 160);
         topic.categories.push_back({kindCategoryKey(info), listTitle});
         if (!info.gazette.empty())
@@ -434,6 +431,12 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         std::string keyword = headingKeyword(s);
         if (!keyword.empty())
             topic.keywords.push_back(std::move(keyword));
+        for (std::string& defined : definedTerms(s.title, s.body, text)) {
+            if (std::find(topic.keywords.begin(), topic.keywords.end(), defined) != topic.keywords.end())
+                continue;
+            topic.keywords.push_back(std::move(defined));
+            ++result.definitions;
+        }
         hooks.setSelf(ids[i]);
         hooks.setEnabling(s.designation.key == "ein");
         auto local = annexes.find(annexOf(file, static_cast<int>(i)));

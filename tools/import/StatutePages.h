@@ -24,6 +24,7 @@ struct ConvertedStatute {
     std::vector<build::Problem> errors;
     std::size_t markdownBytes = 0;
     std::size_t missingImages = 0;
+    std::size_t definitions = 0;  // terms the statute defines, made keywords
 };
 
 // Navigation levels: the contents page 0, the letters 1, the statutes 2;

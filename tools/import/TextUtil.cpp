@@ -39,6 +39,11 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
+bool capitalised(std::string_view word) {
+    return !word.empty() && ((word[0] >= 'A' && word[0] <= 'Z') || startsWith(word, "\xC3\x84") ||
+                             startsWith(word, "\xC3\x96") || startsWith(word, "\xC3\x9C"));
+}
+
 std::vector<std::string_view> splitWords(std::string_view text) {
     std::vector<std::string_view> out;
     std::size_t i = 0;

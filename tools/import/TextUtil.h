@@ -2,6 +2,7 @@
 
 // Small string helpers of the statute importer (UTF-8 throughout).
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,21 @@ bool isBlankLine(std::string_view line);
 // Lines without their line ends (\n or \r\n).
 std::vector<std::string_view> splitLines(std::string_view text);
 
+inline bool isOneOf(std::string_view token, std::initializer_list<std::string_view> list) {
+    for (std::string_view item : list)
+        if (token == item)
+            return true;
+    return false;
+}
+
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
 std::string asciiLower(std::string_view text);
 // Lower case for the letters German texts use (A-Z, Ä, Ö, Ü).
 std::string germanLower(std::string_view text);
+
+// Starts with a capital letter (A-Z, Ä, Ö, Ü).
+bool capitalised(std::string_view word);
 
 // The words of a text: runs of characters between blanks, tabs and line breaks.
 std::vector<std::string_view> splitWords(std::string_view text);

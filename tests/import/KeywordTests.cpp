@@ -1,0 +1,112 @@
+// Keywords as a lawyer looks them up: headings, citation forms, definitions
+// (UTF-8 here; the library writes them in Windows-1252).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/import/Keywords.h"
+
+using namespace normaris::import;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+StatuteInfo statute(const std::string& abbreviation, const std::string& title) {
+    StatuteInfo info;
+    info.abbreviation = abbreviation;
+    info.title = title;
+    return info;
+}
+
+}  // namespace
+
+TEST(Keywords, HeadingsWithoutNumbersDashesAndFormulas) {
+    const struct {
+        const char* title;
+        const char* keyword;
+    } cases[] = {
+        {"- - Besonderer Kündigungsschutz", "Besonderer Kündigungsschutz"},
+        {"d) - Fortzahlung des Arbeitsentgelts", "Fortzahlung des Arbeitsentgelts"},
+        {"3. Kapitel - Abschluß, Änderung und Auflösung des Arbeitsvertrages",
+         "Abschluss, Änderung und Auflösung des Arbeitsvertrages"},
+        {"11. Kapitel", ""},
+        {"15. bis 17. Kapitel", ""},
+        {"II.", ""},
+        {"Eingangsformel", ""},
+        {"Schlußformel", ""},
+        {"Schlussformel", ""},
+        {"Schlußvorschriften", "Schlussvorschriften"},
+        {"Anlage zu § 5", "Anlage zu § 5"},
+        {"– Aufsichtsbehörde: Bundesanstalt –", "Aufsichtsbehörde: Bundesanstalt"},
+        {"*Ku Artikel 50 GG *KE", "Artikel 50 GG"},
+        {"(weggefallen)", ""},
+        {"Geltungsbereich", "Geltungsbereich"},
+        {"3.1.1 Messdatenerhebung", "Messdatenerhebung"},
+        {"V.1.2 Leistungen mit Zuordnung", "Leistungen mit Zuordnung"},
+        {"1.\xC2\xA0Zulagen", "Zulagen"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(headingKeywordText(c.title), c.keyword) << c.title;
+}
+
+TEST(Keywords, CitationFormsOfAStatute) {
+    const struct {
+        const char* abbreviation;
+        const char* title;
+        Strings forms;
+    } cases[] = {
+        {"BImSchV 9", "Neunte Verordnung zur Durchführung des Bundes-Immissionsschutzgesetzes", {"9. BImSchV"}},
+        {"BImSchV 13 2021", "Dreizehnte Verordnung zur Durchführung des Bundes-Immissionsschutzgesetzes",
+         {"BImSchV 13", "13. BImSchV"}},
+        {"BImSchV 31", "31. Verordnung zur Durchführung des Bundes-Immissionsschutzgesetzes", {"31. BImSchV"}},
+        {"BetrSichV 2015", "Verordnung über Sicherheit und Gesundheitsschutz bei der Verwendung von Arbeitsmitteln",
+         {"BetrSichV"}},
+        {"SGB 5", "Sozialgesetzbuch (SGB) Fünftes Buch - Gesetzliche Krankenversicherung", {"SGB V"}},
+        {"GSGV 9", "Neunte Verordnung zum Produktsicherheitsgesetz (Maschinenverordnung)",
+         {"9. GSGV", "Maschinenverordnung"}},
+        // The parenthesis names the Act it carries out, not this ordinance.
+        {"VereinsGDV", "Verordnung zur Durchführung des Gesetzes zur Regelung des öffentlichen Vereinsrechts (Vereinsgesetz)",
+         {}},
+        {"EnWG 2005", "Gesetz über die Elektrizitäts- und Gasversorgung (Energiewirtschaftsgesetz - EnWG)",
+         {"EnWG", "Energiewirtschaftsgesetz"}},
+        {"AEG", "Allgemeines Eisenbahngesetz", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(citationForms(statute(c.abbreviation, c.title)), c.forms) << c.abbreviation;
+}
+
+TEST(Keywords, LegalDefinitions) {
+    // Elsewhere in the statute: a term defined in brackets is used again.
+    const std::string elsewhere = " Gefährdungsbeurteilung Kappungsgrenze Produkte Neufassung Republik";
+    const struct {
+        const char* title;
+        const char* body;
+        Strings terms;
+    } cases[] = {
+        {"§ 2 Begriffsbestimmungen",
+         "(1) Arbeitsmittel sind Werkzeuge, Geräte, Maschinen oder Anlagen.\n\n"
+         "(2) Die Verwendung von Arbeitsmitteln umfasst jegliche Tätigkeit.\n\n"
+         "(3) Arbeitgeber ist, wer nach § 2 Absatz 3 des Arbeitsschutzgesetzes als solcher bestimmt ist.\n\n"
+         "(4) Gefahrstoffe im Sinne dieser Verordnung sind\n\n1.  gefährliche Stoffe,\n",
+         {"Arbeitsmittel", "Arbeitgeber", "Gefahrstoffe"}},
+        {"§ 2 Begriffsbestimmungen",
+         "In dieser Verordnung gelten die folgenden Begriffsbestimmungen:\n\n"
+         "1.  Abgasverlust:\n\n    die Differenz zwischen dem Wärmeinhalt des Abgases;\n\n"
+         "2.  Stichprobe eine einmalige Probenahme aus einem Abwasserstrom;\n\n"
+         "3.  „zu Berg“ oder „Bergfahrt“: auf einem Fluss die Richtung zur Quelle;\n\n"
+         "4.  Lebensmittel im Sinne des Artikels 2 der Verordnung (EG) Nr. 178/2002,\n",
+         {"Abgasverlust", "Stichprobe", "zu Berg", "Bergfahrt"}},
+        {"§ 3 Gefährdungsbeurteilung",
+         "(1) Der Arbeitgeber hat die auftretenden Gefährdungen zu beurteilen (Gefährdungsbeurteilung). "
+         "Die Miete darf nicht um mehr als 20 vom Hundert erhöhen (Kappungsgrenze), sagt er; "
+         "die in der Anlage aufgeführten Produkte (Produkte) gelten; in der Gemeinschaft (Neufassung); "
+         "nach Côte d'Ivoire (Republik); die Prüfung durchführen (Einmalprüfung).\n\n"
+         "„Ruß“ (black carbon) im Sinne dieser Verordnung ist das Schwarze.\n",
+         {"Gefährdungsbeurteilung", "Kappungsgrenze", "Ruß"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(definedTerms(c.title, c.body, c.body + elsewhere), c.terms) << c.body;
+}
