@@ -16,6 +16,7 @@
 #include "tests/import/QueryColumn.h"
 #include "tests/support/TestEnv.h"
 #include "tools/build/Checker.h"
+#include "tools/import/Fidelity.h"
 #include "tools/import/Importer.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +98,23 @@ TEST(Corpus, CheckerFindsNothing) {
     build::CheckResult check = build::checkLibrary(corpus().database);
     EXPECT_TRUE(check.problems.empty()) << check.problems.size() << " Probleme, zuerst: " << check.problems.front();
     EXPECT_GT(check.links, 100000u);
+}
+
+// The library shows what its corpus says: no markup, every list number as in
+// the source, no statute left out, hardly a word lost.
+TEST(Corpus, FaithfulToItsSource) {
+    REQUIRE_CORPUS();
+    import::FidelityReport report = import::checkFidelity(unpackFolder, corpus().database);
+    EXPECT_EQ(report.statutes, 6306u);
+    EXPECT_EQ(report.missingStatutes, 0u);
+    const import::FidelityFigures& t = report.total;
+    EXPECT_EQ(t.markup, 0u);
+    EXPECT_EQ(t.renumbered, 0u);
+    EXPECT_EQ(t.broken, 0u);
+    EXPECT_EQ(t.lostImages, 0u);
+    EXPECT_LT(t.lostWords * 10000, t.sourceWords) << t.lostWords << " Wörter verloren";
+    // Terms the statutes define are keywords.
+    EXPECT_GT(corpus().summary.definitions, 5000u);
 }
 
 TEST(Corpus, BetrSichVParagraph18) {

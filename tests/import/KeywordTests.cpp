@@ -90,7 +90,8 @@ TEST(Keywords, LegalDefinitions) {
          "(1) Arbeitsmittel sind Werkzeuge, Geräte, Maschinen oder Anlagen.\n\n"
          "(2) Die Verwendung von Arbeitsmitteln umfasst jegliche Tätigkeit.\n\n"
          "(3) Arbeitgeber ist, wer nach § 2 Absatz 3 des Arbeitsschutzgesetzes als solcher bestimmt ist.\n\n"
-         "(4) Gefahrstoffe im Sinne dieser Verordnung sind\n\n1.  gefährliche Stoffe,\n",
+         "(4) Gefahrstoffe im Sinne dieser Verordnung sind\n\n1.  gefährliche Stoffe,\n\n"
+         "(5) Einer Anlage sind alle Anlagenteile zuzurechnen.\n",
          {"Arbeitsmittel", "Arbeitgeber", "Gefahrstoffe"}},
         {"§ 2 Begriffsbestimmungen",
          "In dieser Verordnung gelten die folgenden Begriffsbestimmungen:\n\n"

@@ -258,7 +258,8 @@ std::string leadingTerm(std::string_view block, bool item) {
                            "Aus", "In", "An", "Ab", "Bis", "Durch", "Gegen", "Ohne", "Um", "Von", "Seit", "Gemäß",
                            "Sobald", "Wenn", "Falls", "Sofern", "Solange", "Ende", "Anschließend", "Dabei",
                            "Hierbei", "Ferner", "Außerdem", "Danach", "Dann", "Ebenso", "Insbesondere", "Zwei", "Drei",
-                           "Vier", "Mehrere", "Alle", "Jede", "Jeder", "Jedes", "Kein", "Keine", "Nur", "Auch"}))
+                           "Vier", "Mehrere", "Alle", "Jede", "Jeder", "Jedes", "Kein", "Keine", "Nur", "Auch", "Einer",
+                           "Einem", "Eines"}))
             return {};
         if (!phrase.empty())
             phrase += ' ';
