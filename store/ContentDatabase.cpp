@@ -231,6 +231,11 @@ void ContentDatabase::openUserStore()
             format("Kann Datei '%s' (Benutzerdefinierte Einstellungen) nicht erstellen/öffnen", m_userStorePath));
     }
     try {
+        // What the user saved must outlive a crash or a power cut, and the file
+        // must stay readable by the Windows version: a rollback journal (WAL
+        // changes the file format), synced up to the unlink that commits.
+        m_user.execute("PRAGMA synchronous=EXTRA;");
+        m_user.execute("PRAGMA journal_mode=DELETE;");
         m_user.query("CREATE TABLE IF NOT EXISTS ann(topic_textID VARCHAR(20), comment TEXT, PRIMARY KEY(topic_textID));");
         m_user.query(
             "CREATE TABLE IF NOT EXISTS bookmarks(topic_textID VARCHAR(20), title VARCHAR(100), "
