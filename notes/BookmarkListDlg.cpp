@@ -63,6 +63,8 @@ void CBookmarkListDlg::OnDeleteOne()
     if (!notes::runChange([&] { GetDatabase().deleteBookmark(textId); }))
         return;
     delete line;
+    // No line is chosen for the user: the next delete asks for one again.
+    m_list->clearSelection();
     m_document->ReloadBookmarks();
 }
 
