@@ -385,7 +385,7 @@ void CMainFrame::RebuildBookmarkMenu()
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_bookmarkMenu)
         RebuildBookmarkMenu();
 }
 
