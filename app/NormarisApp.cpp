@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/QtMessageBox.h"
 #include "app/SingleInstance.h"
+#include "desktop/NormarisIcon.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
@@ -22,6 +23,8 @@
 CNormarisApp::CNormarisApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Normaris"));
+    setDesktopFileName(QStringLiteral("normaris"));
+    setWindowIcon(normarisIcon());
     setQuitOnLastWindowClosed(true);
     setMessageBoxFunction(showQtMessageBox);
     // Qt's own texts (standard buttons, the browser's menu) in German where

@@ -87,22 +87,28 @@ std::vector<std::string> tokenize(const std::string& text)
     return tokens;
 }
 
-// An abbreviation starts with a letter (umlauts included) and holds no marker.
+bool isLetter(char c)
+{
+    return static_cast<unsigned char>(c) >= 0xC0 || (lower(c) >= 'a' && lower(c) <= 'z');
+}
+
+// An abbreviation holds a letter (umlauts included; "1. BImSchV" counts)
+// and no marker.
 std::optional<std::string> abbreviationOf(const std::vector<std::string>& tokens, std::size_t begin, std::size_t end)
 {
-    if (begin >= end)
-        return std::nullopt;
-    const unsigned char first = static_cast<unsigned char>(tokens[begin].front());
-    if (!(first >= 0xC0 || (lower(static_cast<char>(first)) >= 'a' && lower(static_cast<char>(first)) <= 'z')))
-        return std::nullopt;
     std::string abbreviation;
+    bool letter = false;
     for (std::size_t i = begin; i < end; ++i) {
         if (isMarker(tokens[i]))
             return std::nullopt;
         if (!abbreviation.empty())
             abbreviation += ' ';
         abbreviation += tokens[i];
+        for (char c : tokens[i])
+            letter = letter || isLetter(c);
     }
+    if (!letter)
+        return std::nullopt;
     return abbreviation;
 }
 

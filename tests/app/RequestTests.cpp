@@ -98,6 +98,8 @@ TEST(Citation, FormsAreRead)
         {"AEG 1994 5", true, "AEG 1994", Unit::Either, "5"},
         {"§ 3.28a BinSchStrO 2012", true, "BinSchStrO 2012", Unit::Paragraph, "3.28a"},
         {"§ 3 ÄApprO", true, "ÄApprO", Unit::Paragraph, "3"},
+        {"§ 12 14. ProdSV", true, "14. ProdSV", Unit::Paragraph, "12"},
+        {"14. ProdSV 12", true, "14. ProdSV", Unit::Either, "12"},
         {"BGB", false},
         {"823", false},
         {"§ 823", false},
@@ -147,6 +149,7 @@ protected:
         add("kwg.p2", "KWG § 2 Groß");
         add("kwg2.p2", "KwG § 2 Gemischt");
         add("aeappro.p3", "ÄApprO § 3 Umlaut");
+        add("prodsv14.p12", "14. ProdSV § 12 Einstufung");
         add("pct.p1", "X%_Y § 1 Zeichen");
         buildFixtureLibrary(lib, s_dir->file("normaris.dat"));
         s_database = std::make_unique<ContentDatabase>(s_dir->file("normaris.dat"));
@@ -181,6 +184,8 @@ TEST_F(CitationLibrary, CitationsNameOneTopicOrNone)
         {"§ 1 TG 1990", "tg_1990.p1"},
         {"§ 1 TGÄndG", "tgaendg.p1"},
         {"§ 3 ÄApprO", "aeappro.p3"},
+        {"§ 12 14. ProdSV", "prodsv14.p12"},
+        {"14. ProdSV 12", "prodsv14.p12"},
         {"Art. 1 VO", "vo.a1"},
         {"Art 2 VO", "vo.a2"},
         {"§ 1 VO", "vo.p1"},
