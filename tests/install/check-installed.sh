@@ -3,11 +3,20 @@
 # it opened the library of its program folder (found through the program's
 # real location), created the user's prefs.dat and answers a second start
 # with a topic.
-#   check-installed.sh LINK [USER_HOME]
-# USER_HOME: the home folder to use (kept); default a temporary one.
+#   check-installed.sh [--home DIR] [--xdg-open] LINK
+# --home: the home folder to use (kept); default a temporary one.
+# --xdg-open: also open a normaris: link through the desktop's handler.
 set -euo pipefail
+home=""
+xdg=0
+while [ $# -gt 1 ]; do
+    case "$1" in
+        --home) home=$2; shift 2 ;;
+        --xdg-open) xdg=1; shift ;;
+        *) break ;;
+    esac
+done
 link=$1
-home=${2:-}
 fail() { echo "FEHLER: $*" >&2; exit 1; }
 
 [ -L "$link" ] || fail "$link ist kein Verweis"
@@ -51,3 +60,11 @@ done
 [ "$handed_over" -eq 1 ] || { cat "$scratch/first.log" "$scratch/second.log" >&2; fail "kein Fenster übernahm den zweiten Start"; }
 [ -f "$XDG_DATA_HOME/Normaris/prefs.dat" ] || fail "prefs.dat fehlt in $XDG_DATA_HOME/Normaris"
 echo "Betrachter $link ($program) hat $library geöffnet und einen zweiten Start übernommen"
+if [ "$xdg" -eq 1 ]; then
+    handler=$(xdg-mime query default x-scheme-handler/normaris)
+    [ "$handler" = normaris.desktop ] || fail "normaris: öffnet ${handler:-nichts}, nicht normaris.desktop"
+    # xdg-open asks the desktop's handlers only when there is a display; the
+    # viewer it starts runs offscreen all the same and hands over.
+    DISPLAY=${DISPLAY:-:99} timeout 30 xdg-open "normaris://start" || fail "xdg-open normaris://start ging nicht an den Betrachter"
+    echo "xdg-open normaris://start: vom laufenden Betrachter übernommen"
+fi
