@@ -59,6 +59,18 @@ normaris::build::TopicRecord topic(const std::string& id, const std::string& htm
     return t;
 }
 
+// A page that scrolls: the one match lies far below the top.
+std::string longPage()
+{
+    std::string html = "<p><a id=\"top\" href=\"nach\">Weiter</a></p>";
+    for (int i = 0; i < 150; ++i)
+        html += "<p>Absatz " + std::to_string(i) + "</p>";
+    html += "<p id=\"ziel\">Das Zielwort steht hier.</p>";
+    for (int i = 150; i < 200; ++i)
+        html += "<p>Absatz " + std::to_string(i) + "</p>";
+    return html;
+}
+
 void buildLibrary(const fs::path& path)
 {
     using namespace normaris::build;
@@ -81,6 +93,8 @@ void buildLibrary(const fs::path& path)
         topic("h4", "<p id=\"t\">Druckgeräte</p>"),
         topic("h5", "<p id=\"t\">x &lt;b&gt; y</p>"),
         topic("h6", "<p id=\"t\">zwei\n   Wörter</p><p id=\"u\">zwei</p><p>Wörter</p>"),
+        topic("lang", longPage()),
+        topic("nach", "<h1 id=\"t\">Zielwort im Titel</h1><p>Noch einmal Zielwort.</p>"),
     };
     lib.pdfs = {{"Merkblatt", "%PDF-1.4\n%%EOF\n"}};
     buildFixtureLibrary(lib, path);
@@ -618,6 +632,59 @@ private slots:
         QVERIFY(!bar->isVisible());
         QCOMPARE(bar->matchCount(), 0);
         QVERIFY(bar->matchText().isEmpty());
+    }
+
+    void findBarKeepsThePlaceAndClearsTheMarks()
+    {
+        CFindBar* bar = m_frame->findBar();
+        const QString selection = QStringLiteral("window.getSelection().toString()");
+        const QString scrolled = QStringLiteral("window.scrollY");
+        const QString matchInView = QStringLiteral(
+            "(function() { var r = document.getElementById('ziel').getBoundingClientRect();"
+            " return window.scrollY > 1000 && r.top >= 0 && r.bottom <= window.innerHeight; })()");
+        for (const bool escape : {true, false}) {
+            show("lang");
+            QCOMPARE(js(scrolled).toInt(), 0);
+            m_frame->OnCommand(cmd::FindOnPage);
+            bar->field()->setText(QStringLiteral("Zielwort"));
+            QTRY_COMPARE(bar->matchCount(), 1);
+            QTRY_VERIFY(js(matchInView).toBool());
+            if (escape)
+                QTest::keyClick(bar->field(), Qt::Key_Escape);
+            else
+                bar->findChild<QToolButton*>(QStringLiteral("findClose"))->click();
+            QVERIFY(!bar->isVisible());
+            QTest::qWait(300);
+            // The reader stays at the match, and nothing is left marked.
+            QVERIFY(js(matchInView).toBool());
+            QCOMPARE(js(selection).toString(), QString());
+
+            // The next page, with the term in its heading, starts unmarked.
+            m_view->NavigateToTopic("nach");
+            QVERIFY(waitForTopic(m_view, "nach"));
+            QTest::qWait(300);
+            QCOMPARE(js(selection).toString(), QString());
+        }
+
+        // A page loaded while the bar is open starts unmarked as well, and
+        // the bar's count belongs to the page it was made on.
+        show("lang");
+        m_frame->OnCommand(cmd::FindOnPage);
+        bar->field()->setText(QStringLiteral("Zielwort"));
+        QTRY_COMPARE(bar->matchCount(), 1);
+        m_view->NavigateToTopic("nach");
+        QVERIFY(waitForTopic(m_view, "nach"));
+        QTest::qWait(300);
+        QCOMPARE(js(selection).toString(), QString());
+        QCOMPARE(bar->matchCount(), 0);
+        QVERIFY(bar->matchText().isEmpty());
+        QVERIFY(bar->isVisible());
+        // Enter searches the new page.
+        QTest::keyClick(bar->field(), Qt::Key_Return);
+        QTRY_COMPARE(bar->matchCount(), 2);
+        QTest::keyClick(bar->field(), Qt::Key_Escape);
+        QTest::qWait(300);
+        QCOMPARE(js(selection).toString(), QString());
     }
 
     void letterZGoesBackButNotInAField()
