@@ -395,14 +395,48 @@ private slots:
         QTRY_COMPARE(js("document.activeElement.id").toString(), QStringLiteral("lp"));
     }
 
+    void linksOutsideTheSchemeAreRefused_data()
+    {
+        // A script expression for the address, whether a frame loads it
+        // rather than a link clicked, and the address as the box shows it
+        // (empty: as the page has it).
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("inFrame");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("web") << "'https://example.com/x'" << false << "https://example.com/x";
+        QTest::newRow("port and query") << "'http://example.com:8080/a?b=1#c'" << false
+                                        << "http://example.com:8080/a?b=1#c";
+        QTest::newRow("mail") << "'mailto:someone@example.com'" << false << "mailto:someone@example.com";
+        QTest::newRow("blob") << "URL.createObjectURL(new Blob(['x']))" << false << "";
+        QTest::newRow("data in a frame") << "'data:text/plain,Hallo'" << true << "data:text/plain,Hallo";
+        QTest::newRow("unknown host") << "'normaris://irgendwo/x'" << false << "normaris://irgendwo/x";
+    }
+
     void linksOutsideTheSchemeAreRefused()
     {
+        QFETCH(QString, address);
+        QFETCH(bool, inFrame);
+        QFETCH(QString, shown);
         show("b");
         const std::size_t before = m_view->history().size();
         BoxRecorder boxes;
-        follow("https://example.com/x");
+        const QString written = js(QStringLiteral("window.lastAddress = %1").arg(address)).toString();
+        if (shown.isEmpty())
+            shown = written;
+        if (inFrame) {
+            js(QStringLiteral("var f = document.createElement('iframe'); f.src = window.lastAddress;"
+                              " document.body.appendChild(f); 0"));
+        } else {
+            // Clicked by the user: some schemes are followed only then.
+            js(QStringLiteral("var a = document.createElement('a'); a.href = window.lastAddress;"
+                              " a.textContent = 'hier'; a.style = 'position: fixed; left: 0; top: 0;"
+                              " width: 200px; height: 60px; display: block; z-index: 9';"
+                              " document.body.appendChild(a); 0"));
+            QWidget* page = m_view->focusProxy() ? m_view->focusProxy() : m_view;
+            QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        }
         QVERIFY(boxes.waitFor(1));
-        QCOMPARE(boxes.boxes[0].text, QStringLiteral("https://example.com/x"));
+        QCOMPARE(boxes.boxes[0].text, shown);
         QCOMPARE(boxes.boxes[0].caption, text("Ungültige Adresse"));
         QCOMPARE(boxes.boxes[0].icon, BoxIcon::Error);
         QCOMPARE(boxes.boxes[0].owner, static_cast<void*>(m_view));
