@@ -8,12 +8,15 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -23,6 +26,7 @@
 
 #include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
+#include "app/QtMessageBox.h"
 #include "content/qt/ContentSchemes.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
@@ -775,6 +779,57 @@ private slots:
         QCOMPARE(boxes.boxes[0].owner, static_cast<void*>(m_view));
         QCOMPARE(boxes.boxes[1].text, text("Kann die Hilfedatei normaris.chm nicht öffnen"));
         QCOMPARE(boxes.boxes[1].caption, QStringLiteral("Fehler"));
+    }
+
+    void boxesAreAsWideAsTheirCaptions_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused address") << text("Ungültige Adresse") << "mailto:x@y.de";
+        QTest::newRow("topic id") << "Aktuelle Topic-ID"
+                                  << "c";
+        QTest::newRow("empty topic id") << "Aktuelle Topic-ID"
+                                        << "";
+        QTest::newRow("not found") << "Daten wurden nicht gefunden"
+                                   << "Angeforderte Daten konnten nicht gefunden werden";
+        QTest::newRow("long text, short caption")
+            << "Fehler" << text("Es trat ein Fehler beim Laden des Topics auf. Bitte melden Sie den Fehler.");
+    }
+
+    void boxesAreAsWideAsTheirCaptions()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, message);
+        // The boxes as the program shows them, each closed as soon as it is up.
+        const MessageBoxFunction previous = setMessageBoxFunction(showQtMessageBox);
+        int width = 0;
+        bool shown = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (!box->isVisible())
+                    return;
+                width = box->width();
+                shown = true;
+                box->done(QMessageBox::Ok);
+            }
+        });
+        closer.start(20);
+        std::string programCaption = caption.toStdString(), programText = message.toStdString();
+        Utf8ToAnsi(programCaption);
+        Utf8ToAnsi(programText);
+        messageBox(programText, programCaption, BoxIcon::Information, BoxButtons::Ok, m_view);
+        setMessageBoxFunction(previous);
+        QVERIFY(shown);
+
+        // A title bar shows the caption in a bold face beside an icon and
+        // three buttons.
+        QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        bold.setBold(true);
+        const int needed = QFontMetrics(bold).horizontalAdvance(caption) + 80;
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+        // No wider than the caption or the text needs.
+        QVERIFY(width <= std::max(needed, QFontMetrics(QApplication::font()).horizontalAdvance(message)) + 250);
     }
 
     void contextMenuIsTheProgramsUnlessCtrlIsHeld()
