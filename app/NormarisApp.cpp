@@ -9,6 +9,7 @@
 #include "app/AppFunctions.h"
 #include "app/QtMessageBox.h"
 #include "app/SingleInstance.h"
+#include "app/WindowState.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
@@ -125,7 +126,7 @@ bool CNormarisApp::start(const QStringList& commandLine)
         m_frame->setGeometry(area.adjusted(area.width() / 20, area.height() / 20, -area.width() / 20,
                                            -area.height() / 20));
     }
-    m_frame->showMaximized();
+    ShowMaximizedKept(m_frame);
     CNormarisView* view = m_frame->GetActiveView();
     view->setFocus(Qt::OtherFocusReason);
 
