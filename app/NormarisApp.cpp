@@ -9,6 +9,7 @@
 #include "app/AppFunctions.h"
 #include "app/QtMessageBox.h"
 #include "app/SingleInstance.h"
+#include "app/StartupWait.h"
 #include "app/WindowState.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
@@ -98,7 +99,8 @@ bool CNormarisApp::start(const QStringList& commandLine)
 
     const std::string path = GetModuleDirectory() + "/normaris.dat";
     try {
-        m_database = std::make_unique<ContentDatabase>(path);
+        // A database locked by another program is waited for.
+        RunWithStartupWait([this, &path] { m_database = std::make_unique<ContentDatabase>(path); });
     } catch (const DatabaseException& e) {
         messageBox(e.message(), "Datenbankfehler", BoxIcon::Error, BoxButtons::Ok, nullptr);
         return false;
