@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,6 +65,9 @@ void RunWithStartupWait(const std::function<void()>& step)
     later.setSingleShot(true);
     QObject::connect(&later, &QTimer::timeout, [&] {
         window = std::make_unique<StartupWaitWindow>();
+        window->adjustSize();
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window->move(screen->availableGeometry().center() - window->rect().center());
         window->show();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cursorSet = true;
