@@ -10,6 +10,8 @@
 #include "app/CommandLine.h"
 #include "app/QtMessageBox.h"
 #include "app/SingleInstance.h"
+#include "app/StartupWait.h"
+#include "app/WindowState.h"
 #include "desktop/NormarisIcon.h"
 #include "notes/NoteCommands.h"
 #include "store/ContentDatabase.h"
@@ -74,7 +76,8 @@ bool CNormarisApp::start(const QStringList& commandLine)
 
     const std::string path = GetModuleDirectory() + "/normaris.dat";
     try {
-        m_database = std::make_unique<ContentDatabase>(path);
+        // A database locked by another program is waited for.
+        RunWithStartupWait([this, &path] { m_database = std::make_unique<ContentDatabase>(path); });
     } catch (const DatabaseException& e) {
         messageBox(e.message(), "Datenbankfehler", BoxIcon::Error, BoxButtons::Ok, nullptr);
         return false;
@@ -106,7 +109,7 @@ bool CNormarisApp::start(const QStringList& commandLine)
         m_frame->setGeometry(area.adjusted(area.width() / 20, area.height() / 20, -area.width() / 20,
                                            -area.height() / 20));
     }
-    m_frame->showMaximized();
+    ShowMaximizedKept(m_frame);
     CNormarisView* view = m_frame->GetActiveView();
     view->setFocus(Qt::OtherFocusReason);
 

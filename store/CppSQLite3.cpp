@@ -1,6 +1,7 @@
 #include "store/CppSQLite3.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -336,7 +337,13 @@ void CppSQLite3Statement::finalize()
 
 // --------------------------------------------------------------- connection
 
-CppSQLite3DB::CppSQLite3DB() = default;
+namespace {
+std::atomic<int> defaultBusyTimeout{60000};
+}  // namespace
+
+CppSQLite3DB::CppSQLite3DB() : m_busyTimeout(defaultBusyTimeout.load()) {}
+
+void CppSQLite3DB::setDefaultBusyTimeout(int milliseconds) { defaultBusyTimeout.store(milliseconds); }
 
 CppSQLite3DB::~CppSQLite3DB() { close(); }
 

@@ -109,6 +109,10 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
+    // How long the connections of objects made from now on wait on a locked
+    // file, in milliseconds (60000 unless changed); tests shorten it.
+    static void setDefaultBusyTimeout(int milliseconds);
+
 private:
     void requireOpen() const;
     sqlite3_stmt* compile(const char* sql);

@@ -49,6 +49,13 @@ std::string withoutFragment(const std::string& url)
     return hash == std::string::npos ? url : url.substr(0, hash);
 }
 
+std::string writtenAddress(const QUrl& url)
+{
+    std::string bytes = url.toDisplayString().toStdString();
+    Utf8ToAnsi(bytes);
+    return bytes;
+}
+
 std::string navigationErrorText(const std::string& url, int statusCode)
 {
     char code[96];
@@ -215,7 +222,8 @@ bool CNormarisView::OnBeforeNavigate2(const QUrl& url, QWebEnginePage::Navigatio
         }
         return true;
     } catch (const InvalidUrlException& e) {
-        const std::string shown = e.url();
+        // The refused address as the page wrote it, not the parser's reading.
+        const std::string shown = e.url() == text ? writtenAddress(url) : e.url();
         Later([this, shown] { messageBox(shown, ansi("Ungültige Adresse"), BoxIcon::Error, BoxButtons::Ok, this); });
         return false;
     }
