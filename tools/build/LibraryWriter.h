@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/build/Html.h"
+
 namespace normaris::build {
 
 // Where a piece of input came from, for messages ("file:line: text").
@@ -116,7 +118,20 @@ struct CategoryRecord {
     SourceLocation where;
 };
 
+// How the table fulltext is stored. Both forms answer every MATCH on the
+// columns content and rev (same tokenizer, same query syntax) with the same
+// row ids; the viewer reads nothing else from the table.
+enum class FulltextForm {
+    // FTS4 with content="": the index alone, no copy of the words. The
+    // default, about a third of the file.
+    Contentless,
+    // FTS3 keeping a copy of every word beside the index, as libraries of
+    // other publishers have it.
+    Fts3,
+};
+
 struct WriterOptions {
+    FulltextForm fulltextForm = FulltextForm::Contentless;
     // Folder the PDFs go to; empty: "pdf" beside the output file.
     std::filesystem::path pdfFolder;
     // Check links, images and parents at finish().
@@ -140,6 +155,32 @@ struct BuildSummary {
     double seconds = 0;          // from construction to the end of finish()
 };
 
+// The part of adding a topic that needs no database: compressing the HTML,
+// taking its words for the full-text index and finding its links. Safe on any
+// thread, so that an import can do it on its workers and leave the writer
+// only the writing.
+struct PreparedTopic {
+    TopicRecord record;  // its html emptied
+    std::size_t length = 0;  // of the html
+    bool htmlIsUtf8 = true;
+    std::string packed;  // the html as a zlib stream; empty when packing failed
+    std::string words;          // fulltextContent
+    std::string reversedWords;  // reverseWords of them
+    struct Link {
+        HtmlLink link;
+        LinkTarget target;
+    };
+    std::vector<Link> links;
+};
+PreparedTopic prepareTopic(TopicRecord topic);
+
+// Bytes of an image or resource, compressed ahead like a prepared topic.
+struct PackedBytes {
+    std::string packed;  // empty when packing failed
+    std::size_t length = 0;
+};
+PackedBytes packBytes(const std::string& bytes);
+
 class LibraryWriter {
 public:
     // Starts a new database for `output` (created or replaced by finish()).
@@ -158,9 +199,11 @@ public:
     // Topic ids (topicID) are assigned 1, 2, 3, ... in the order of the calls,
     // so a print group prints in the order its topics were added.
     void addTopic(const TopicRecord& topic);
+    void addTopic(PreparedTopic topic);
 
     // Stored bytes are exactly the given ones.
     void addImage(const std::string& imageId, const std::string& bytes, const SourceLocation& where = {});
+    void addImage(const std::string& imageId, const PackedBytes& bytes, const SourceLocation& where = {});
     void addResource(const std::string& resourceId, const std::string& bytes,
                      const SourceLocation& where = {});
     // name without ".pdf"; linked as "pdf" + name, written as name + ".pdf".
@@ -182,9 +225,10 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Full-text helpers (also used by tests): the words of an HTML fragment,
-// tags removed, entities decoded, separated by single blanks; and the same
-// words each reversed character by character.
+// Full-text helpers (also used by tests): the words of an HTML fragment's
+// visible text, separated by single blanks (tags, scripts and the page's
+// header line, an element of class "kopfzeile", left out; entities decoded);
+// and the same words each reversed character by character.
 std::string fulltextContent(const std::string& html);
 std::string reverseWords(const std::string& words);
 
