@@ -117,19 +117,24 @@ CheckResult checkLibrary(const fs::path& database, const fs::path& pdfFolderArg)
             problems.push_back("Die Tabelle fulltext ist keine Volltexttabelle (FTS3 oder FTS4)");
             return;
         }
-        bool content = false, rev = false;
-        Statement columns(db, "PRAGMA table_info(fulltext)");
-        while (columns.step()) {
-            content = content || columns.text(1) == "content";
-            rev = rev || columns.text(1) == "rev";
+        try {
+            bool content = false, rev = false;
+            Statement columns(db, "PRAGMA table_info(fulltext)");
+            while (columns.step()) {
+                content = content || columns.text(1) == "content";
+                rev = rev || columns.text(1) == "rev";
+            }
+            if (!content || !rev) {
+                problems.push_back("Der Tabelle fulltext fehlt die Spalte content oder rev");
+                return;
+            }
+            // Opens the index with its tokenizer, as every search does.
+            Statement probe(db,
+                            "SELECT rowid FROM fulltext WHERE fulltext MATCH 'content:normaris OR rev:siramron*' LIMIT 1");
+            probe.step();
+        } catch (const SqliteError&) {
+            problems.push_back(std::string("Die Tabelle fulltext lässt sich nicht durchsuchen: ") + sqlite3_errmsg(db));
         }
-        if (!content || !rev) {
-            problems.push_back("Der Tabelle fulltext fehlt die Spalte content oder rev");
-            return;
-        }
-        // Opens the index with its tokenizer, as every search does.
-        Statement probe(db, "SELECT rowid FROM fulltext WHERE fulltext MATCH 'content:normaris OR rev:siramron*' LIMIT 1");
-        probe.step();
     });
 
     guarded("Tabelle images / resources", [&] {
