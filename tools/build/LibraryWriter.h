@@ -14,6 +14,11 @@
 // staged the same way and moved into the pdf folder at the end. A writer that
 // is destroyed without a successful finish() removes everything it staged.
 //
+// The full-text table is built on a thread of its own (with its own
+// connection, in a staging file beside the output) while the writer fills
+// the other tables; finish() waits for it and copies it in. The writer itself
+// is used from one thread; prepareTopic and packBytes may run on any.
+//
 // Problems are collected, not thrown one by one, so a hand-edited source gets
 // all its faults reported in one run: the add* calls record them and return;
 // finish() throws BuildError listing every problem (and writes nothing).
