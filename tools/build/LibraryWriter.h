@@ -202,11 +202,13 @@ public:
     void addCategory(const CategoryRecord& category);
 
     // Topic ids (topicID) are assigned 1, 2, 3, ... in the order of the calls,
-    // so a print group prints in the order its topics were added.
+    // so a print group prints in the order its topics were added. The second
+    // form takes a topic prepared ahead, on any thread.
     void addTopic(const TopicRecord& topic);
     void addTopic(PreparedTopic topic);
 
-    // Stored bytes are exactly the given ones.
+    // Stored bytes are exactly the given ones (packed ahead in the second form
+    // of addImage).
     void addImage(const std::string& imageId, const std::string& bytes, const SourceLocation& where = {});
     void addImage(const std::string& imageId, const PackedBytes& bytes, const SourceLocation& where = {});
     void addResource(const std::string& resourceId, const std::string& bytes,
