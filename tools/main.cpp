@@ -1,5 +1,7 @@
 // normaris-build: makes and checks content databases ("normaris.dat").
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +43,10 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The builder writes from two threads at once (the tables and the
+    // full-text index); SQLite's allocation statistics would put every
+    // allocation of both behind one lock. Only possible before SQLite starts.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     if (argc < 2)
         return usage();
     for (const Subcommand& command : subcommands)

@@ -61,10 +61,12 @@ inline void exec(const std::string& path, const char* sql)
 //   7 d'Art  "Apostroph"
 // gamma is also added to "vo" afterwards (the builder gives a topic one
 // group), so it is a member of two groups.
-inline void buildLibrary(const std::string& path)
+inline void buildLibrary(const std::string& path,
+                         normaris::build::FulltextForm form = normaris::build::FulltextForm::Contentless)
 {
     using namespace normaris::build;
     FixtureLibrary lib;
+    lib.options.fulltextForm = form;
     lib.topics.push_back(fixtureTopic("zeta", "Zeta", "<p>Zeta-Text</p>"));
     lib.topics.back().printGroup = "vo";
     lib.topics.push_back(fixtureTopic("alpha", "Alpha <&> %s", "<h1>Alpha</h1>\n<p>\xC3\xBC</p>"));

@@ -160,6 +160,31 @@ TEST_F(PageAssembly, FailuresKeepWhatWasWritten)
     }
 }
 
+// Libraries of other publishers keep the FTS3 table beside the topics; the
+// pages come out the same from either form.
+TEST(PageAssemblyForms, SamePagesFromEitherFullTextTable)
+{
+    for (normaris::build::FulltextForm form : normaris::build::fulltextForms) {
+        SCOPED_TRACE(normaris::build::fulltextFormName(form));
+        normaris::test::TempDir dir;
+        const std::string path = dir.file("normaris.dat");
+        contentfixture::buildLibrary(path, form);
+        ContentDatabase db(path);
+        std::string topic, popup, printAll, picture;
+        StringSink topicSink(topic), popupSink(popup), printAllSink(printAll), pictureSink(picture);
+        WriteTopicPage(db, "alpha", topicSink);
+        WritePopupPage(db, "alpha", popupSink);
+        WritePrintAllPage(db, "alpha", printAllSink);
+        db.fetchImage("pic.png", pictureSink);
+        EXPECT_EQ(topic, topicHead("Alpha <&> %s") + alphaHtml + "</body></html>");
+        EXPECT_EQ(popup, popupHead + alphaHtml + "</body></html>");
+        EXPECT_EQ(printAll, printAllHead + "<p>Zeta-Text</p>" + sep + alphaHtml + sep + "<p>Gamma</p>" + sep +
+                                "</body></html>\n");
+        EXPECT_EQ(picture, contentfixture::tinyPng());
+        EXPECT_EQ(db.topicTitle("\xDC" "bung"), "\xDC" "bung");
+    }
+}
+
 TEST(PageBufferTest, GrowsInSteps)
 {
     PageBuffer buffer;

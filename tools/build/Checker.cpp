@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cctype>
 #include <memory>
 
 #include "store/Encoding.h"
@@ -102,6 +103,39 @@ CheckResult checkLibrary(const fs::path& database, const fs::path& pdfFolderArg)
             problems.push_back(std::string(what) + ": " + e.what());
         }
     };
+
+    guarded("Tabelle fulltext", [&] {
+        // Either form the viewer can search: FTS3 with its copy of the words,
+        // or FTS4, also without it (content=""); columns named as queried.
+        Statement form(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'fulltext'");
+        std::string sql = form.step() ? form.text(0) : std::string();
+        for (char& c : sql)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool fts = sql.rfind("create virtual table", 0) == 0 &&
+                         (sql.find("using fts3") != std::string::npos || sql.find("using fts4") != std::string::npos);
+        if (!fts) {
+            problems.push_back("Die Tabelle fulltext ist keine Volltexttabelle (FTS3 oder FTS4)");
+            return;
+        }
+        try {
+            bool content = false, rev = false;
+            Statement columns(db, "PRAGMA table_info(fulltext)");
+            while (columns.step()) {
+                content = content || columns.text(1) == "content";
+                rev = rev || columns.text(1) == "rev";
+            }
+            if (!content || !rev) {
+                problems.push_back("Der Tabelle fulltext fehlt die Spalte content oder rev");
+                return;
+            }
+            // Opens the index with its tokenizer, as every search does.
+            Statement probe(db,
+                            "SELECT rowid FROM fulltext WHERE fulltext MATCH 'content:normaris OR rev:siramron*' LIMIT 1");
+            probe.step();
+        } catch (const SqliteError&) {
+            problems.push_back(std::string("Die Tabelle fulltext lässt sich nicht durchsuchen: ") + sqlite3_errmsg(db));
+        }
+    });
 
     guarded("Tabelle images / resources", [&] {
         struct Blobs {

@@ -269,16 +269,71 @@ std::vector<HtmlLink> extractLinks(const std::string& html) {
     return links;
 }
 
-std::string htmlText(const std::string& html) {
+namespace {
+
+bool hasClass(const std::vector<std::pair<std::string, std::string>>& attributes, std::string_view wanted) {
+    for (const auto& [name, value] : attributes) {
+        if (name != "class")
+            continue;
+        std::string_view classes = value;
+        while (!classes.empty()) {
+            std::size_t start = classes.find_first_not_of(" \t\r\n\f");
+            if (start == std::string_view::npos)
+                break;
+            classes.remove_prefix(start);
+            std::size_t end = classes.find_first_of(" \t\r\n\f");
+            if (classes.substr(0, end) == wanted)
+                return true;
+            classes.remove_prefix(end == std::string_view::npos ? classes.size() : end);
+        }
+    }
+    return false;
+}
+
+const char* const voidTags[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source",
+                                "track", "wbr"};
+
+bool isVoidTag(const std::string& name) {
+    for (const char* tag : voidTags)
+        if (name == tag)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::string htmlText(const std::string& html, std::string_view omittedClass) {
     std::string text;
     std::string run;
+    // The omitted element being skipped: its tag and how deep it is nested in
+    // itself; empty while text is kept.
+    std::string skipped;
+    int depth = 0;
     auto flush = [&] {
         text += decodeEntities(run);
         run.clear();
     };
     scan(
-        html, [&](std::string_view piece) { run.append(piece); },
-        [&](const std::string& name, bool, const std::vector<std::pair<std::string, std::string>>&, int) {
+        html,
+        [&](std::string_view piece) {
+            if (skipped.empty())
+                run.append(piece);
+        },
+        [&](const std::string& name, bool closing, const std::vector<std::pair<std::string, std::string>>& attributes,
+            int) {
+            if (!skipped.empty()) {
+                if (name == skipped) {
+                    depth += closing ? -1 : 1;
+                } else if (skipped == "p" && !closing && !isInlineTag(name)) {
+                    depth = 0;  // a block ends a paragraph, as in the browser
+                }
+                if (depth > 0)
+                    return;
+                skipped.clear();
+            } else if (!closing && !omittedClass.empty() && !isVoidTag(name) && hasClass(attributes, omittedClass)) {
+                skipped = name;
+                depth = 1;
+            }
             if (!isInlineTag(name))
                 run += ' ';
         });

@@ -1,5 +1,8 @@
 #include "tools/import/Importer.h"
 
+#include <malloc.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,11 +42,16 @@ std::string readFile(const fs::path& path) {
     return bytes.str();
 }
 
+// The processors this process may run on (taskset, cgroups), not all the
+// machine has.
 unsigned threadCount(unsigned wanted) {
     if (wanted > 0)
         return wanted;
-    unsigned hardware = std::thread::hardware_concurrency();
-    return std::clamp(hardware, 1u, 8u);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Runs work(i) for i in [0, count) on `threads` threads.
@@ -77,6 +85,10 @@ void parallelFor(std::size_t count, unsigned threads, Work work) {
         std::rethrow_exception(failure);
 }
 
+// Statutes rendered ahead of the writer: enough that a long statute at the
+// head does not leave the other workers idle, few enough to bound memory.
+std::size_t pipelineWindow(unsigned threads) { return std::max<std::size_t>(16, 4 * std::size_t{threads}); }
+
 // produce(i) runs on worker threads, at most `window` results ahead of
 // consume(i, result), which runs on the calling thread in order of i.
 template <class Result, class Produce, class Consume>
@@ -88,9 +100,12 @@ void orderedPipeline(std::size_t count, unsigned threads, std::size_t window, Pr
     };
     std::vector<Slot> slots(window);
     std::mutex mutex;
-    std::condition_variable changed;
+    // Two conditions, so that each wakes only the threads it concerns: a
+    // freed place one worker, the awaited result the consumer.
+    std::condition_variable placeFree;
+    std::condition_variable headDone;
     std::size_t claimed = 0;
-    std::size_t consumed = 0;
+    std::size_t consumed = 0;  // also the index the consumer waits for
     bool stop = false;
 
     auto worker = [&] {
@@ -98,7 +113,7 @@ void orderedPipeline(std::size_t count, unsigned threads, std::size_t window, Pr
             std::size_t i;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stop || claimed >= count || claimed < consumed + window; });
+                placeFree.wait(lock, [&] { return stop || claimed >= count || claimed < consumed + window; });
                 if (stop || claimed >= count)
                     return;
                 i = claimed++;
@@ -110,9 +125,14 @@ void orderedPipeline(std::size_t count, unsigned threads, std::size_t window, Pr
                 slot.failure = std::current_exception();
             }
             slot.done = true;
-            std::lock_guard<std::mutex> lock(mutex);
-            slots[i % window] = std::move(slot);
-            changed.notify_all();
+            bool awaited;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                slots[i % window] = std::move(slot);
+                awaited = i == consumed;
+            }
+            if (awaited)
+                headDone.notify_one();
         }
     };
     std::vector<std::thread> pool;
@@ -123,7 +143,7 @@ void orderedPipeline(std::size_t count, unsigned threads, std::size_t window, Pr
             std::lock_guard<std::mutex> lock(mutex);
             stop = true;
         }
-        changed.notify_all();
+        placeFree.notify_all();
         for (std::thread& thread : pool)
             thread.join();
     };
@@ -132,12 +152,12 @@ void orderedPipeline(std::size_t count, unsigned threads, std::size_t window, Pr
             Slot slot;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return slots[i % window].done; });
+                headDone.wait(lock, [&] { return slots[i % window].done; });
                 slot = std::move(slots[i % window]);
                 slots[i % window] = Slot();
                 consumed = i + 1;
             }
-            changed.notify_all();
+            placeFree.notify_one();
             if (slot.failure)
                 std::rethrow_exception(slot.failure);
             consume(i, std::move(*slot.result));
@@ -168,6 +188,27 @@ std::string sortKey(std::string_view text) {
         out += static_cast<char>(c);
     }
     return out;
+}
+
+// A statute as the writer takes it: rendered, compressed, its words taken,
+// so that the writer thread only writes.
+struct PreparedStatute {
+    ConvertedStatute statute;  // its topics and images moved out
+    std::vector<build::PreparedTopic> topics;
+    std::vector<std::pair<std::string, build::PackedBytes>> images;
+};
+
+PreparedStatute prepareStatute(ConvertedStatute statute) {
+    PreparedStatute prepared;
+    prepared.topics.reserve(statute.topics.size());
+    for (build::TopicRecord& topic : statute.topics)
+        prepared.topics.push_back(build::prepareTopic(std::move(topic)));
+    statute.topics = {};
+    for (auto& [id, bytes] : statute.images)
+        prepared.images.emplace_back(std::move(id), build::packBytes(bytes));
+    statute.images = {};
+    prepared.statute = std::move(statute);
+    return prepared;
 }
 
 struct Scan {
@@ -394,6 +435,7 @@ ImportSummary importStatutes(const ImportOptions& options) {
 
     // Second pass: the database.
     build::WriterOptions writerOptions;
+    writerOptions.fulltextForm = options.fulltextForm;
     writerOptions.progressEvery = 10000;
     writerOptions.progressContext = const_cast<ImportOptions*>(&options);
     if (options.progress)
@@ -423,13 +465,14 @@ ImportSummary importStatutes(const ImportOptions& options) {
     const std::size_t count = catalogue.statutes.size();
     std::size_t statutesDone = 0;
     Clock::time_point lastConsumed = Clock::now();
-    orderedPipeline<ConvertedStatute>(
-        count, threads, std::max<std::size_t>(4, 2 * threads),
+    orderedPipeline<PreparedStatute>(
+        count, threads, pipelineWindow(threads),
         [&](std::size_t i) {
             std::string text = readFile(catalogue.statutes[i].file);
-            return convertStatute(catalogue, static_cast<int>(i), text);
+            return prepareStatute(convertStatute(catalogue, static_cast<int>(i), text));
         },
-        [&](std::size_t, ConvertedStatute&& statute) {
+        [&](std::size_t, PreparedStatute&& prepared) {
+            const ConvertedStatute& statute = prepared.statute;
             Clock::time_point arrived = Clock::now();
             summary.waitSeconds += std::chrono::duration<double>(arrived - lastConsumed).count();
             for (const build::Problem& problem : statute.errors) {
@@ -441,15 +484,20 @@ ImportSummary importStatutes(const ImportOptions& options) {
             summary.warnings += statute.warnings.size();
             summary.missingImages += statute.missingImages;
             summary.markdownBytes += statute.markdownBytes;
-            for (const auto& [id, bytes] : statute.images)
+            for (const auto& [id, bytes] : prepared.images)
                 writer.addImage(id, bytes);
             for (const auto& [name, bytes] : statute.pdfs)
                 writer.addPdf(name, bytes);
-            for (const build::TopicRecord& topic : statute.topics)
-                writer.addTopic(topic);
+            for (build::PreparedTopic& topic : prepared.topics)
+                writer.addTopic(std::move(topic));
             ++summary.statutes;
             lastConsumed = Clock::now();
             summary.writeSeconds += std::chrono::duration<double>(lastConsumed - arrived).count();
+            // What the workers allocated is freed here, on another thread, and
+            // would stay with their allocator arenas; hand it back now and then
+            // so that the import stays small however long it runs.
+            if (statutesDone % 200 == 199)
+                malloc_trim(0);
             if (++statutesDone % 500 == 0 || statutesDone == count)
                 progressLine(options, std::to_string(statutesDone) + " von " + std::to_string(count) +
                                           " Vorschriften gelesen");
