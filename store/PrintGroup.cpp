@@ -25,3 +25,15 @@ void ContentDatabase::writePrintGroup(const std::string& textId, ByteSink& out,
         out.append(separator.data(), separator.size());
     }
 }
+
+bool ContentDatabase::printGroupHasSeveral(const std::string& textId)
+{
+    CppSQLite3Statement statement = m_content.prepare(
+        "SELECT COUNT(*) FROM printgroup AS g1"
+        " JOIN topic_ids AS i ON i.topicID = g1.topicID"
+        " JOIN printgroup AS g2 ON g2.printgroup = g1.printgroup"
+        " WHERE i.topic_textID = ?;");
+    statement.bindText(1, textId);
+    CppSQLite3Query query = statement.query();
+    return !query.atEnd() && query.intValue(0) > 1;
+}
