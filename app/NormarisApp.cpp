@@ -6,7 +6,9 @@
 
 #include <cstdio>
 
+#include "app/AboutDlg.h"
 #include "app/AppFunctions.h"
+#include "app/HelpWindow.h"
 #include "app/QtMessageBox.h"
 #include "app/SingleInstance.h"
 #include "store/ContentDatabase.h"
@@ -15,6 +17,7 @@
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
 #include "store/Settings.h"
+#include "viewer/Commands.h"
 #include "viewer/MainFrame.h"
 #include "viewer/NormarisView.h"
 
@@ -53,6 +56,7 @@ CNormarisApp::CNormarisApp(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("Normaris"));
     setQuitOnLastWindowClosed(true);
     setMessageBoxFunction(showQtMessageBox);
+    SetHelpViewer(ShowHelpWindow);
     // Qt's own texts (standard buttons, the browser's menu) in German where
     // the system has the translations.
     for (const char* name : {"qtbase_de", "qtwebengine_de"}) {
@@ -117,6 +121,10 @@ bool CNormarisApp::start(const QStringList& commandLine)
     if (!m_frame)
         return false;
     SetMainWindow(m_frame);
+    m_frame->SetCommandHandler(cmd::About, [frame = m_frame.data()] {
+        CAboutDlg about(frame);
+        about.exec();
+    });
 
     std::string topic = requestedTopic(commandLine);
     // The size to restore to, and all there is without a window manager.

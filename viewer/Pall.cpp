@@ -19,7 +19,8 @@ CPall::CPall(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("pall"));
     setWindowTitle(QStringLiteral("Drucken"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // A fixed box with a caption and a close button, as the program's dialogs are.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progress"));
@@ -69,13 +70,14 @@ CPall::CPall(QWidget* parent) : QDialog(parent)
     buttons->addWidget(m_cancel);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->setContentsMargins(dialogUnitsX(this, 7), dialogUnitsY(this, 7), dialogUnitsX(this, 7),
                                dialogUnitsY(this, 7));
     layout->addWidget(m_progress);
     layout->addLayout(questionRow);
     layout->addWidget(m_wait);
     layout->addLayout(buttons);
-    setMinimumWidth(dialogUnitsX(this, 228));
+    layout->addStrut(dialogUnitsX(this, 228 - 2 * 7));
 
     connect(m_currentPage, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_wholeRegulation, &QPushButton::clicked, this, &CPall::OnWholeRegulation);

@@ -58,7 +58,10 @@ void waitForEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents | Q
 bool platformPrintDialog(PrintSettings& settings, const QString& documentName, QWidget* owner)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(documentName);
+    // Also the name the dialog proposes for a file.
+    QString name = documentName;
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    printer.setDocName(name);
     printer.setCreator(QStringLiteral("Normaris"));
     QPrintDialog dialog(&printer, owner);
     dialog.setWindowTitle(QStringLiteral("Drucken"));
@@ -360,7 +363,7 @@ void CNormarisView::PrintWholeRegulation()
         messageBox(LoadFailureText(url, load->error), "Fehler in Normaris", BoxIcon::Error, BoxButtons::Ok, this);
         return;
     }
-    std::string title = GetDatabase().topicTitle(topic);
+    const std::string title = GetDatabase().printGroupTitle(topic);
     PrintPage(*this, *sheet, QString::fromUtf8(utf8(title)));
 }
 

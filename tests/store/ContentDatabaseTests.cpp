@@ -242,13 +242,13 @@ TEST_F(ContentDb, UserStoreFailures)
 
 }  // namespace
 
-TEST_F(ContentDb, PrintGroupHasSeveralCountsPairs)
+TEST_F(ContentDb, PrintGroupsCountPairsAndNameTheirFirstPage)
 {
     {
         fixture::Db db(library());
         db.version("1");
         for (int id = 1; id <= 7; ++id)
-            db.topic(id, "t" + std::to_string(id), "T", "<p/>");
+            db.topic(id, "t" + std::to_string(id), "Titel " + std::to_string(id) + " \xC3\xBC", "<p/>");
         // 10: t1, t2, t5. 20 and 21: t3 alone. 30: t4 and a member without topic. 40: t5 alone. 50: t6 alone.
         db.exec("INSERT INTO printgroup VALUES(10, 1), (10, 2), (20, 3), (21, 3), (30, 4), (10, 5), (40, 5), (50, 6)");
         // A member without a topic row still counts.
@@ -264,4 +264,8 @@ TEST_F(ContentDb, PrintGroupHasSeveralCountsPairs)
     };
     for (const auto& [id, several] : cases)
         EXPECT_EQ(db.printGroupHasSeveral(id), several) << id;
+
+    EXPECT_EQ(db.printGroupTitle("t2"), "Titel 1 \xFC");  // program text
+    EXPECT_EQ(db.printGroupTitle("t3"), "Titel 3 \xFC");
+    EXPECT_EQ(db.printGroupTitle("t7"), "");
 }

@@ -344,7 +344,7 @@ private slots:
         QVERIFY(boxes.boxes.empty());
         QVERIFY(waiting);
         QCOMPARE(separators, QStringLiteral("3"));
-        QCOMPARE(dialog.names, QStringList{QStringLiteral("Titel mm")});
+        QCOMPARE(dialog.names, QStringList{QStringLiteral("Titel zz")});  // the regulation's first page
         QVERIFY(!QApplication::activeModalWidget());
 
         const PdfText pdf = readPdf(dialog.settings.outputFile);
