@@ -303,6 +303,9 @@ void PrintPage(CNormarisView& view, QWebEnginePage& page, const QString& documen
     QPointer<QWidget> frame = GetMainWindowHandle() ? GetMainWindowHandle() : view.window();
     if (frame)
         frame->setEnabled(false);
+    // A dialog that waits for the print ("BITTE WARTEN...") stays legible.
+    if (QWidget* waiting = QApplication::activeModalWidget(); waiting && waiting != frame)
+        waiting->setEnabled(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     PrintJob job(&page, std::move(settings), documentName);

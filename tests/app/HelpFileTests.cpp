@@ -179,6 +179,7 @@ TEST(HelpFile, MissingOrDamagedFilesAreRefusedOrReadSafely)
     }
     // The early copies are all refused; some later ones open and read what is left.
     EXPECT_LT(opened, static_cast<int>(damaged.size()));
+    EXPECT_GT(opened, 0);
     std::string tooLong(600, 'a');
     auto help = CHelpFile::Open(builtHelp().string());
     std::string bytes;
