@@ -140,7 +140,8 @@ private:
 struct Run {
     double seconds = 0;
     int pages = 0;
-    long peakChildren = 0;  // kB
+    long peakChildren = 0;  // kB, all of them together
+    long peakNewChild = 0;  // kB, the largest process started for the job
     int paints = 0;
     qint64 longestPaintGap = 0;
     int slowPaints = 0;
@@ -176,8 +177,17 @@ Run printWith(CMainFrame* frame, const char* button, const QString& pdf, Ticker&
         }
     });
     long peak = 0;
+    std::map<QString, long> before;
+    for (const auto& [pid, kind] : children())
+        before[pid] = 0;
+    std::map<QString, long> started;  // peak of each process that is new
     QTimer sample;
-    QObject::connect(&sample, &QTimer::timeout, [&peak] { peak = std::max(peak, childrenResident()); });
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        peak = std::max(peak, childrenResident());
+        for (const auto& [pid, kind] : children())
+            if (!before.count(pid))
+                started[pid] = std::max(started[pid], memoryOf(pid).second);
+    });
     press.start(5);
     sample.start(100);
     ticker.reset();
@@ -187,6 +197,8 @@ Run printWith(CMainFrame* frame, const char* button, const QString& pdf, Ticker&
     run.seconds = clock.nsecsElapsed() / 1e9;
     sample.stop();
     run.peakChildren = std::max(peak, childrenResident());
+    for (const auto& [pid, high] : started)
+        run.peakNewChild = std::max(run.peakNewChild, high);
     run.paints = ticker.paints;
     run.longestPaintGap = ticker.longest;
     run.slowPaints = ticker.slow;
@@ -238,12 +250,10 @@ int main(int argc, char** argv)
                     ? (whole.seconds / whole.pages) / (page.seconds / page.pages)
                     : 0.0);
     std::printf("  Speicher Programm:     %8ld MB vorher, %ld MB Spitze\n", before / 1024, own.second / 1024);
-    std::printf("  Speicher Browser:      %8ld MB Spitze (alle Unterprozesse)\n", whole.peakChildren / 1024);
+    std::printf("  Speicher Browser:      %8ld MB Spitze aller Unterprozesse, %ld MB der Druckseite\n",
+                whole.peakChildren / 1024, whole.peakNewChild / 1024);
     std::printf("  Fenster gezeichnet:    %8d mal in %.1f s, laengste Pause %lld ms, %d Pausen ueber 100 ms\n",
                 whole.paints, whole.seconds, static_cast<long long>(whole.longestPaintGap), whole.slowPaints);
-    for (const auto& [pid, kind] : children())
-        std::printf("    %-10s %6s: %ld MB jetzt, %ld MB Spitze\n", qPrintable(kind), qPrintable(pid),
-                    memoryOf(pid).first / 1024, memoryOf(pid).second / 1024);
     app.ExitInstance();
     return whole.pages > 0 ? 0 : 1;
 }

@@ -472,6 +472,27 @@ private slots:
                                           .arg(dialog.settings.outputFile));
     }
 
+    void settingsComeFromThePrintDialogsPrinter()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfPath("ziel.pdf"));
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setPageMargins(QMarginsF(0, 30, 0, 0), QPageLayout::Millimeter);
+        printer.setFromTo(2, 4);
+        printer.setCopyCount(3);
+        const PrintSettings settings = printSettingsOf(printer);
+        QCOMPARE(settings.outputFile, pdfPath("ziel.pdf"));
+        QVERIFY(settings.printer.isEmpty());
+        QCOMPARE(settings.layout.pageSize().id(), QPageSize::A5);
+        QCOMPARE(settings.layout.orientation(), QPageLayout::Landscape);
+        // Margins below what a printer can print are raised, larger ones stay.
+        QCOMPARE(settings.layout.margins(QPageLayout::Millimeter), QMarginsF(15, 30, 15, 12));
+        QCOMPARE(settings.pages.toString(), QStringLiteral("2-4"));
+        QCOMPARE(settings.copies, 3);
+    }
+
     void printAllPageThatFailsToLoadIsReported()
     {
         QVERIFY(m_run.show("k1"));

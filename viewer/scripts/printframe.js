@@ -32,6 +32,8 @@
     if (action !== "attach")
         return 0;
 
+    // The footer is painted on every page; strict containment keeps that
+    // cheap for a regulation of a thousand pages.
     var style = document.createElement("style");
     style.id = "normarisPrintStyle";
     style.textContent =
@@ -48,8 +50,8 @@
         "  #" + frameId + " > tfoot div { height: 12mm; }\n" +
         "  #normarisPrintFooter { display: block; position: fixed; left: 0; right: 0; bottom: 0;" +
         " height: 8mm; margin: 0; padding: 0; border-top: 0.3pt solid #777; background: #fff;" +
-        " color: #000; visibility: visible; text-align: center; line-height: 8mm;" +
-        " font: 8pt/8mm sans-serif; }\n" +
+        " color: #000; visibility: visible; text-align: center;" +
+        " font: 8pt/8mm sans-serif; contain: strict; }\n" +
         "}\n";
     (document.head || document.documentElement).appendChild(style);
 
