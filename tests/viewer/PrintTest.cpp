@@ -607,14 +607,16 @@ private slots:
         const fs::path unpacked = NORMARIS_CORPUS_UNPACK_DIR;
         const std::string statute = "gesetze/b/betrsichv_2015";
         fs::path source = m_root.path() / "korpus";
-        if (fs::exists(unpacked / statute / "index.md")) {
-            fs::create_directories(source / "gesetze" / "b");
-            fs::copy(unpacked / statute, source / statute, fs::copy_options::recursive);
-        } else if (fs::exists(archive)) {
+        // From the archive where it is: the corpus test may be unpacking the
+        // whole of it into the build folder at this very moment.
+        if (fs::exists(archive)) {
             fs::create_directories(source);
             const std::string command =
                 "tar -xJf '" + archive.string() + "' -C '" + source.string() + "' " + statute;
             QCOMPARE(std::system(command.c_str()), 0);
+        } else if (fs::exists(unpacked / statute / "index.md")) {
+            fs::create_directories(source / "gesetze" / "b");
+            fs::copy(unpacked / statute, source / statute, fs::copy_options::recursive);
         } else {
             QSKIP("Der Korpus fehlt");
         }
