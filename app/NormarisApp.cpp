@@ -6,8 +6,10 @@
 
 #include <cstdio>
 
+#include "app/AboutDlg.h"
 #include "app/AppFunctions.h"
 #include "app/CommandLine.h"
+#include "app/HelpWindow.h"
 #include "app/QtMessageBox.h"
 #include "app/SingleInstance.h"
 #include "app/StartupWait.h"
@@ -20,6 +22,7 @@
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
 #include "store/Settings.h"
+#include "viewer/Commands.h"
 #include "viewer/MainFrame.h"
 #include "viewer/NormarisView.h"
 
@@ -30,6 +33,7 @@ CNormarisApp::CNormarisApp(int& argc, char** argv) : QApplication(argc, argv)
     setWindowIcon(normarisIcon());
     setQuitOnLastWindowClosed(true);
     setMessageBoxFunction(showQtMessageBox);
+    SetHelpViewer(ShowHelpWindow);
     // Qt's own texts (standard buttons, the browser's menu) in German where
     // the system has the translations.
     for (const char* name : {"qtbase_de", "qtwebengine_de"}) {
@@ -102,6 +106,10 @@ bool CNormarisApp::start(const QStringList& commandLine)
         std::string text = request.toStdString();
         Utf8ToAnsi(text);
         showRequestedTopic(m_frame->GetActiveView(), text, m_frame, false);
+    });
+    m_frame->SetCommandHandler(cmd::About, [frame = m_frame.data()] {
+        CAboutDlg about(frame);
+        about.exec();
     });
     // The size to restore to, and all there is without a window manager.
     if (const QScreen* screen = m_frame->screen()) {

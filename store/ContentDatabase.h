@@ -65,6 +65,12 @@ public:
 
     // Print-group lookup of page assembly (store/PrintGroup.cpp).
     void writePrintGroup(const std::string& textId, ByteSink& out, const std::string& separator);
+    // Whether the print groups of the topic hold more than one member (pairs
+    // counted, so a topic alone in two groups counts twice).
+    bool printGroupHasSeveral(const std::string& textId);
+    // Title (program text) of the first member of the topic's print groups,
+    // the regulation's own page; empty when there is none.
+    std::string printGroupTitle(const std::string& textId);
     // Neighbours in the contents tree (store/Navigation.cpp).
     void fetchNavigation(const std::string& textId, std::string& parent, std::string& next,
                          std::string& previous);

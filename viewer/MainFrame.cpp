@@ -26,6 +26,7 @@
 #include "viewer/NormarisDoc.h"
 #include "viewer/NormarisView.h"
 #include "viewer/NormarisWebPage.h"
+#include "viewer/Printing.h"
 
 namespace {
 
@@ -208,6 +209,8 @@ void CMainFrame::registerCommands()
         messageBox(m_document->m_currentTopic, "Aktuelle Topic-ID", BoxIcon::Information, BoxButtons::Ok, view);
     });
     SetCommandHandler(cmd::Help, [view] { OpenHelp(view, std::string()); });
+    SetCommandHandler(cmd::Print, [view] { OnPrintCommand(*view); });
+    SetCommandHandler(cmd::FilePrint, [view] { view->PrintCurrentPage(); });
     SetCommandHandler(cmd::Calculator, [this] { startCalculator(); });
     SetCommandHandler(cmd::ViewToolbar, [this] { m_toolBar->setVisible(!m_toolBar->isVisible()); });
 }

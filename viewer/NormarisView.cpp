@@ -72,6 +72,11 @@ std::string navigationErrorText(const std::string& url, int statusCode)
 
 }  // namespace
 
+std::string LoadFailureText(const std::string& url, int netError)
+{
+    return navigationErrorText(url, navigationStatus(netError));
+}
+
 CNormarisView::CNormarisView(CNormarisDoc* document, QWebEngineProfile* profile, QWidget* parent)
     : QWebEngineView(parent), m_document(document), m_page(new CNormarisWebPage(profile, this))
 {

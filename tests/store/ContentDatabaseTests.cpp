@@ -241,3 +241,31 @@ TEST_F(ContentDb, UserStoreFailures)
 }
 
 }  // namespace
+
+TEST_F(ContentDb, PrintGroupsCountPairsAndNameTheirFirstPage)
+{
+    {
+        fixture::Db db(library());
+        db.version("1");
+        for (int id = 1; id <= 7; ++id)
+            db.topic(id, "t" + std::to_string(id), "Titel " + std::to_string(id) + " \xC3\xBC", "<p/>");
+        // 10: t1, t2, t5. 20 and 21: t3 alone. 30: t4 and a member without topic. 40: t5 alone. 50: t6 alone.
+        db.exec("INSERT INTO printgroup VALUES(10, 1), (10, 2), (20, 3), (21, 3), (30, 4), (10, 5), (40, 5), (50, 6)");
+        // A member without a topic row still counts.
+        db.exec("INSERT INTO printgroup VALUES(30, 99)");
+    }
+    ContentDatabase db(dir.file("normaris.dat"));
+    const std::pair<const char*, bool> cases[] = {
+        {"t1", true},  {"t2", true}, {"t3", true},        // alone in two groups: two pairs
+        {"t4", true},                                      // with a member that has no topic
+        {"t5", true},  {"t6", false},                       // alone in its only group
+        {"t7", false}, {"unbekannt", false},                // in no group
+        {"t1' OR '1'='1", false},
+    };
+    for (const auto& [id, several] : cases)
+        EXPECT_EQ(db.printGroupHasSeveral(id), several) << id;
+
+    EXPECT_EQ(db.printGroupTitle("t2"), "Titel 1 \xFC");  // program text
+    EXPECT_EQ(db.printGroupTitle("t3"), "Titel 3 \xFC");
+    EXPECT_EQ(db.printGroupTitle("t7"), "");
+}
