@@ -119,8 +119,9 @@ TEST(HelpFile, EveryPageAndLinkOfTheHelpResolves)
         const std::string path = resolve("/", local.substr(0, local.find('#')));
         std::string html;
         ASSERT_TRUE(help->read(path, html)) << local;
-        if (const std::size_t hash = local.find('#'); hash != std::string::npos)
+        if (const std::size_t hash = local.find('#'); hash != std::string::npos) {
             EXPECT_NE(html.find("id=\"" + local.substr(hash + 1) + "\""), std::string::npos) << local;
+        }
         if (!seen.insert(path).second || path.size() < 4 || path.substr(path.size() - 4) != ".htm")
             continue;
         for (auto it = std::sregex_iterator(html.begin(), html.end(), reference); it != std::sregex_iterator();
