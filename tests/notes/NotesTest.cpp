@@ -2,6 +2,7 @@
 // bookmark menu, the page's marker, and a locked prefs.dat. One program
 // start serves all cases; each case starts from empty tables.
 
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <QAction>
@@ -136,11 +137,23 @@ private:
         m_doc->ReloadBookmarks();
     }
 
+    // An accepted dialog reloads the page; the reload is awaited, since a
+    // navigation started while it is still pending is dropped by the browser.
     void runAnnotation(const std::function<void(CAnn*)>& act)
     {
-        WhenShown<CAnn> watch(act);
+        bool accepted = false;
+        WhenShown<CAnn> watch([&](CAnn* dialog) {
+            act(dialog);
+            accepted = dialog->result() == QDialog::Accepted;
+        });
+        const QString topic = QString::fromLatin1(m_doc->m_currentTopic);
+        QSignalSpy done(m_view, &CNormarisView::topicPageDone);
         m_frame->OnCommand(cmd::Annotate);
         QCOMPARE(watch.shown, 1);
+        if (accepted)
+            QTRY_VERIFY_WITH_TIMEOUT(std::any_of(done.begin(), done.end(),
+                                                 [&](const QList<QVariant>& a) { return a.at(0).toString() == topic; }),
+                                     10000);
     }
 
 private slots:
@@ -415,7 +428,6 @@ private slots:
         QTRY_VERIFY(!hasMarker());
         runAnnotation([](CAnn* dialog) { dialog->deleteButton()->click(); });  // no row to delete
         QCOMPARE(rows("ann"), 0);
-        QVERIFY(waitForTopic(m_view, "a"));
 
         // "Abbrechen" stores nothing and leaves the page as it is.
         runScript(m_view->page(), "window.kept = 42");
