@@ -9,6 +9,7 @@
 #include "app/AppFunctions.h"
 #include "app/QtMessageBox.h"
 #include "app/SingleInstance.h"
+#include "search/SearchCommands.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
@@ -117,6 +118,7 @@ bool CNormarisApp::start(const QStringList& commandLine)
     if (!m_frame)
         return false;
     SetMainWindow(m_frame);
+    InstallSearchCommands(m_frame);
 
     std::string topic = requestedTopic(commandLine);
     // The size to restore to, and all there is without a window manager.

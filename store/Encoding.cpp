@@ -62,6 +62,8 @@ char32_t decodeUtf8(const std::string& text, std::size_t& i)
 
 }  // namespace
 
+char32_t ansiCodePoint(unsigned char byte) { return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte; }
+
 void appendUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {
@@ -91,10 +93,8 @@ void AnsiToUtf8(std::string& text)
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80)
             out += c;
-        else if (b < 0xA0)
-            appendUtf8(out, kHigh[b - 0x80]);
         else
-            appendUtf8(out, b);
+            appendUtf8(out, ansiCodePoint(b));
     }
     text.swap(out);
 }

@@ -8,6 +8,9 @@
 void AnsiToUtf8(std::string& text);
 void Utf8ToAnsi(std::string& text);
 
+// The Unicode code point of one Windows-1252 byte.
+char32_t ansiCodePoint(unsigned char byte);
+
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, char32_t codePoint);
 

@@ -254,9 +254,9 @@ private slots:
         // Commands whose handlers come with later parts of the program are
         // disabled until then.
         for (int id : {cmd::Contents, cmd::Back, cmd::Up, cmd::Previous, cmd::Next, cmd::Calculator, cmd::Help,
-                       cmd::Exit})
+                       cmd::Exit, cmd::FullTextSearch, cmd::Keywords, cmd::Laws, cmd::LawGazettes})
             QVERIFY2(enabled(id), qPrintable(QString::number(id)));
-        for (int id : {cmd::Print, cmd::FullTextSearch, cmd::Keywords, cmd::Laws, cmd::LawGazettes})
+        for (int id : {cmd::Print})
             QVERIFY2(!enabled(id), qPrintable(QString::number(id)));
         QVERIFY(!m_frame->IsCommandEnabled(cmd::AltRight));
         QVERIFY(!m_frame->IsCommandEnabled(cmd::Undo));
