@@ -218,7 +218,7 @@ void FulltextDlg2::keyPressEvent(QKeyEvent* event)
     // Enter in the query field searches; elsewhere it is the OK command.
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            if (m_queryField->hasFocus())
+            if (focusWidget() == m_queryField)
                 guarded([this] { OnSearch(); });
             else
                 OnOK();
