@@ -18,7 +18,7 @@
 #include "app/AppFunctions.h"
 #include "search/DialogSupport.h"
 #include "search/SearchRules.h"
-#include "search/TopicLines.h"
+#include "search/TopicLineModel.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "viewer/NormarisView.h"
@@ -170,7 +170,7 @@ void FulltextDlg2::OnSearch()
         showBox(this, plan.warning, applicationTitle, BoxIcon::Warning);
         return;
     }
-    TopicLines lines;
+    ResultLines lines;
     bool started = false;
     try {
         const WaitCursor wait;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "search/SearchRules.h"
-#include "search/TopicLines.h"
+#include "search/ResultLines.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
@@ -104,7 +104,7 @@ int searchCommand(int argc, char** argv)
     }
     try {
         ContentDatabase db(ansi(library));
-        TopicLines lines;
+        ResultLines lines;
         try {
             CppSQLite3Query rows = plan.useTerms ? db.fullTextTermsQuery(terms, plan.modeCode, plan.anyWord)
                                                  : db.fullTextQuery(plan.expression);
@@ -114,18 +114,18 @@ int searchCommand(int argc, char** argv)
             error(e.message());
             return 2;
         }
-        sortTopicLines(lines);
+        lines.sort();
         // One read transaction for all lookups, not one lock per hit.
         db.contentConnection().execute("BEGIN");
         TextIds textIds(db);
         std::string out;
-        for (const TopicLine& line : lines) {
-            std::string title = line.text.toStdString();
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            std::string title = utf8(std::string(lines.text(line)));
             // One hit, one line, three fields, whatever the title holds.
             for (char& c : title)
                 if (c == '\t' || c == '\n' || c == '\r')
                     c = ' ';
-            out = std::to_string(line.id) + '\t' + utf8(textIds(line.id)) + '\t' + title + '\n';
+            out = std::to_string(lines.id(line)) + '\t' + utf8(textIds(lines.id(line))) + '\t' + title + '\n';
             std::fputs(out.c_str(), stdout);
         }
         std::printf("%zu Themen gefunden\n", lines.size());

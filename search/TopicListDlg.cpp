@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "search/DialogSupport.h"
-#include "search/TopicLines.h"
+#include "search/TopicLineModel.h"
 #include "store/ContentDatabase.h"
 
 using namespace searchui;
@@ -69,7 +69,7 @@ CTopicListDlg::CTopicListDlg(ContentDatabase& database, QWidget* parent) : QDial
     connect(m_topicList, &QAbstractItemView::doubleClicked, this, [this] { OnOK(); });
 }
 
-void CTopicListDlg::FillTopics(const CIntStringList& topics) { m_topics->setLines(topicLines(topics)); }
+void CTopicListDlg::FillTopics(const CIntStringList& topics) { m_topics->setLines(ResultLines(topics)); }
 
 std::string CTopicListDlg::GetSelectedTextID() { return m_database.topicTextId(m_chosenTopicId); }
 
@@ -123,7 +123,7 @@ CCategories::CCategories(ContentDatabase& database, const std::string& categoryT
     database.listCategories(m_categoryType, found);
     CIntStringList lines{{ansi("Alle Vorschriften"), allCategories}};
     lines.insert(lines.end(), found.begin(), found.end());
-    m_categories->setLines(topicLines(lines));
+    m_categories->setLines(ResultLines(lines));
 }
 
 void CCategories::OnOK()

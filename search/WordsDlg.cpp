@@ -14,7 +14,7 @@
 
 #include "app/AppFunctions.h"
 #include "search/DialogSupport.h"
-#include "search/TopicLines.h"
+#include "search/TopicLineModel.h"
 #include "store/ContentDatabase.h"
 
 using namespace searchui;

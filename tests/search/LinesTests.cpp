@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "search/SearchCommand.h"
-#include "search/TopicLines.h"
+#include "search/ResultLines.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
 #include "tests/search/SearchFixture.h"
@@ -23,20 +26,20 @@ namespace {
 
 std::vector<std::string> sortedTexts(const std::vector<const char*>& texts)
 {
-    TopicLines lines;
+    ResultLines lines;
     int id = 0;
     for (const char* text : texts)
-        lines.push_back({QString::fromUtf8(text), ++id});
-    sortTopicLines(lines);
+        lines.add(ansi(text), ++id);
+    lines.sort();
     std::vector<std::string> out;
-    for (const TopicLine& line : lines)
-        out.push_back(line.text.toStdString());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out.push_back(utf8(std::string(lines.text(i))));
     return out;
 }
 
 }  // namespace
 
-TEST(TopicLines, GermanAlphabeticalOrderIgnoringCase)
+TEST(ResultLines, GermanAlphabeticalOrderIgnoringCase)
 {
     using List = std::vector<std::string>;
     // Byte order would put Ärzte after Zoll.
@@ -52,23 +55,16 @@ TEST(TopicLines, GermanAlphabeticalOrderIgnoringCase)
     EXPECT_EQ(sortedTexts({}), List{});
 }
 
-TEST(TopicLines, EqualTextsKeepTheirIdsInOrder)
+TEST(ResultLines, EqualTextsKeepTheirIdsInOrder)
 {
-    TopicLines lines = {{"Inhalt", 9}, {"inhalt", 3}, {"Inhalt", 2}, {"", 0}};
-    sortTopicLines(lines);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0].id, 0);
-    EXPECT_EQ(lines[1].id, 2);
-    EXPECT_EQ(lines[2].id, 9);
-    EXPECT_EQ(lines[3].text, QStringLiteral("inhalt"));
-}
-
-TEST(TopicLines, ProgramTextBothWays)
-{
-    const std::string text = ansi("Währung € „Zitat“ Œuvre");
-    EXPECT_EQ(fromProgramText(text), QString::fromUtf8("Währung € „Zitat“ Œuvre"));
-    EXPECT_EQ(toProgramText(fromProgramText(text)), text);
-    EXPECT_EQ(toProgramText(QString::fromUtf8("Ω")), "?");
+    ResultLines lines(CIntStringList{{"Inhalt", 9}, {"inhalt", 3}, {"Inhalt", 2}, {"", 0}, {"Masse", 5},
+                                     {ansi("Maße"), 4}});
+    lines.sort();
+    ASSERT_EQ(lines.size(), 6u);
+    const int ids[] = {0, 2, 9, 3, 5, 4};
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(lines.id(i), ids[i]) << i;
+    EXPECT_EQ(lines.text(3), "inhalt");
 }
 
 // ------------------------------------------------------------ command line
@@ -203,4 +199,29 @@ TEST(CommandLine, NormarisBuildSearch)
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_EQ(text.str(), "6\tzoll\tZoll\n1 Themen gefunden\n");
+}
+
+// Titles of a full-text query are converted as Utf8ToAnsi converts them.
+TEST(ResultLines, FullTextTitlesAsProgramText)
+{
+    normaris::test::TempDir dir;
+    searchtest::buildSearchLibrary(dir.path() / "normaris.dat");
+    // Topic ids of Apotheke, Arzt, Bahn and Zoll.
+    const std::map<int, std::string> titles = {
+        {2, "Ärzte „Zitat“ € ™"}, {3, "Ωmega 😀 x"}, {5, "bad \xC3( \xFF end"}, {6, ""}};
+    {
+        searchtest::Sql sql(dir.file("normaris.dat"));
+        for (const auto& [id, title] : titles)
+            sql.rows("UPDATE topics SET topic_title = ? WHERE topicID = " + std::to_string(id), {title});
+    }
+    ContentDatabase db(dir.file("normaris.dat"));
+    CppSQLite3Query query = db.fullTextQuery("content:Apotheke OR content:Arzt OR content:Bahn OR content:Zoll");
+    ResultLines lines;
+    readFullTextRows(query, lines);
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string expected = titles.at(lines.id(i));
+        Utf8ToAnsi(expected);
+        EXPECT_EQ(lines.text(i), expected) << lines.id(i);
+    }
 }

@@ -25,7 +25,7 @@
 #include "content/qt/ContentSchemes.h"
 #include "search/FulltextDlg2.h"
 #include "search/SearchCommands.h"
-#include "search/TopicLines.h"
+#include "search/TopicLineModel.h"
 #include "search/TopicListDlg.h"
 #include "search/WordsDlg.h"
 #include "store/ContentDatabase.h"
