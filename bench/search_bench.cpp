@@ -8,8 +8,9 @@
 // for the 48,000 hits of words ending in "-rung".
 //
 // Keywords: the dialog's jump to a typed text and one page of 40 rows at the
-// start, middle and end of the list, beside the bare counting and paging
-// statements; and opening the keyword dialog until its list has painted.
+// start, middle and end of the list, beside the bare counting (from the
+// nearer end of the list, as the store counts) and paging statements; and
+// opening the keyword dialog until its list has painted.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -246,18 +247,21 @@ bool haveKeywords(benchmark::State& state, int& count)
     return false;
 }
 
+// The same count by the cheapest means: from the nearer end of the list.
 void keywordJumpFloor(benchmark::State& state, const Place& place)
 {
     int count = 0;
     if (!haveKeywords(state, count))
         return;
     const std::string typed = keywordAt(rowAt(place, count)) + "*";
-    sqlite3_stmt* st = rawStatement("SELECT COUNT(*) FROM keywords WHERE keyword <= ?");
+    const bool upper = typed.compare(keywordAt(count / 2)) >= 0;
+    sqlite3_stmt* st = rawStatement(upper ? "SELECT COUNT(*) FROM keywords WHERE keyword > ?"
+                                          : "SELECT COUNT(*) FROM keywords WHERE keyword <= ?");
     for (auto _ : state) {
         sqlite3_reset(st);
         sqlite3_bind_text(st, 1, typed.c_str(), -1, SQLITE_STATIC);
         sqlite3_step(st);
-        benchmark::DoNotOptimize(sqlite3_column_int(st, 0));
+        benchmark::DoNotOptimize(upper ? count - sqlite3_column_int(st, 0) : sqlite3_column_int(st, 0));
     }
     sqlite3_finalize(st);
     state.counters["keywords"] = count;

@@ -95,6 +95,9 @@ private:
     CppSQLite3DB m_user;
     std::string m_dataVersion;
     std::string m_userStorePath;
+    // For countKeywordsUpTo: the number of keywords and the middle one.
+    int m_keywordTotal = -1;
+    std::string m_middleKeyword;
 };
 
 // Folder that holds the user's data folder "Normaris": $XDG_DATA_HOME, else

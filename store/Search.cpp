@@ -50,9 +50,27 @@ CppSQLite3Query ContentDatabase::fullTextTermsQuery(const std::vector<std::strin
 
 int ContentDatabase::countKeywordsUpTo(const std::string& typedText)
 {
-    CppSQLite3Statement statement = m_content.prepare("SELECT COUNT(*) FROM keywords WHERE keyword <= ?");
-    statement.bindText(1, typedText + "*");
-    return statement.query().intValue(0, 0);
+    // Counting walks the index from one end, so a text in the second half of
+    // the list is counted from the other: the number of keywords after it,
+    // taken from the total. The total and the keyword in the middle are read
+    // once (the file is read-only).
+    if (m_keywordTotal < 0) {
+        const int total = keywordCount();
+        CppSQLite3Statement statement =
+            m_content.prepare("SELECT keyword FROM keywords ORDER BY keyword ASC LIMIT ?,1");
+        statement.bindInt(1, total / 2);
+        CppSQLite3Query query = statement.query();
+        m_middleKeyword = query.atEnd() ? std::string() : std::string(query.textValue(0, ""));
+        m_keywordTotal = total;
+    }
+    const std::string bound = typedText + "*";
+    // Keywords compare as bytes (SQLite's BINARY), like std::string.
+    const bool upper = m_keywordTotal > 0 && bound.compare(m_middleKeyword) >= 0;
+    CppSQLite3Statement statement = m_content.prepare(upper ? "SELECT COUNT(*) FROM keywords WHERE keyword > ?"
+                                                            : "SELECT COUNT(*) FROM keywords WHERE keyword <= ?");
+    statement.bindText(1, bound);
+    const int counted = statement.query().intValue(0, 0);
+    return upper ? m_keywordTotal - counted : counted;
 }
 
 void ContentDatabase::loadKeywordRange(KeywordCache& cache, int from, int to)
