@@ -215,13 +215,14 @@ void FulltextDlg2::OnOK()
 
 void FulltextDlg2::keyPressEvent(QKeyEvent* event)
 {
-    // Enter in the query field searches; elsewhere it is the OK command.
+    // Enter on the hits is the OK command; on the query and its options it
+    // searches, as a reader expects.
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            if (focusWidget() == m_queryField)
-                guarded([this] { OnSearch(); });
-            else
+            if (focusWidget() == m_resultList)
                 OnOK();
+            else
+                guarded([this] { OnSearch(); });
             return;
         }
     }

@@ -102,7 +102,7 @@ void ResultLines::sort()
     // Primary keys first, for all lines in one buffer; the accents only
     // where primary keys are equal.
     std::string keys;
-    keys.reserve(m_text.size() + m_text.size() / 4 + 16);
+    keys.reserve(m_text.size() + m_text.size() / 2 + 256);
     std::vector<std::uint32_t> offsets(m_lines.size() + 1);
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         offsets[i] = offsetOf(keys.size());

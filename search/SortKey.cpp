@@ -1,7 +1,6 @@
 #include "search/SortKey.h"
 
 #include <array>
-#include <vector>
 
 #include "store/Encoding.h"
 
@@ -203,12 +202,10 @@ void appendPrimaryKey(const char* text, std::size_t length, std::string& key)
 {
     const std::array<ByteWeight, 256>& table = byteWeights();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    // At most three bytes a character (a one-digit number); scratch space is
-    // kept between calls.
-    thread_local std::vector<char> scratch;
-    if (scratch.size() < 3 * length)
-        scratch.resize(3 * length);
-    char* const start = scratch.data();
+    // At most three bytes a character (a one-digit number), written in place.
+    const std::size_t before = key.size();
+    key.resize(before + 3 * length);
+    char* const start = key.data() + before;
     char* out = start;
     for (std::size_t i = 0; i < length;) {
         const ByteWeight& w = table[bytes[i]];
@@ -234,7 +231,7 @@ void appendPrimaryKey(const char* text, std::size_t length, std::string& key)
             ++i;
         }
     }
-    key.append(start, static_cast<std::size_t>(out - start));
+    key.resize(before + static_cast<std::size_t>(out - start));
 }
 
 void appendAccentKey(const char* text, std::size_t length, std::string& key)

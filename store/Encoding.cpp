@@ -102,8 +102,11 @@ void AnsiToUtf8(std::string& text)
 
 void appendUtf8AsAnsi(std::string& out, const char* text, std::size_t length)
 {
-    // Never longer than the UTF-8 text.
-    out.reserve(out.size() + length);
+    // Written in place: the result is never longer than the UTF-8 text.
+    const std::size_t start = out.size();
+    out.resize(start + length);
+    char* const first = out.data() + start;
+    char* to = first;
     for (std::size_t i = 0; i < length;) {
         // ASCII is copied as it is, eight bytes tested at a time.
         std::size_t ascii = i;
@@ -114,7 +117,8 @@ void appendUtf8AsAnsi(std::string& out, const char* text, std::size_t length)
         }
         while (ascii < length && static_cast<unsigned char>(text[ascii]) < 0x80)
             ++ascii;
-        out.append(text + i, ascii - i);
+        std::memcpy(to, text + i, ascii - i);
+        to += ascii - i;
         i = ascii;
         if (i >= length)
             break;
@@ -122,12 +126,13 @@ void appendUtf8AsAnsi(std::string& out, const char* text, std::size_t length)
         const auto lead = static_cast<unsigned char>(text[i]);
         const auto next = i + 1 < length ? static_cast<unsigned char>(text[i + 1]) : 0;
         if ((lead == 0xC3 || (lead == 0xC2 && next >= 0xA0)) && (next & 0xC0) == 0x80) {
-            out += static_cast<char>(((lead & 0x03) << 6) | (next & 0x3F));
+            *to++ = static_cast<char>(((lead & 0x03) << 6) | (next & 0x3F));
             i += 2;
         } else {
-            out += toAnsi(decodeUtf8(text, length, i));
+            *to++ = toAnsi(decodeUtf8(text, length, i));
         }
     }
+    out.resize(start + static_cast<std::size_t>(to - first));
 }
 
 void Utf8ToAnsi(std::string& text)

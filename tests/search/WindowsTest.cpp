@@ -274,12 +274,18 @@ private slots:
         QCOMPARE(window->results()->rowCount(), 0);
         QCOMPARE(window->countLabel()->text(), QStringLiteral("0 Themen gefunden"));
 
-        // Enter in the field searches.
+        // Enter in the field searches (the hidden OK button would only say
+        // "Ungültige Auswahl").
         window->queryField()->setText(QStringLiteral("Zoll Bahn"));
         window->optionButton(1)->click();
         window->queryField()->setFocus();
         QTest::keyClick(window->queryField(), Qt::Key_Return);
         QCOMPARE(linesOf(window->results()), (QStringList{"Bahn", "Zoll"}));
+        // So does Enter on an option; both words are in no topic.
+        window->optionButton(0)->click();
+        window->optionButton(0)->setFocus();
+        QTest::keyClick(window->optionButton(0), Qt::Key_Return);
+        QCOMPARE(window->countLabel()->text(), QStringLiteral("0 Themen gefunden"));
         QVERIFY(boxes.boxes.empty());
         window->close();
     }
