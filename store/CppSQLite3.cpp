@@ -454,6 +454,10 @@ void releaseAtExit() { releaseCachedStatements(); }
 
 CppSQLite3Statement& CachedStatement::begin(CppSQLite3DB& db)
 {
+    // Compiled for another connection (a second database open at the same
+    // time, as in tests and benchmarks): never run it on the wrong file.
+    if (m_compiled && m_statement.connection() != db.handle())
+        release();
     if (!m_compiled) {
         m_compiled = true;
         try {

@@ -80,6 +80,7 @@ public:
     void finalize();
 
     bool isCompiled() const { return m_stmt != nullptr; }
+    sqlite3* connection() const { return m_db; }
 
 private:
     void requireConnection() const;

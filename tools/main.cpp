@@ -12,6 +12,9 @@
 #ifdef NORMARIS_HAVE_PAGE
 #include "content/PageCommand.h"
 #endif
+#ifdef NORMARIS_HAVE_SEARCH
+#include "search/SearchCommand.h"
+#endif
 
 namespace {
 
@@ -30,6 +33,9 @@ const Subcommand subcommands[] = {
 #endif
 #ifdef NORMARIS_HAVE_PAGE
     {"page", pageCommand, "page BIBLIOTHEK.dat ID ...      Seite eines Themas ausgeben"},
+#endif
+#ifdef NORMARIS_HAVE_SEARCH
+    {"search", searchCommand, "search BIBLIOTHEK.dat ... TEXT  im Volltext suchen"},
 #endif
 };
 

@@ -269,13 +269,10 @@ private slots:
                     return button->isEnabled();
             return false;
         };
-        // Commands whose handlers come with later parts of the program are
-        // disabled until then.
+        // Every button has its handler; keys without one stay disabled.
         for (int id : {cmd::Contents, cmd::Back, cmd::Up, cmd::Previous, cmd::Next, cmd::Calculator, cmd::Help,
-                       cmd::Print, cmd::Exit})
+                       cmd::Print, cmd::Exit, cmd::FullTextSearch, cmd::Keywords, cmd::Laws, cmd::LawGazettes})
             QVERIFY2(enabled(id), qPrintable(QString::number(id)));
-        for (int id : {cmd::FullTextSearch, cmd::Keywords, cmd::Laws, cmd::LawGazettes})
-            QVERIFY2(!enabled(id), qPrintable(QString::number(id)));
         QVERIFY(!m_frame->IsCommandEnabled(cmd::AltRight));
         QVERIFY(!m_frame->IsCommandEnabled(cmd::Undo));
 
