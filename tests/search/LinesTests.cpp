@@ -183,8 +183,8 @@ TEST_P(Command, RefusesLikeTheWindow)
     EXPECT_NE(missing.err.find("nicht öffnen"), std::string::npos) << missing.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, Command, ::testing::Values(FulltextForm::Fts3, FulltextForm::Fts4Contentless),
-                         [](const auto& info) { return std::string(formName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Forms, Command, ::testing::ValuesIn(normaris::build::fulltextForms),
+                         [](const auto& info) { return std::string(normaris::build::fulltextFormName(info.param)); });
 
 // The program knows the subcommand.
 TEST(CommandLine, NormarisBuildSearch)

@@ -121,8 +121,8 @@ TEST_P(Fulltext, RowIdsAreTopicIds)
     EXPECT_EQ(ids, (std::set<std::string>{"aerzte", "apo", "arzt", "zoll"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, Fulltext, ::testing::Values(FulltextForm::Fts3, FulltextForm::Fts4Contentless),
-                         [](const auto& info) { return std::string(formName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Forms, Fulltext, ::testing::ValuesIn(normaris::build::fulltextForms),
+                         [](const auto& info) { return std::string(normaris::build::fulltextFormName(info.param)); });
 
 // ------------------------------------------------------------ keywords
 

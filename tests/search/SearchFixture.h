@@ -1,8 +1,8 @@
 #pragma once
 
 // The search's fixture library, in either form of its full-text table: the
-// FTS3 table the builder writes, or a contentless FTS4 table holding the same
-// words (rebuilt here from the FTS3 one).
+// contentless FTS4 table the builder writes by default, or the FTS3 table
+// with a copy of every word that other publishers' libraries have.
 
 #include <filesystem>
 #include <string>
@@ -12,30 +12,17 @@
 
 namespace searchtest {
 
-enum class FulltextForm { Fts3, Fts4Contentless };
-
-inline const char* formName(FulltextForm form) { return form == FulltextForm::Fts3 ? "Fts3" : "Fts4Contentless"; }
+using normaris::build::FulltextForm;
 
 using toolsfixture::Sql;
 
-// Replaces the FTS3 table by a contentless FTS4 one with the same rows.
-inline void makeContentless(const std::string& path)
-{
-    Sql db(path);
-    const auto rows = db.rows("SELECT rowid, content, rev FROM fulltext");
-    db.exec("DROP TABLE fulltext");
-    db.exec("CREATE VIRTUAL TABLE fulltext USING fts4(content=\"\", content, rev, "
-            "tokenize=unicode61 \"remove_diacritics=0\")");
-    for (const auto& row : rows)
-        db.rows("INSERT INTO fulltext(docid, content, rev) VALUES(CAST(? AS INTEGER), ?, ?)", row);
-}
-
 // Topic ids 1.. in this order. Words chosen so that every matching mode finds
 // another set; keywords and categories for the index and the browser.
-inline void buildSearchLibrary(const std::filesystem::path& path, FulltextForm form = FulltextForm::Fts3)
+inline void buildSearchLibrary(const std::filesystem::path& path, FulltextForm form = FulltextForm::Contentless)
 {
     using namespace normaris::build;
     FixtureLibrary lib;
+    lib.options.fulltextForm = form;
     lib.categories = {
         {"ga", "Gesetze A", "g", {}},
         {"gb", "Bauordnungen", "g", {}},
@@ -64,8 +51,6 @@ inline void buildSearchLibrary(const std::filesystem::path& path, FulltextForm f
     buildFixtureLibrary(lib, path);
     // A full-text row whose topic is gone.
     Sql(path.string()).exec("INSERT INTO fulltext(docid, content, rev) VALUES(99, 'Waisenwort', 'troWnesiaW')");
-    if (form == FulltextForm::Fts4Contentless)
-        makeContentless(path.string());
 }
 
 }  // namespace searchtest
