@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QFontMetrics>
 #include <QSize>
 #include <QWidget>
@@ -23,4 +24,12 @@ inline int dialogUnitsY(const QWidget* dialog, int units)
 inline QSize dialogUnits(const QWidget* dialog, int width, int height)
 {
     return QSize(dialogUnitsX(dialog, width), dialogUnitsY(dialog, height));
+}
+
+// The frame of the program's dialogs: a caption with a close button, no
+// minimise or maximise buttons, and the size given in dialog units.
+inline void setDialogFrame(QDialog* dialog, int width, int height)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->resize(dialogUnits(dialog, width, height));
 }

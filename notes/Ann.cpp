@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppFunctions.h"
+#include "app/DialogUnits.h"
 #include "notes/NotesSupport.h"
 #include "store/ContentDatabase.h"
 #include "viewer/NormarisView.h"
@@ -39,7 +40,7 @@ CAnn::CAnn(std::string textId, CNormarisView* view, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit, 1);
     layout->addLayout(buttons);
-    resize(notes::dialogUnits(this, 214, 166));
+    setDialogFrame(this, 214, 166);
 
     GetDatabase().loadAnnotation(m_textId, m_loaded);
     m_edit->setPlainText(commentToField(m_loaded));

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/AppFunctions.h"
+#include "app/DialogUnits.h"
 #include "notes/NotesSupport.h"
 #include "store/ContentDatabase.h"
 #include "store/MessageBox.h"
@@ -35,7 +36,7 @@ CBookmarkDlg::CBookmarkDlg(std::string textId, CNormarisDoc* document, QWidget* 
     layout->addWidget(m_edit);
     layout->addStretch(1);
     layout->addLayout(buttons);
-    resize(notes::dialogUnits(this, 215, 54));
+    setDialogFrame(this, 215, 54);
 
     std::string title = GetDatabase().topicTitle(m_textId);
     if (title.empty())

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/AppFunctions.h"
+#include "app/DialogUnits.h"
 #include "notes/NotesSupport.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
@@ -40,7 +41,7 @@ CBookmarkListDlg::CBookmarkListDlg(CNormarisDoc* document, QWidget* parent) : QD
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
-    resize(notes::dialogUnits(this, 274, 133));
+    setDialogFrame(this, 274, 133);
 
     // In the order of the query: by title, byte for byte.
     for (CppSQLite3Query query = GetDatabase().listBookmarks(); !query.atEnd(); query.next()) {

@@ -2,9 +2,9 @@
 
 // Small things the search windows share.
 
-#include <QFontMetrics>
-#include <QSize>
 #include <QWidget>
+
+#include "app/DialogUnits.h"
 
 #include "store/Encoding.h"
 #include "store/MessageBox.h"
@@ -13,16 +13,6 @@ namespace searchui {
 
 // Caption of boxes that name none: the program's name.
 inline constexpr const char* applicationTitle = "Normaris";
-
-// The size of w by w cx wide and cy high in dialog units of its font (a
-// quarter of the average character width, an eighth of the line height).
-inline QSize dialogUnits(const QWidget* w, int cx, int cy)
-{
-    const QFontMetrics metrics(w->font());
-    const int average =
-        (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) + 26) / 52;
-    return {(cx * average + 2) / 4, (cy * metrics.height() + 4) / 8};
-}
 
 // A box owned by `owner` with UTF-8 texts.
 inline void showBox(QWidget* owner, const char* text, const char* caption, BoxIcon icon)

@@ -121,7 +121,8 @@ FulltextDlg2::FulltextDlg2(ContentDatabase& database, CNormarisView* view, QWidg
     layout->addLayout(bottomRow, 4, 0, 1, 2);
     layout->setRowStretch(3, 1);
     layout->setColumnStretch(1, 1);
-    resize(dialogUnits(this, 337, 207).expandedTo(sizeHint()));
+    setDialogFrame(this, 337, 207);
+    resize(size().expandedTo(sizeHint()));
 
     connect(m_searchButton, &QPushButton::clicked, this, [this] { guarded([this] { OnSearch(); }); });
     connect(m_expertBox, &QCheckBox::clicked, this, [this] { OnExpertClicked(); });

@@ -64,7 +64,7 @@ CTopicListDlg::CTopicListDlg(ContentDatabase& database, QWidget* parent) : QDial
     m_topicList->setObjectName(QStringLiteral("topics"));
     auto* ok = new QPushButton(QStringLiteral("Anzeigen"), this);
     layOut(this, m_topicList, ok, new QPushButton(QStringLiteral("Abbrechen"), this));
-    resize(dialogUnits(this, 221, 126));
+    setDialogFrame(this, 221, 126);
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_topicList, &QAbstractItemView::doubleClicked, this, [this] { OnOK(); });
 }
@@ -115,7 +115,7 @@ CCategories::CCategories(ContentDatabase& database, const std::string& categoryT
     m_categoryList->setObjectName(QStringLiteral("categoryList"));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     layOut(this, m_categoryList, ok, new QPushButton(QStringLiteral("Abbrechen"), this));
-    resize(dialogUnits(this, 211, 94));
+    setDialogFrame(this, 211, 94);
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_categoryList, &QAbstractItemView::doubleClicked, this, [this] { OnDoubleClicked(); });
 

@@ -123,7 +123,7 @@ CWordsDlg::CWordsDlg(QWidget* parent) : QDialog(parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    resize(dialogUnits(this, 255, 270));
+    setDialogFrame(this, 255, 270);
 
     m_wordList->cacheHint = [this](int from, int to) { OnCacheHint(from, to); };
     m_wordList->findRow = [this](const QString& typed) {
