@@ -11,6 +11,7 @@
 
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "store/Inflate.h"
 
 namespace {
 
@@ -129,11 +130,14 @@ std::unique_ptr<char[]> ContentDatabase::inflateRow(const CppSQLite3Query& query
         throw DatabaseException(ansi("Ungültiges Argument"));
     int compressedLength = 0;
     const unsigned char* compressed = query.blobValue(0, compressedLength);
-    const int stored = query.intValue(1, 0);
-    const std::size_t capacity = stored > 0 ? static_cast<std::size_t>(stored) : 0;
+    // Checked before anything is allocated: the file may say anything.
+    const long long stored = query.int64Value(1, 0);
+    if (!plausibleInflatedLength(stored, static_cast<std::size_t>(compressedLength)))
+        throw DatabaseException(ansi("Länge stimmt nicht überein"));
+    const std::size_t capacity = static_cast<std::size_t>(stored);
     // One byte more than needed, so an empty topic still has a buffer.
     std::unique_ptr<char[]> buffer(new char[capacity + 1]);
-    length = stored;
+    length = static_cast<int>(stored);
     uLongf produced = capacity;
     const int rc = uncompress(reinterpret_cast<Bytef*>(buffer.get()), &produced, compressed,
                               static_cast<uLong>(compressedLength));
