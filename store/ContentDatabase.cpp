@@ -39,13 +39,23 @@ constexpr const char* kContentTables[] = {
     "resources",  "topic_categories", "topic_ids", "topic_keywords", "topics",
 };
 
+// Only a regular file counts; opening without blocking, so that a FIFO or a
+// device in its place is refused at once instead of hanging the start.
 bool probeReadable(const std::string& ansiPath)
 {
-    const int fd = ::open(utf8(ansiPath).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(utf8(ansiPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    return true;
+    return regular;
+}
+
+// Another program holding a lock past the busy timeout is not damage.
+bool isLockedOut(const CppSQLite3Exception& e)
+{
+    return e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED;
 }
 
 void fetchBlob(CppSQLite3DB& db, const char* sql, const std::string& id, ByteSink& sink)
@@ -100,7 +110,9 @@ ContentDatabase::ContentDatabase(const std::string& path)
             CppSQLite3Query version = m_content.query("SELECT ver FROM version;");
             if (!version.atEnd())
                 m_dataVersion = version.textValue(0, "");
-        } catch (const CppSQLite3Exception&) {
+        } catch (const CppSQLite3Exception& e) {
+            if (isLockedOut(e))
+                throw DatabaseException(format("Die Datei '%s' ist von einem anderen Programm gesperrt", path));
             throw DatabaseException(format("Die Datei '%s' ist beschädigt", path));
         }
 
@@ -228,18 +240,30 @@ void ContentDatabase::openUserStore()
     }
 
     m_userStorePath = folder + "/" + userFileName;
+    const auto cannotOpen = [this] {
+        return DatabaseException(
+            format("Kann Datei '%s' (Benutzerdefinierte Einstellungen) nicht erstellen/öffnen", m_userStorePath));
+    };
+    // A FIFO or device there would block or take writes that go nowhere.
+    struct stat info {};
+    if (::stat(utf8(m_userStorePath).c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw cannotOpen();
     try {
         m_user.open(m_userStorePath.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     } catch (const CppSQLite3Exception&) {
-        throw DatabaseException(
-            format("Kann Datei '%s' (Benutzerdefinierte Einstellungen) nicht erstellen/öffnen", m_userStorePath));
+        throw cannotOpen();
     }
     try {
         m_user.query("CREATE TABLE IF NOT EXISTS ann(topic_textID VARCHAR(20), comment TEXT, PRIMARY KEY(topic_textID));");
         m_user.query(
             "CREATE TABLE IF NOT EXISTS bookmarks(topic_textID VARCHAR(20), title VARCHAR(100), "
             "PRIMARY KEY(topic_textID));");
-    } catch (const CppSQLite3Exception&) {
+    } catch (const CppSQLite3Exception& e) {
+        // Held by another program: the file is fine and must not look damaged.
+        if (isLockedOut(e))
+            throw DatabaseException(format(
+                "Die Datei '%s' (Benutzerdefinierte Einstellungen) ist von einem anderen Programm gesperrt",
+                m_userStorePath));
         throw DatabaseException(format(
             "Die Tabellen für die Lesezeichen und Anmerkungen in der Datei\n   %s\nkonnten nicht angelegt werden. "
             "Die Datei ist womöglich beschädigt.",

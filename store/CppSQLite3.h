@@ -111,12 +111,17 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
+    // How long connections made afterwards wait on a locked file: 60000 ms,
+    // unless a test shortens it to see the wait end.
+    static void setDefaultBusyTimeout(int milliseconds) { s_defaultBusyTimeout = milliseconds; }
+
 private:
     void requireOpen() const;
     sqlite3_stmt* compile(const char* sql);
 
+    inline static int s_defaultBusyTimeout = 60000;
     sqlite3* m_db = nullptr;
-    int m_busyTimeout = 60000;
+    int m_busyTimeout = s_defaultBusyTimeout;
 };
 
 // A statement of a frequent query: compiled once per process on first use,
