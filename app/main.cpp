@@ -12,6 +12,7 @@ int main(int argc, char** argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     registerContentSchemes();
+    closeBrowserChannels();
 
     CNormarisApp app(argc, argv);
     int exitCode = 0;

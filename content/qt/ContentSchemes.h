@@ -29,6 +29,14 @@ class QWebEngineProfile;
 // Must run before the QApplication is constructed, once per process.
 void registerContentSchemes();
 
+// Closes the browser's channels that no request interceptor sees: WebRTC
+// (no UDP, no ICE candidates of its own), WebTransport and QUIC, and every
+// host name or address resolved inside the browser (TURN over TCP, DNS
+// prefetch, preconnect). Must run before the browser starts, that is before
+// the first QWebEngineProfile; the process keeps the setting for good.
+// Programs started later do not inherit it (see installContentSchemes).
+void closeBrowserChannels();
+
 // The 8-bit URL text (Windows-1252) that CContentUrl parses, from a URL as
 // Qt WebEngine reports it: scheme and host as given, path and query decoded
 // from percent-encoding, so the id arrives exactly as stored. A fragment is
