@@ -12,9 +12,13 @@
 #include <QWebEngineUrlScheme>
 #include <QWidget>
 
+#include <utility>
+
 #include "content/ContentProtocol.h"
+#include "content/ContentUrl.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
+#include "store/Exceptions.h"
 
 namespace {
 
@@ -177,6 +181,15 @@ void ContentSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     // give the request up and delete the job.
     QPointer<QWebEngineUrlRequestJob> alive(job);
     CQenPluggableProtocol protocol(*db, owner());
+    bool image = false;
+    try {
+        image = CContentUrl(url).GetKind() == UrlKind::Image;
+    } catch (const InvalidUrlException&) {
+    }
+    if (image) {
+        // Claimed before the box shows: its event loop serves the next images.
+        protocol.SetWarningFilter([this] { return !std::exchange(m_imageWarned, true); });
+    }
     JobSink sink;
     HRESULT result = S_OK;
     try {
@@ -250,8 +263,12 @@ void LocalOnlyInterceptor::allowScheme(const QString& scheme)
 
 void LocalOnlyInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
-    if (!isAllowed(info.requestUrl()))
+    if (!isAllowed(info.requestUrl())) {
         info.block(true);
+        return;
+    }
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        emit pageLoadRequested();
 }
 
 ContentSchemes::ContentSchemes(QWebEngineProfile* profile, DatabaseProvider database)
@@ -263,6 +280,7 @@ ContentSchemes::ContentSchemes(QWebEngineProfile* profile, DatabaseProvider data
     profile->installUrlSchemeHandler(contentScheme, m_content);
     profile->installUrlSchemeHandler(resourceScheme, m_resources);
     profile->setUrlRequestInterceptor(m_interceptor);
+    connect(m_interceptor, &LocalOnlyInterceptor::pageLoadRequested, m_content, &ContentSchemeHandler::beginPageLoad);
     // Neither is seen by the interceptor; the switches close them as well.
     QWebEngineSettings* settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);

@@ -64,12 +64,18 @@ public:
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
+    // A page starts loading: its first failing image gets the warning box
+    // again. The images after it that fail in the same load stay silent,
+    // so a page with many missing pictures shows one box, not one each.
+    void beginPageLoad() { m_imageWarned = false; }
+
 private:
     QWidget* owner() const;
 
     DatabaseProvider m_database;
     QPointer<QWidget> m_owner;
     OwnerProvider m_ownerProvider;
+    bool m_imageWarned = false;
 };
 
 // Serves res://normaris.exe/<name> from the program's built-in resources
@@ -93,6 +99,10 @@ public:
     bool isAllowed(const QUrl& url) const;
     // Lets a further program-internal scheme through (e.g. the help viewer's).
     void allowScheme(const QString& scheme);
+
+signals:
+    // A top-level page load is on its way.
+    void pageLoadRequested();
 
 private:
     QSet<QString> m_allowed{QStringLiteral("normaris"), QStringLiteral("res"), QStringLiteral("data"),
