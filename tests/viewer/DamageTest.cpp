@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
@@ -61,6 +64,7 @@ private:
 
     normaris::test::TempDir m_dir;
     std::string library() const { return m_dir.file("normaris.dat"); }
+    static std::string prefs() { return (normaris::test::isolateHome() / ".local/share/Normaris/prefs.dat").string(); }
 
     CNormarisView* start()
     {
@@ -77,12 +81,73 @@ private slots:
         OverrideModuleDirectory(m_dir.path().string());
         std::error_code ec;
         fs::remove_all(library(), ec);
+        fs::remove_all(prefs(), ec);
     }
 
     void cleanup()
     {
         app()->ExitInstance();
         OverrideModuleDirectory(std::string());
+    }
+
+    void brokenLibraryEndsTheStartWithItsMessage_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        const QString cannotOpen = text("Kann Datei '%1' nicht öffnen");
+        QTest::newRow("directory") << "directory" << cannotOpen;
+        QTest::newRow("fifo") << "fifo" << cannotOpen;
+        QTest::newRow("symlink to nowhere") << "dangling" << cannotOpen;
+        QTest::newRow("cut after its header") << "cut" << text("Die Datei '%1' ist beschädigt");
+        QTest::newRow("locked by another program")
+            << "locked" << text("Die Datei '%1' ist von einem anderen Programm gesperrt");
+        QTest::newRow("prefs.dat a fifo")
+            << "prefs fifo" << text("Kann Datei '%2' (Benutzerdefinierte Einstellungen) nicht erstellen/öffnen");
+        QTest::newRow("prefs.dat locked")
+            << "prefs locked" << text("Die Datei '%2' (Benutzerdefinierte Einstellungen) ist von einem anderen "
+                                      "Programm gesperrt");
+    }
+
+    void brokenLibraryEndsTheStartWithItsMessage()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        const std::string path = library();
+        std::unique_ptr<normaris::test::HeldLock> lock;
+        if (damage == "directory") {
+            fs::create_directory(path);
+        } else if (damage == "fifo") {
+            normaris::test::makeFifo(path);
+        } else if (damage == "dangling") {
+            normaris::test::makeDanglingLink(path);
+        } else {
+            buildLibrary(path);
+            fs::create_directories(fs::path(prefs()).parent_path());
+            if (damage == "cut")
+                normaris::test::cutFile(path, 1024);
+            else if (damage == "locked")
+                lock = std::make_unique<normaris::test::HeldLock>(path);
+            else if (damage == "prefs fifo")
+                normaris::test::makeFifo(prefs());
+            else
+                lock = std::make_unique<normaris::test::HeldLock>(prefs());
+        }
+        // The wait for a lock is 60 s; the test need not sit through it.
+        CppSQLite3DB::setDefaultBusyTimeout(300);
+        BoxRecorder boxes;
+        QElapsedTimer timer;
+        timer.start();
+        const bool started = app()->InitInstance({});
+        CppSQLite3DB::setDefaultBusyTimeout(60000);
+        QVERIFY(!started);
+        QVERIFY(timer.elapsed() < 10000);
+        QCOMPARE(boxes.boxes.size(), 1u);
+        QCOMPARE(boxes.boxes[0].text,
+                 message.replace(QLatin1String("%1"), QString::fromStdString(path))
+                     .replace(QLatin1String("%2"), QString::fromStdString(prefs())));
+        QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Datenbankfehler"));
+        QCOMPARE(boxes.boxes[0].icon, BoxIcon::Error);
+        QVERIFY(!app()->mainFrame());
     }
 
     void zeroByteLinksAreInvalidAddresses_data()
