@@ -12,11 +12,14 @@ seconds=${2:-600}
 build=${NORMARIS_FUZZ_BUILD_DIR:-$top/build-fuzz}
 [ -d "$top/fuzz/corpus/$target" ] || { echo "unknown target $target" >&2; exit 2; }
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORMARIS_FUZZ=ON -DNORMARIS_WITH_QT=OFF -DNORMARIS_BENCH=OFF
+# NORMARIS_FUZZ_PREBUILT=1: the target is built already (several run at once).
+if [ -z "${NORMARIS_FUZZ_PREBUILT:-}" ]; then
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORMARIS_FUZZ=ON -DNORMARIS_WITH_QT=OFF -DNORMARIS_BENCH=OFF
+  fi
+  cmake --build "$build" --target "fuzz_$target" -j"${NORMARIS_FUZZ_JOBS:-4}"
 fi
-cmake --build "$build" --target "fuzz_$target" -j"${NORMARIS_FUZZ_JOBS:-4}"
 
 corpus=$build/corpus/$target
 findings=$build/findings/$target

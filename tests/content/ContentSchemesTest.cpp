@@ -386,6 +386,7 @@ int runWithOpenChannels(int argc, char** argv)
     // Reports what arrived, whether both counts grew or the time ran out.
     static_cast<void>(QTest::qWaitFor([&] { return listeners.connections > 0 && listeners.datagrams > 0; }, 15000));
     std::printf("tcp=%d udp=%d\n", listeners.connections, listeners.datagrams);
+    std::fflush(stdout);
     return 0;
 }
 
