@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -50,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const import::ConvertedStatute statute = import::convertStatute(catalogue, 0, text);
     for (const build::TopicRecord& topic : statute.topics) {
-        if (!build::isValidTextId(topic.textId))
+        if (!build::isValidTextId(topic.textId)) {
+            std::fprintf(stderr, "refused id \"%s\": %s\n", topic.textId.c_str(),
+                         build::textIdProblem(topic.textId).c_str());
             std::abort();
+        }
         for (const build::HtmlLink& link : build::extractLinks(topic.html))
             build::classifyLink(link.value);
         build::reverseWords(build::fulltextContent(topic.html));
