@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     registerContentSchemes();
     registerHelpScheme();
+    closeBrowserChannels();
 
     CNormarisApp app(argc, argv);
     int exitCode = 0;

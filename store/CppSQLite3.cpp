@@ -212,6 +212,13 @@ int CppSQLite3Query::intValue(const char* name, int defaultValue) const
     return intValue(columnIndex(name), defaultValue);
 }
 
+long long CppSQLite3Query::int64Value(int index, long long defaultValue) const
+{
+    if (columnType(index) == SQLITE_NULL)
+        return defaultValue;
+    return sqlite3_column_int64(m_stmt, index);
+}
+
 const unsigned char* CppSQLite3Query::blobValue(int index, int& length) const
 {
     requireStatement();

@@ -45,6 +45,8 @@ public:
     const char* textValue(const char* name, const char* defaultValue = "") const;
     int intValue(int index, int defaultValue = 0) const;
     int intValue(const char* name, int defaultValue = 0) const;
+    // The full 64-bit value; intValue keeps only the low 32 bits.
+    long long int64Value(int index, long long defaultValue = 0) const;
     const unsigned char* blobValue(int index, int& length) const;
 
     void finalize();

@@ -82,6 +82,13 @@ int buildCommand(int argc, char** argv) {
         std::cerr << e.problems().size() << (e.problems().size() == 1 ? " Fehler" : " Fehler")
                   << "; es wurde nichts geschrieben.\n";
         return 1;
+    } catch (const std::exception& e) {
+        // Anything else (the file system, memory): the writer has removed
+        // what it staged on the way out.
+        if (progress.pending)
+            std::fputc('\n', stderr);
+        std::cerr << output << ": Der Bau ist fehlgeschlagen: " << e.what() << "\nEs wurde nichts geschrieben.\n";
+        return 1;
     }
 }
 

@@ -84,6 +84,11 @@ CNormarisView::CNormarisView(CNormarisDoc* document, QWebEngineProfile* profile,
     m_page->setNavigationScreen([this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
         return OnBeforeNavigate2(url, type, isMainFrame);
     });
+    m_page->setInvalidLinkHandler([this](const QString& href) {
+        // Shown as the link would have been followed, %00 and all (ASCII).
+        const QUrl base = contentQUrl(GetLocationURL());
+        RefuseAddress(base.resolved(QUrl(href, QUrl::TolerantMode)).toString(QUrl::FullyEncoded).toStdString());
+    });
     connect(m_page, &QWebEnginePage::loadingChanged, this, &CNormarisView::OnLoadingChanged);
     connect(m_page, &QWebEnginePage::selectionChanged, this, &CNormarisView::navigationStateChanged);
     connect(m_document, &CNormarisDoc::currentTopicChanged, this, &CNormarisView::navigationStateChanged);
@@ -228,10 +233,14 @@ bool CNormarisView::OnBeforeNavigate2(const QUrl& url, QWebEnginePage::Navigatio
         return true;
     } catch (const InvalidUrlException& e) {
         // The refused address as the page wrote it, not the parser's reading.
-        const std::string shown = e.url() == text ? writtenAddress(url) : e.url();
-        Later([this, shown] { messageBox(shown, ansi("Ungültige Adresse"), BoxIcon::Error, BoxButtons::Ok, this); });
+        RefuseAddress(e.url() == text ? writtenAddress(url) : e.url());
         return false;
     }
+}
+
+void CNormarisView::RefuseAddress(const std::string& urlText)
+{
+    Later([this, urlText] { messageBox(urlText, ansi("Ungültige Adresse"), BoxIcon::Error, BoxButtons::Ok, this); });
 }
 
 void CNormarisView::OpenPdf(const std::string& name)

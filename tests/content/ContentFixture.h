@@ -99,8 +99,8 @@ inline const std::string& libraryPath()
 }
 
 // A copy of the library broken on purpose: pic.png's stored length is one
-// byte too long, and printgroup lost its group column, so the print-group
-// query no longer compiles.
+// byte too long, big.bin says -1 for a blob that inflates to nothing, and printgroup lost
+// its group column, so the print-group query no longer compiles.
 inline const std::string& brokenLibraryPath()
 {
     static normaris::test::TempDir dir;
@@ -108,6 +108,7 @@ inline const std::string& brokenLibraryPath()
         const std::string p = dir.file("broken.dat");
         buildLibrary(p);
         exec(p, "UPDATE images SET length = length + 1 WHERE imageID = 'pic.png';");
+        exec(p, "UPDATE resources SET length = -1, resource = x'789c030000000001' WHERE resourceID = 'big.bin';");
         exec(p, "ALTER TABLE printgroup RENAME COLUMN printgroup TO grp;");
         return p;
     }();

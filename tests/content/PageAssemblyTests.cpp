@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <new>
 #include <string>
 
 #include "content/PageAssembly.h"
@@ -202,6 +204,20 @@ TEST(PageBufferTest, GrowsInSteps)
     EXPECT_EQ(text.substr(0, 1), "x");
     EXPECT_EQ(text.substr(16384, 1), "z");
     EXPECT_EQ(text.back(), 'w');
+}
+
+// A count that would wrap the size arithmetic is refused, nothing copied.
+TEST(PageBufferTest, RefusesCountsThatWrap)
+{
+    PageBuffer buffer;
+    buffer.append("abc", 3);
+    const char byte = 'x';
+    for (std::size_t count : {std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max() - 3,
+                              std::numeric_limits<std::size_t>::max() - PageBuffer::growBytes}) {
+        EXPECT_THROW(buffer.append(&byte, count), std::bad_alloc);
+        EXPECT_EQ(buffer.str(), "abc");
+        EXPECT_EQ(buffer.capacity(), PageBuffer::growBytes);
+    }
 }
 
 }  // namespace

@@ -170,6 +170,69 @@ TEST_F(ContentLookups, ImagesAndResources)
     EXPECT_THROW(db.fetchResource("' OR '1'='1", sink), DataNotFoundException);
 }
 
+// A stored length is untrusted: one the blob cannot inflate to is a length
+// mismatch wherever it is read, before anything is allocated or copied.
+TEST_F(ContentDb, ImplausibleStoredLengthsAreMismatches)
+{
+    const std::string nothing = fixture::deflate("");
+    const std::string abc = fixture::deflate("abc");
+    const struct {
+        long long length;
+        const std::string& blob;
+    } cases[] = {
+        {-1, nothing},
+        {-2147483648LL, nothing},
+        {2147483648LL, nothing},            // 2^31: negative as a 32-bit int
+        {(1LL << 32), nothing},             // reads as 0 in 32 bits
+        {(1LL << 32) + 3, abc},             // reads as 3 in 32 bits
+        {(1LL << 40), abc},
+        {9223372036854775807LL, nothing},
+        {static_cast<long long>(abc.size()) * 1032 + 1, abc},  // more than deflate can expand to
+    };
+    const std::string path = library();
+    {
+        fixture::Db db(path);
+        int row = 0;
+        for (const auto& c : cases) {
+            const std::string id = "x" + std::to_string(++row);
+            db.blobRow(("INSERT INTO topics VALUES(" + std::to_string(row) + ", ?2, ?3, ?1)").c_str(), id, c.blob,
+                       c.length);
+            db.insert(("INSERT INTO topic_ids VALUES(" + std::to_string(row) + ", ?)").c_str(), {id});
+            db.insert(("INSERT INTO printgroup VALUES(" + std::to_string(row) + ", " + std::to_string(row) + ")").c_str(),
+                      {});
+            db.blobRow("INSERT INTO images VALUES(?1, ?2, ?3)", id, c.blob, c.length);
+            db.blobRow("INSERT INTO resources VALUES(?1, ?2, ?3)", id, c.blob, c.length);
+        }
+        // The bound does not refuse what deflate really produces.
+        db.blobRow("INSERT INTO images VALUES(?1, ?2, ?3)", "zeros", fixture::deflate(std::string(10 << 20, '\0')),
+                   10 << 20);
+    }
+    ContentDatabase db(path);
+    const auto failure = [](auto&& lookup) {
+        try {
+            lookup();
+        } catch (const DatabaseException& e) {
+            return utf8(e.message());
+        }
+        return std::string("no exception");
+    };
+    for (std::size_t i = 1; i <= std::size(cases); ++i) {
+        const std::string id = "x" + std::to_string(i);
+        SCOPED_TRACE(cases[i - 1].length);
+        std::string html, title, bytes;
+        StringSink sink(bytes);
+        EXPECT_EQ(failure([&] { db.fetchTopic(id, html, title); }), "Länge stimmt nicht überein");
+        EXPECT_EQ(failure([&] { db.fetchImage(id, sink); }), "Länge stimmt nicht überein");
+        EXPECT_EQ(failure([&] { db.fetchResource(id, sink); }), "Länge stimmt nicht überein");
+        EXPECT_EQ(failure([&] { db.writePrintGroup(id, sink, "|"); }), "Länge stimmt nicht überein");
+        EXPECT_EQ(bytes, "");
+    }
+    std::string zeros;
+    StringSink sink(zeros);
+    db.fetchImage("zeros", sink);
+    EXPECT_EQ(zeros.size(), std::size_t(10) << 20);
+}
+
 TEST_F(ContentLookups, InflateRowNeedsTwoColumns)
 {
     ContentDatabase db(dir.file("normaris.dat"));

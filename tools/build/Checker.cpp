@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "store/Encoding.h"
+#include "store/Inflate.h"
 #include "store/Settings.h"
 #include "tools/build/Html.h"
 #include "tools/build/Sqlite.h"
@@ -18,8 +19,9 @@ namespace {
 
 // Inflates like the viewer: one call into a buffer of exactly the stored size.
 bool inflateExact(const void* data, int size, long long length, std::string& out, std::string& reason) {
-    if (length < 0) {
-        reason = "negative Länge " + std::to_string(length);
+    if (!plausibleInflatedLength(length, static_cast<std::size_t>(size))) {
+        reason = "die gespeicherte Länge " + std::to_string(length) + " kann zu " + std::to_string(size) +
+                 " gepackten Bytes nicht stimmen";
         return false;
     }
     out.assign(static_cast<std::size_t>(length), '\0');

@@ -205,6 +205,20 @@ std::string percentDecode(std::string_view text) {
     return out;
 }
 
+// The viewer opens PDFs only from its pdf folder and starts programs only
+// from its own folder: a name that would lead out of it is refused there.
+bool leavesItsFolder(const std::string& name) {
+    return name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos;
+}
+
+// The browser cannot parse an address holding %00 and does not follow it.
+bool holdsZeroByte(const std::string& value) {
+    for (std::size_t at = value.find('%'); at != std::string::npos; at = value.find('%', at + 1))
+        if (value.compare(at + 1, 2, "00") == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 std::string decodeEntities(const std::string& text) {
@@ -341,7 +355,10 @@ std::string htmlText(const std::string& html, std::string_view omittedClass) {
     return text;
 }
 
-LinkTarget classifyLink(const std::string& raw) {
+namespace {
+
+// Where an address leads by the grammar alone.
+LinkTarget classifyAddress(const std::string& raw) {
     std::string value = raw;
     // Blanks around an attribute value are dropped by the browser.
     while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front())))
@@ -351,6 +368,10 @@ LinkTarget classifyLink(const std::string& raw) {
     LinkTarget target;
     if (value.empty() || value[0] == '#' || startsWithNoCase(value, "javascript:"))
         return target;
+    if (holdsZeroByte(value)) {
+        target.kind = TargetKind::Invalid;
+        return target;
+    }
 
     std::size_t colon = value.find(':');
     std::size_t firstSpecial = value.find_first_of("/?#");
@@ -439,6 +460,15 @@ LinkTarget classifyLink(const std::string& raw) {
     return target;
 }
 
+}  // namespace
+
+LinkTarget classifyLink(const std::string& value) {
+    LinkTarget target = classifyAddress(value);
+    if ((target.kind == TargetKind::Pdf || target.kind == TargetKind::Execute) && leavesItsFolder(target.id))
+        return LinkTarget{TargetKind::Invalid, {}};
+    return target;
+}
+
 std::string describeMissing(TargetKind kind, const std::string& linkValue) {
     switch (kind) {
     case TargetKind::Topic:
@@ -454,8 +484,18 @@ std::string describeMissing(TargetKind kind, const std::string& linkValue) {
     case TargetKind::Anchored:
         return "Verweis mit Sprungmarke auf ein anderes Thema (der Betrachter hielte \"#...\" für einen Teil "
                "der Kennung): \"" + linkValue + "\"";
-    case TargetKind::Invalid:
+    case TargetKind::Invalid: {
+        if (holdsZeroByte(linkValue))
+            return "Verweis mit \"%00\", dem der Browser nicht folgen kann: \"" + linkValue + "\"";
+        const TargetKind refused = classifyAddress(linkValue).kind;
+        if (refused == TargetKind::Pdf)
+            return "Verweis auf ein PDF außerhalb des Ordners pdf (der Betrachter öffnet es nicht): \"" + linkValue +
+                   "\"";
+        if (refused == TargetKind::Execute)
+            return "Verweis auf ein Programm außerhalb des Programmordners (der Betrachter startet es nicht): \"" +
+                   linkValue + "\"";
         return "Ungültige Adresse: \"" + linkValue + "\"";
+    }
     case TargetKind::External:
         return "Verweis außerhalb der Bibliothek (der Betrachter lässt ihn nicht zu): \"" + linkValue + "\"";
     default:

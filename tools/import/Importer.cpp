@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "store/Settings.h"
+#include "tools/build/FileReading.h"
 #include "tools/build/LibraryWriter.h"
 #include "tools/import/Catalogue.h"
 #include "tools/import/Ids.h"
@@ -34,12 +35,10 @@ namespace normaris::import {
 namespace {
 
 std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw ImportError("Die Datei " + path.string() + " kann nicht gelesen werden");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::string bytes;
+    if (const std::string reason = build::readRegularFile(path, bytes); !reason.empty())
+        throw ImportError(reason);
+    return bytes;
 }
 
 // The processors this process may run on (taskset, cgroups), not all the
@@ -313,7 +312,8 @@ std::vector<StatuteSource> findStatutes(const fs::path& source) {
         root = source / "gesetze";
     std::vector<StatuteSource> found;
     for (fs::directory_iterator letters(root, ec), end; !ec && letters != end; letters.increment(ec)) {
-        if (!letters->is_directory(ec))
+        std::error_code entry;
+        if (!letters->is_directory(entry))
             continue;
         std::string letterName = letters->path().filename().string();
         if (letterName.size() != 1)
@@ -323,11 +323,22 @@ std::vector<StatuteSource> findStatutes(const fs::path& source) {
             continue;
         std::error_code inner;
         for (fs::directory_iterator slugs(letters->path(), inner), last; !inner && slugs != last; slugs.increment(inner)) {
-            fs::path file = slugs->path() / "index.md";
-            if (slugs->is_directory(inner) && fs::is_regular_file(file, inner))
+            // Whatever stands where a statute should is read, so that a
+            // FIFO, a link to nowhere or an unreadable file is reported.
+            std::error_code entry;
+            const bool folder = slugs->is_directory(entry);
+            const bool brokenLink = slugs->is_symlink(entry) && !fs::exists(slugs->status(entry));
+            fs::path file = brokenLink ? slugs->path() : slugs->path() / "index.md";
+            if (brokenLink || (folder && fs::exists(fs::symlink_status(file, entry))))
                 found.push_back({file, slugs->path().filename().string(), letter});
         }
+        if (inner)
+            throw ImportError("Der Ordner " + letters->path().string() + " kann nicht gelesen werden (Fehlercode " +
+                              std::to_string(inner.value()) + ")");
     }
+    if (ec)
+        throw ImportError("Der Ordner " + root.string() + " kann nicht gelesen werden (Fehlercode " +
+                          std::to_string(ec.value()) + ")");
     if (found.empty())
         throw ImportError("In " + source.string() +
                           " stehen keine Vorschriften (erwartet: gesetze/<Buchstabe>/<Name>/index.md)");
