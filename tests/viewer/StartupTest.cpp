@@ -212,11 +212,12 @@ private slots:
         QTest::addColumn<bool>("released");
         QTest::addColumn<QString>("message");
         QTest::newRow("content database, released") << false << true << "";
-        QTest::newRow("content database, locked throughout") << false << false << "Die Datei '%1' ist beschädigt";
+        // A file that is only locked is not called damaged: the user might delete it.
+        QTest::newRow("content database, locked throughout")
+            << false << false << "Die Datei '%1' ist von einem anderen Programm gesperrt";
         QTest::newRow("user database, locked throughout")
             << true << false
-            << "Die Tabellen für die Lesezeichen und Anmerkungen in der Datei\n   %1\nkonnten nicht angelegt "
-               "werden. Die Datei ist womöglich beschädigt.";
+            << "Die Datei '%1' (Benutzerdefinierte Einstellungen) ist von einem anderen Programm gesperrt";
     }
 
     void lockedDatabaseIsWaitedFor()
