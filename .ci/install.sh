@@ -44,7 +44,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 depended=$(tr ',|' '\n\n' <<< "$depends" | sed 's/^ *//; s/[ (].*//')
 for binary in "$program"/normaris "$program"/normrate "$program"/normaris-build; do
     while read -r soname; do
-        path=$(ldd "$binary" | awk -v so="$soname" '$1 == so { print $3 }')
+        # The dynamic loader stands in ldd's list by its path alone.
+        path=$(ldd "$binary" | awk -v so="$soname" '$1 == so { print $3 } $2 ~ /^\(/ && $1 ~ ("/" so "$") { print $1 }')
         [ -n "$path" ] || fail "$soname von $(basename "$binary") nicht gefunden"
         owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null) \
             || fail "kein Paket liefert $path"
