@@ -62,6 +62,10 @@ const char* splitTerms(const std::string& query, std::vector<std::string>& terms
         }
         if (term.size() < minimumTermLength)
             return termTooShort;
+        // The index splits words at '_', so underscores alone are no word
+        // at all: the match would fail as malformed or lose the other terms.
+        if (term.find_first_not_of('_') == std::string::npos)
+            return termNotAlphanumeric;
         terms.push_back(term);
     }
     return terms.size() > maximumTerms ? tooManyTerms : nullptr;

@@ -40,8 +40,9 @@ extern const char* const tooManyTerms;
 bool isTermCharacter(unsigned char c);
 
 // Empties `terms`, splits `query` at ",:; " and checks each term in order:
-// characters first, then length. Returns null on success (also for no term),
-// else the warning; the terms accepted so far stay in `terms`.
+// characters first, then length, then that it is more than underscores.
+// Returns null on success (also for no term), else the warning; the terms
+// accepted so far stay in `terms`.
 const char* splitTerms(const std::string& query, std::vector<std::string>& terms);
 
 // Null when `phrase` may be searched as a phrase, else the warning.

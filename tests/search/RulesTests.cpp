@@ -51,6 +51,11 @@ TEST(SearchRules, SplittingAndValidation)
         {"abc \"def\"", termNotAlphanumeric, {"abc"}},
         {"Preis€", termNotAlphanumeric, {}},
         {"a×b", termNotAlphanumeric, {}},
+        // Underscores join nothing the index holds: alone they are no term.
+        {"abc ___", termNotAlphanumeric, {"abc"}},
+        {"___ abc", termNotAlphanumeric, {}},
+        {"__", termTooShort, {}},
+        {"a__ _b_", nullptr, {"a__", "_b_"}},
         // Every term is checked before the count.
         {"abc def ghi", nullptr, {"abc", "def", "ghi"}},
         {"abc def ghi jkl", tooManyTerms, {"abc", "def", "ghi", "jkl"}},
