@@ -13,7 +13,6 @@
 // and the rows are put back.
 
 #include <sqlite3.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstddef>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "content/ContentProtocol.h"
+#include "fuzz/ScratchFolder.h"
 #include "store/ContentDatabase.h"
 #include "store/MessageBox.h"
 #include "tools/build/Fixture.h"
@@ -70,13 +70,8 @@ Library& library()
 {
     static Library lib = [] {
         Library l;
-        const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/normaris-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        l.folder = pattern;
+        l.folder = makeScratchFolder();
         l.path = (l.folder / "normaris.dat").string();
-        setenv("XDG_DATA_HOME", (l.folder / "data").c_str(), 1);
 
         using namespace normaris::build;
         FixtureLibrary fixture;
