@@ -11,12 +11,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
-#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -31,6 +29,7 @@
 #include "notes/BookmarkListDlg.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
+#include "tests/notes/WhenShown.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"
@@ -40,6 +39,7 @@
 #include "viewer/NormarisView.h"
 
 using namespace viewertest;
+using notestest::WhenShown;
 namespace fs = std::filesystem;
 
 namespace {
@@ -59,33 +59,6 @@ void buildLibrary(const fs::path& path)
     };
     buildFixtureLibrary(lib, path);
 }
-
-// Runs act on the dialog of type T once it is shown modally and closes it
-// afterwards if act left it open. Stops watching when it goes out of scope.
-template <class T>
-class WhenShown {
-public:
-    explicit WhenShown(std::function<void(T*)> act)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, act = std::move(act)] {
-            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            m_timer.stop();
-            ++shown;
-            const QPointer<T> guard(dialog);
-            act(dialog);
-            if (guard && guard->isVisible())
-                guard->reject();
-        });
-        m_timer.start(10);
-    }
-
-    int shown = 0;
-
-private:
-    QTimer m_timer;
-};
 
 }  // namespace
 
