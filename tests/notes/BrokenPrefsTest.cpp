@@ -5,7 +5,6 @@
 // and where the fault can be lifted the same buttons finish the work.
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,7 +15,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -321,7 +319,7 @@ private slots:
         }
 
         // Nothing was written into whatever lies there now.
-        QCOMPARE(bytesOf(prefs()) == damaged, true);
+        QVERIFY(fs::is_regular_file(prefs()) && bytesOf(prefs()) == damaged);
 
         lock.reset();
         enforced.reset();
