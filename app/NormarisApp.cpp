@@ -6,53 +6,35 @@
 
 #include <cstdio>
 
+#include "app/AboutDlg.h"
 #include "app/AppFunctions.h"
+#include "app/CommandLine.h"
+#include "app/HelpWindow.h"
 #include "app/QtMessageBox.h"
 #include "app/SingleInstance.h"
+#include "app/StartupWait.h"
+#include "app/WindowState.h"
+#include "desktop/NormarisIcon.h"
+#include "notes/NoteCommands.h"
+#include "search/SearchCommands.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
 #include "store/Settings.h"
+#include "viewer/Commands.h"
 #include "viewer/MainFrame.h"
 #include "viewer/NormarisView.h"
-
-namespace {
-
-std::string programText(const QString& text)
-{
-    std::string bytes = text.toStdString();
-    Utf8ToAnsi(bytes);
-    return bytes;
-}
-
-std::string formatted(const char* utf8Format, const std::string& argument)
-{
-    const std::string pattern = ansi(utf8Format);
-    std::string out(pattern.size() + argument.size() + 16, '\0');
-    const int n = std::snprintf(out.data(), out.size(), pattern.c_str(), argument.c_str());
-    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return out;
-}
-
-// The first argument that is not a switch names the topic to show.
-std::string requestedTopic(const QStringList& commandLine)
-{
-    for (const QString& argument : commandLine) {
-        if (!argument.startsWith(QLatin1Char('-')))
-            return programText(argument);
-    }
-    return std::string();
-}
-
-}  // namespace
 
 CNormarisApp::CNormarisApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Normaris"));
+    setDesktopFileName(QStringLiteral("normaris"));
+    setWindowIcon(normarisIcon());
     setQuitOnLastWindowClosed(true);
     setMessageBoxFunction(showQtMessageBox);
+    SetHelpViewer(ShowHelpWindow);
     // Qt's own texts (standard buttons, the browser's menu) in German where
     // the system has the translations.
     for (const char* name : {"qtbase_de", "qtwebengine_de"}) {
@@ -77,10 +59,12 @@ bool CNormarisApp::InitInstance(const QStringList& commandLine)
 
 bool CNormarisApp::start(const QStringList& commandLine)
 {
-    // One instance per user; a second start hands over to the first.
+    // One instance per user; a second start hands over to the first,
+    // together with the topic it was asked for.
+    std::string topic = requestedTopic(commandLine);
     if (!m_instance)
         m_instance = std::make_unique<SingleInstance>();
-    switch (m_instance->start()) {
+    switch (m_instance->start(QString::fromStdString(utf8(topic)))) {
     case SingleInstance::Outcome::First:
         break;
     case SingleInstance::Outcome::HandedOver:
@@ -97,7 +81,8 @@ bool CNormarisApp::start(const QStringList& commandLine)
 
     const std::string path = GetModuleDirectory() + "/normaris.dat";
     try {
-        m_database = std::make_unique<ContentDatabase>(path);
+        // A database locked by another program is waited for.
+        RunWithStartupWait([this, &path] { m_database = std::make_unique<ContentDatabase>(path); });
     } catch (const DatabaseException& e) {
         messageBox(e.message(), "Datenbankfehler", BoxIcon::Error, BoxButtons::Ok, nullptr);
         return false;
@@ -117,27 +102,29 @@ bool CNormarisApp::start(const QStringList& commandLine)
     if (!m_frame)
         return false;
     SetMainWindow(m_frame);
-
-    std::string topic = requestedTopic(commandLine);
+    InstallNoteCommands(m_frame);
+    InstallSearchCommands(m_frame);
+    connect(m_instance.get(), &SingleInstance::topicRequested, m_frame, [this](const QString& request) {
+        std::string text = request.toStdString();
+        Utf8ToAnsi(text);
+        showRequestedTopic(m_frame->GetActiveView(), text, m_frame, false);
+    });
+    m_frame->SetCommandHandler(cmd::About, [frame = m_frame.data()] {
+        CAboutDlg about(frame);
+        about.exec();
+    });
     // The size to restore to, and all there is without a window manager.
     if (const QScreen* screen = m_frame->screen()) {
         const QRect area = screen->availableGeometry();
         m_frame->setGeometry(area.adjusted(area.width() / 20, area.height() / 20, -area.width() / 20,
                                            -area.height() / 20));
     }
-    m_frame->showMaximized();
+    ShowMaximizedKept(m_frame);
     CNormarisView* view = m_frame->GetActiveView();
     view->setFocus(Qt::OtherFocusReason);
 
     try {
-        if (topic.empty()) {
-            topic = startTopicId;
-        } else if (!m_database->topicExists(topic)) {
-            messageBox(formatted("Das Thema mit der ID '%s' konnte nicht gefunden werden", topic), "Fehler",
-                       BoxIcon::Error, BoxButtons::Ok, m_frame.data());
-            topic = startTopicId;
-        }
-        view->NavigateToTopic(topic);
+        showRequestedTopic(view, topic, m_frame, true);
     } catch (...) {
         ReportCurrentException();
         return false;

@@ -1,6 +1,10 @@
 #include "app/QtMessageBox.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QWidget>
 
 #include "store/Encoding.h"
@@ -30,6 +34,30 @@ QMessageBox::StandardButtons qtButtons(BoxButtons buttons)
     return QMessageBox::Ok;
 }
 
+// The width a box needs for a title bar that shows the caption in full.
+int captionWidth(const QString& caption)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int button = metrics.height() + 8;
+    return metrics.horizontalAdvance(caption) + 4 * button + 2 * metrics.averageCharWidth();
+}
+
+// Qt sizes a box by its text alone, and a short text left the caption cut
+// short in the title bar, where window managers draw it bold beside an icon
+// and up to three buttons.
+void widenToCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = captionWidth(box.windowTitle()) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 }  // namespace
 
 BoxResult showQtMessageBox(const MessageBoxRequest& request)
@@ -38,6 +66,7 @@ BoxResult showQtMessageBox(const MessageBoxRequest& request)
                     QString::fromUtf8(utf8(request.text)), qtButtons(request.buttons),
                     static_cast<QWidget*>(request.owner));
     box.setTextFormat(Qt::PlainText);
+    widenToCaption(box);
     switch (box.exec()) {
     case QMessageBox::Cancel: return BoxResult::Cancel;
     case QMessageBox::Yes: return BoxResult::Yes;

@@ -1,11 +1,15 @@
 #include "app/SingleInstance.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -14,6 +18,12 @@ const QString instanceName = QStringLiteral("normaris-{E75D8C67-294D-42cb-947B-6
 const QString titlePrefix = QStringLiteral("Normaris -");
 constexpr int connectTimeoutMs = 2000;
 constexpr int answerTimeoutMs = 5000;
+// A request is a topic id or a citation; anything longer is cut before it
+// is sent, and a longer line than the longest request makes is refused.
+constexpr qsizetype maxRequestBytes = 1024;
+constexpr qsizetype maxLineBytes = 3 * maxRequestBytes + 16;
+const QByteArray raiseCommand = QByteArrayLiteral("raise");
+const QByteArray showCommand = QByteArrayLiteral("show ");
 
 QString runtimeFolder()
 {
@@ -38,7 +48,7 @@ QString SingleInstance::defaultLockPath() { return runtimeFolder() + QLatin1Char
 
 QString SingleInstance::defaultServerPath() { return runtimeFolder() + QLatin1Char('/') + instanceName + ".socket"; }
 
-SingleInstance::Outcome SingleInstance::start()
+SingleInstance::Outcome SingleInstance::start(const QString& request)
 {
     if (m_lock)
         return Outcome::First;
@@ -60,7 +70,10 @@ SingleInstance::Outcome SingleInstance::start()
     socket.connectToServer(m_serverPath);
     if (!socket.waitForConnected(connectTimeoutMs))
         return Outcome::NoWindow;
-    socket.write("raise\n");
+    if (request.isEmpty())
+        socket.write(raiseCommand + '\n');
+    else
+        socket.write(showCommand + request.toUtf8().left(maxRequestBytes).toPercentEncoding() + '\n');
     socket.flush();
     QByteArray reply;
     while (!reply.contains('\n') && socket.waitForReadyRead(answerTimeoutMs))
@@ -96,19 +109,62 @@ bool SingleInstance::raiseRunningWindow()
     return false;
 }
 
+bool SingleInstance::peerIsSameUser(qintptr socketDescriptor)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (socketDescriptor < 0 ||
+        ::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        size != sizeof peer)
+        return false;
+    return peer.uid == ::geteuid();
+}
+
 void SingleInstance::answer()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto reply = [socket] {
-            if (!socket->canReadLine())
-                return;
-            socket->readAll();
-            socket->write(raiseRunningWindow() ? "1\n" : "0\n");
-            socket->flush();
-            socket->disconnectFromServer();
-        };
-        connect(socket, &QLocalSocket::readyRead, socket, reply);
-        reply();
+        if (!peerIsSameUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { serve(socket); });
+        serve(socket);
     }
+}
+
+// One line: "raise", or "show " and the percent-encoded request.
+void SingleInstance::serve(QLocalSocket* socket)
+{
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > maxLineBytes)
+            socket->abort();
+        return;
+    }
+    QByteArray line = socket->readLine(maxLineBytes + 1);
+    if (!line.endsWith('\n')) {
+        socket->abort();
+        return;
+    }
+    line.chop(1);
+    QString request;
+    if (line.startsWith(showCommand)) {
+        request = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(showCommand.size())));
+        if (request.isEmpty()) {
+            socket->abort();
+            return;
+        }
+    } else if (line != raiseCommand) {
+        socket->abort();
+        return;
+    }
+    disconnect(socket, &QLocalSocket::readyRead, socket, nullptr);
+    const bool raised = raiseRunningWindow();
+    socket->write(raised ? "1\n" : "0\n");
+    socket->flush();
+    socket->disconnectFromServer();
+    // After the answer: showing the topic may open a box of its own.
+    if (raised && !request.isEmpty())
+        QTimer::singleShot(0, this, [this, request] { emit topicRequested(request); });
 }

@@ -6,11 +6,13 @@
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 class QLockFile;
 
 // Marks the running viewer of this user: a lock file in the runtime folder
 // and a local server on which a later start asks the running one to come to
-// the front.
+// the front and, if it was started with one, to show the topic it names.
+// The server answers only processes of the same user.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +28,9 @@ public:
     SingleInstance(QString lockPath, QString serverPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    Outcome start();
+    // request: what the command line asks to be shown (UTF-8), handed to a
+    // running instance; empty just raises it.
+    Outcome start(const QString& request = QString());
     // Gives up the lock and stops listening.
     void stop();
 
@@ -35,9 +39,18 @@ public:
     // First top-level window titled "Normaris -" (first 10 characters, any
     // case) is brought to the front; false when there is none.
     static bool raiseRunningWindow();
+    // Whether the process at the other end of a local socket runs as this
+    // process's user.
+    static bool peerIsSameUser(qintptr socketDescriptor);
+
+signals:
+    // A second start asked for this to be shown; emitted from the event loop
+    // after its window has come to the front.
+    void topicRequested(const QString& request);
 
 private:
     void answer();
+    void serve(QLocalSocket* socket);
 
     QString m_lockPath;
     QString m_serverPath;

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "app/HelpWindow.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     registerContentSchemes();
+    registerHelpScheme();
+    closeBrowserChannels();
 
     CNormarisApp app(argc, argv);
     int exitCode = 0;

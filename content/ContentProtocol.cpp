@@ -80,17 +80,15 @@ HRESULT CQenPluggableProtocol::Start(const std::string& url, ProtocolSink& sink)
         return INET_E_INVALID_URL;
     } catch (const DataNotFoundException&) {
         m_page.clear();
-        messageBox(url, ansi("Die angeforderten Daten konnten nicht gefunden werden"),
-                   BoxIcon::Warning, BoxButtons::Ok, m_owner);
+        Warn(url, ansi("Die angeforderten Daten konnten nicht gefunden werden"));
         return INET_E_OBJECT_NOT_FOUND;
     } catch (const DatabaseException& e) {
         m_page.clear();
-        messageBox(e.message(), ansi("Fehler bei Datenbankabfrage"), BoxIcon::Warning,
-                   BoxButtons::Ok, m_owner);
+        Warn(e.message(), ansi("Fehler bei Datenbankabfrage"));
         return INET_E_DATA_NOT_AVAILABLE;
     } catch (const CppSQLite3Exception& e) {
         m_page.clear();
-        messageBox(e.message(), "SQL Fehler", BoxIcon::Warning, BoxButtons::Ok, m_owner);
+        Warn(e.message(), "SQL Fehler");
         return INET_E_DATA_NOT_AVAILABLE;
     }
 
@@ -100,6 +98,12 @@ HRESULT CQenPluggableProtocol::Start(const std::string& url, ProtocolSink& sink)
                     m_page.size(), m_page.size());
     sink.ReportResult(S_OK, 0, nullptr);
     return S_OK;
+}
+
+void CQenPluggableProtocol::Warn(const std::string& text, const std::string& caption)
+{
+    if (!m_mayWarn || m_mayWarn())
+        messageBox(text, caption, BoxIcon::Warning, BoxButtons::Ok, m_owner);
 }
 
 HRESULT CQenPluggableProtocol::Read(void* buffer, std::uint32_t size, std::uint32_t* readCount)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "content/PageBuffer.h"
@@ -68,8 +69,15 @@ public:
 
     const PageBuffer& page() const { return m_page; }
 
+    // Asked right before each warning box of Start; false leaves the box
+    // out, the result stays the same.
+    void SetWarningFilter(std::function<bool()> mayWarn) { m_mayWarn = std::move(mayWarn); }
+
 private:
+    void Warn(const std::string& text, const std::string& caption);
+
     ContentDatabase& m_db;
     void* m_owner;
     PageBuffer m_page;
+    std::function<bool()> m_mayWarn;
 };

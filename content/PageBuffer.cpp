@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 PageBuffer::~PageBuffer()
@@ -13,9 +14,10 @@ void PageBuffer::append(const char* data, std::size_t count)
 {
     if (count == 0)
         return;
-    const std::size_t needed = m_size + count;
-    if (needed < m_size)
+    // Room for the rounding below as well, so no size wraps around.
+    if (count > std::numeric_limits<std::size_t>::max() - growBytes - m_size)
         throw std::bad_alloc();
+    const std::size_t needed = m_size + count;
     if (needed > m_capacity) {
         const std::size_t capacity = (needed + growBytes - 1) / growBytes * growBytes;
         char* grown = static_cast<char*>(std::realloc(m_data, capacity));

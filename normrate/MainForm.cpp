@@ -1,6 +1,7 @@
 #include "normrate/MainForm.h"
 
 #include <QCollator>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -40,9 +43,60 @@ QLabel* makeLabel(const QString& text, QWidget* parent, const char* name, int le
     return label;
 }
 
+// The closed list shows its longest item in full within the designed width:
+// where the face standing in for the designed one is wider, the closed list
+// takes a slightly smaller size (the open list keeps the designed one), and
+// only what still does not fit is elided rather than run under the arrow.
+class FittedList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    // Call once the items are in.
+    void fitToItems()
+    {
+        const QFont designed = designFont(15);
+        const int room = textRect().width();
+        const int smallest = (designed.pixelSize() * 8 + 9) / 10;
+        QFont font = designed;
+        for (int size = designed.pixelSize(); size >= smallest; --size) {
+            font.setPixelSize(size);
+            const QFontMetrics metrics(font);
+            int widest = 0;
+            for (int i = 0; i < count(); ++i)
+                widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
+            if (widest <= room)
+                break;
+        }
+        setFont(font);
+        view()->setFont(designed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, textRect().width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+private:
+    // Where the closed list draws its text.
+    QRect textRect() const
+    {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this)
+            .adjusted(1, 0, -1, 0);
+    }
+};
+
 QComboBox* makeList(QWidget* parent, const char* name, int left, int top)
 {
-    auto* list = new QComboBox(parent);
+    auto* list = new FittedList(parent);
     list->setObjectName(QLatin1String(name));
     list->setEditable(false);
     list->setFont(designFont(15));
@@ -180,6 +234,8 @@ void Tmain_form::FormCreate()
     fillSorted(a, kinds);
     fillSorted(b, states);
     fillSorted(c, groups);
+    for (QComboBox* list : {a, b, c})
+        static_cast<FittedList*>(list)->fitToItems();
     paintList(b, QPalette::Base);
     paintList(c, QPalette::Base);
 }

@@ -11,6 +11,7 @@
 
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "store/Inflate.h"
 
 namespace {
 
@@ -38,13 +39,23 @@ constexpr const char* kContentTables[] = {
     "resources",  "topic_categories", "topic_ids", "topic_keywords", "topics",
 };
 
+// Only a regular file counts; opening without blocking, so that a FIFO or a
+// device in its place is refused at once instead of hanging the start.
 bool probeReadable(const std::string& ansiPath)
 {
-    const int fd = ::open(utf8(ansiPath).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(utf8(ansiPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    return true;
+    return regular;
+}
+
+// Another program holding a lock past the busy timeout is not damage.
+bool isLockedOut(const CppSQLite3Exception& e)
+{
+    return e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED;
 }
 
 void fetchBlob(CppSQLite3DB& db, const char* sql, const std::string& id, ByteSink& sink)
@@ -99,7 +110,9 @@ ContentDatabase::ContentDatabase(const std::string& path)
             CppSQLite3Query version = m_content.query("SELECT ver FROM version;");
             if (!version.atEnd())
                 m_dataVersion = version.textValue(0, "");
-        } catch (const CppSQLite3Exception&) {
+        } catch (const CppSQLite3Exception& e) {
+            if (isLockedOut(e))
+                throw DatabaseException(format("Die Datei '%s' ist von einem anderen Programm gesperrt", path));
             throw DatabaseException(format("Die Datei '%s' ist beschädigt", path));
         }
 
@@ -129,11 +142,14 @@ std::unique_ptr<char[]> ContentDatabase::inflateRow(const CppSQLite3Query& query
         throw DatabaseException(ansi("Ungültiges Argument"));
     int compressedLength = 0;
     const unsigned char* compressed = query.blobValue(0, compressedLength);
-    const int stored = query.intValue(1, 0);
-    const std::size_t capacity = stored > 0 ? static_cast<std::size_t>(stored) : 0;
+    // Checked before anything is allocated: the file may say anything.
+    const long long stored = query.int64Value(1, 0);
+    if (!plausibleInflatedLength(stored, static_cast<std::size_t>(compressedLength)))
+        throw DatabaseException(ansi("Länge stimmt nicht überein"));
+    const std::size_t capacity = static_cast<std::size_t>(stored);
     // One byte more than needed, so an empty topic still has a buffer.
     std::unique_ptr<char[]> buffer(new char[capacity + 1]);
-    length = stored;
+    length = static_cast<int>(stored);
     uLongf produced = capacity;
     const int rc = uncompress(reinterpret_cast<Bytef*>(buffer.get()), &produced, compressed,
                               static_cast<uLong>(compressedLength));
@@ -224,18 +240,35 @@ void ContentDatabase::openUserStore()
     }
 
     m_userStorePath = folder + "/" + userFileName;
+    const auto cannotOpen = [this] {
+        return DatabaseException(
+            format("Kann Datei '%s' (Benutzerdefinierte Einstellungen) nicht erstellen/öffnen", m_userStorePath));
+    };
+    // A FIFO or device there would block or take writes that go nowhere.
+    struct stat info {};
+    if (::stat(utf8(m_userStorePath).c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw cannotOpen();
     try {
         m_user.open(m_userStorePath.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     } catch (const CppSQLite3Exception&) {
-        throw DatabaseException(
-            format("Kann Datei '%s' (Benutzerdefinierte Einstellungen) nicht erstellen/öffnen", m_userStorePath));
+        throw cannotOpen();
     }
     try {
+        // What the user saved must outlive a crash or a power cut, and the file
+        // must stay readable by the Windows version: a rollback journal (WAL
+        // changes the file format), synced up to the unlink that commits.
+        m_user.execute("PRAGMA synchronous=EXTRA;");
+        m_user.execute("PRAGMA journal_mode=DELETE;");
         m_user.query("CREATE TABLE IF NOT EXISTS ann(topic_textID VARCHAR(20), comment TEXT, PRIMARY KEY(topic_textID));");
         m_user.query(
             "CREATE TABLE IF NOT EXISTS bookmarks(topic_textID VARCHAR(20), title VARCHAR(100), "
             "PRIMARY KEY(topic_textID));");
-    } catch (const CppSQLite3Exception&) {
+    } catch (const CppSQLite3Exception& e) {
+        // Held by another program: the file is fine and must not look damaged.
+        if (isLockedOut(e))
+            throw DatabaseException(format(
+                "Die Datei '%s' (Benutzerdefinierte Einstellungen) ist von einem anderen Programm gesperrt",
+                m_userStorePath));
         throw DatabaseException(format(
             "Die Tabellen für die Lesezeichen und Anmerkungen in der Datei\n   %s\nkonnten nicht angelegt werden. "
             "Die Datei ist womöglich beschädigt.",

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "store/CppSQLite3.h"
+#include "store/IntString.h"
 
 // Receives decompressed bytes (the protocol's page buffer, a string, ...).
 class ByteSink {
@@ -65,9 +67,29 @@ public:
 
     // Print-group lookup of page assembly (store/PrintGroup.cpp).
     void writePrintGroup(const std::string& textId, ByteSink& out, const std::string& separator);
+    // Whether the print groups of the topic hold more than one member (pairs
+    // counted, so a topic alone in two groups counts twice).
+    bool printGroupHasSeveral(const std::string& textId);
+    // Title (program text) of the first member of the topic's print groups,
+    // the regulation's own page; empty when there is none.
+    std::string printGroupTitle(const std::string& textId);
     // Neighbours in the contents tree (store/Navigation.cpp).
     void fetchNavigation(const std::string& textId, std::string& parent, std::string& next,
                          std::string& previous);
+
+    // Search (store/Search.cpp). Expressions are program text; the queries
+    // yield (topicID, topic_title) rows, both NULL for a fulltext row without
+    // a topic.
+    CppSQLite3Query fullTextQuery(const std::string& expression);
+    CppSQLite3Query fullTextTermsQuery(const std::vector<std::string>& terms, int modeCode, bool anyWord);
+    // Keywords compare as stored (program text): the row index for typedText.
+    int countKeywordsUpTo(const std::string& typedText);
+    // Fills the rows from..to-1 that the cache lacks.
+    void loadKeywordRange(KeywordCache& cache, int from, int to);
+    void listKeywordTopics(int keywordId, CIntStringList& list);
+    void listCategories(const std::string& type, CIntStringList& list);
+    void listCategoryTopics(int categoryId, CIntStringList& list);
+    void listCategoryTypeTopics(const std::string& type, CIntStringList& list);
 
     CppSQLite3DB& contentConnection() { return m_content; }
     CppSQLite3DB& userConnection() { return m_user; }
@@ -79,6 +101,9 @@ private:
     CppSQLite3DB m_user;
     std::string m_dataVersion;
     std::string m_userStorePath;
+    // For countKeywordsUpTo: the number of keywords and the middle one.
+    int m_keywordTotal = -1;
+    std::string m_middleKeyword;
 };
 
 // Folder that holds the user's data folder "Normaris": $XDG_DATA_HOME, else

@@ -1,6 +1,7 @@
 #include "store/CppSQLite3.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -211,6 +212,13 @@ int CppSQLite3Query::intValue(const char* name, int defaultValue) const
     return intValue(columnIndex(name), defaultValue);
 }
 
+long long CppSQLite3Query::int64Value(int index, long long defaultValue) const
+{
+    if (columnType(index) == SQLITE_NULL)
+        return defaultValue;
+    return sqlite3_column_int64(m_stmt, index);
+}
+
 const unsigned char* CppSQLite3Query::blobValue(int index, int& length) const
 {
     requireStatement();
@@ -336,7 +344,13 @@ void CppSQLite3Statement::finalize()
 
 // --------------------------------------------------------------- connection
 
-CppSQLite3DB::CppSQLite3DB() = default;
+namespace {
+std::atomic<int> defaultBusyTimeout{60000};
+}  // namespace
+
+CppSQLite3DB::CppSQLite3DB() : m_busyTimeout(defaultBusyTimeout.load()) {}
+
+void CppSQLite3DB::setDefaultBusyTimeout(int milliseconds) { defaultBusyTimeout.store(milliseconds); }
 
 CppSQLite3DB::~CppSQLite3DB() { close(); }
 
@@ -447,6 +461,10 @@ void releaseAtExit() { releaseCachedStatements(); }
 
 CppSQLite3Statement& CachedStatement::begin(CppSQLite3DB& db)
 {
+    // Compiled for another connection (a second database open at the same
+    // time, as in tests and benchmarks): never run it on the wrong file.
+    if (m_compiled && m_statement.connection() != db.handle())
+        release();
     if (!m_compiled) {
         m_compiled = true;
         try {

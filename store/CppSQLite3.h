@@ -45,6 +45,8 @@ public:
     const char* textValue(const char* name, const char* defaultValue = "") const;
     int intValue(int index, int defaultValue = 0) const;
     int intValue(const char* name, int defaultValue = 0) const;
+    // The full 64-bit value; intValue keeps only the low 32 bits.
+    long long int64Value(int index, long long defaultValue = 0) const;
     const unsigned char* blobValue(int index, int& length) const;
 
     void finalize();
@@ -80,6 +82,7 @@ public:
     void finalize();
 
     bool isCompiled() const { return m_stmt != nullptr; }
+    sqlite3* connection() const { return m_db; }
 
 private:
     void requireConnection() const;
@@ -108,6 +111,10 @@ public:
     CppSQLite3Statement prepare(const char* sql);
 
     sqlite3* handle() const { return m_db; }
+
+    // How long the connections of objects made from now on wait on a locked
+    // file, in milliseconds (60000 unless changed); tests shorten it.
+    static void setDefaultBusyTimeout(int milliseconds);
 
 private:
     void requireOpen() const;

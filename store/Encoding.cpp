@@ -1,6 +1,7 @@
 #include "store/Encoding.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -25,7 +26,7 @@ char toAnsi(char32_t cp)
 
 // Decodes one UTF-8 sequence at text[i]; advances i. Malformed input yields
 // U+FFFD for one byte.
-char32_t decodeUtf8(const std::string& text, std::size_t& i)
+char32_t decodeUtf8(const char* text, std::size_t size, std::size_t& i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b0 = byte(i);
@@ -40,7 +41,7 @@ char32_t decodeUtf8(const std::string& text, std::size_t& i)
     else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; min = 0x800; }
     else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; min = 0x10000; }
     else { ++i; return 0xFFFD; }
-    if (i + extra >= text.size()) {
+    if (i + extra >= size) {
         ++i;
         return 0xFFFD;
     }
@@ -61,6 +62,8 @@ char32_t decodeUtf8(const std::string& text, std::size_t& i)
 }
 
 }  // namespace
+
+char32_t ansiCodePoint(unsigned char byte) { return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte; }
 
 void appendUtf8(std::string& out, char32_t cp)
 {
@@ -91,12 +94,45 @@ void AnsiToUtf8(std::string& text)
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80)
             out += c;
-        else if (b < 0xA0)
-            appendUtf8(out, kHigh[b - 0x80]);
         else
-            appendUtf8(out, b);
+            appendUtf8(out, ansiCodePoint(b));
     }
     text.swap(out);
+}
+
+void appendUtf8AsAnsi(std::string& out, const char* text, std::size_t length)
+{
+    // Written in place: the result is never longer than the UTF-8 text.
+    const std::size_t start = out.size();
+    out.resize(start + length);
+    char* const first = out.data() + start;
+    char* to = first;
+    for (std::size_t i = 0; i < length;) {
+        // ASCII is copied as it is, eight bytes tested at a time.
+        std::size_t ascii = i;
+        for (std::uint64_t word; ascii + 8 <= length; ascii += 8) {
+            std::memcpy(&word, text + ascii, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+        }
+        while (ascii < length && static_cast<unsigned char>(text[ascii]) < 0x80)
+            ++ascii;
+        std::memcpy(to, text + i, ascii - i);
+        to += ascii - i;
+        i = ascii;
+        if (i >= length)
+            break;
+        // Latin-1 letters and signs (ä, ß, §) are one byte in Windows-1252.
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < length ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((lead == 0xC3 || (lead == 0xC2 && next >= 0xA0)) && (next & 0xC0) == 0x80) {
+            *to++ = static_cast<char>(((lead & 0x03) << 6) | (next & 0x3F));
+            i += 2;
+        } else {
+            *to++ = toAnsi(decodeUtf8(text, length, i));
+        }
+    }
+    out.resize(start + static_cast<std::size_t>(to - first));
 }
 
 void Utf8ToAnsi(std::string& text)
@@ -104,9 +140,7 @@ void Utf8ToAnsi(std::string& text)
     if (text.empty())
         return;
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();)
-        out += toAnsi(decodeUtf8(text, i));
+    appendUtf8AsAnsi(out, text.data(), text.size());
     text.swap(out);
 }
 

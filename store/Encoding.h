@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Program texts, dialog contents and file paths are Windows-1252 ("ANSI");
@@ -7,6 +8,12 @@
 // Characters Windows-1252 lacks become '?', as do malformed UTF-8 sequences.
 void AnsiToUtf8(std::string& text);
 void Utf8ToAnsi(std::string& text);
+
+// Appends UTF-8 text converted as Utf8ToAnsi converts it.
+void appendUtf8AsAnsi(std::string& out, const char* text, std::size_t length);
+
+// The Unicode code point of one Windows-1252 byte.
+char32_t ansiCodePoint(unsigned char byte);
 
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, char32_t codePoint);

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "store/ContentDatabase.h"
+#include "store/Encoding.h"
 #include "store/Exceptions.h"
 
 void ContentDatabase::writePrintGroup(const std::string& textId, ByteSink& out,
@@ -24,4 +25,32 @@ void ContentDatabase::writePrintGroup(const std::string& textId, ByteSink& out,
         out.append(bytes.get(), static_cast<std::size_t>(length));
         out.append(separator.data(), separator.size());
     }
+}
+
+bool ContentDatabase::printGroupHasSeveral(const std::string& textId)
+{
+    CppSQLite3Statement statement = m_content.prepare(
+        "SELECT COUNT(*) FROM printgroup AS g1"
+        " JOIN topic_ids AS i ON i.topicID = g1.topicID"
+        " JOIN printgroup AS g2 ON g2.printgroup = g1.printgroup"
+        " WHERE i.topic_textID = ?;");
+    statement.bindText(1, textId);
+    CppSQLite3Query query = statement.query();
+    return !query.atEnd() && query.intValue(0) > 1;
+}
+
+std::string ContentDatabase::printGroupTitle(const std::string& textId)
+{
+    CppSQLite3Statement statement = m_content.prepare(
+        "SELECT t.topic_title FROM printgroup AS g1"
+        " JOIN topic_ids AS i ON i.topicID = g1.topicID"
+        " JOIN printgroup AS g2 ON g2.printgroup = g1.printgroup"
+        " JOIN topics AS t ON t.topicID = g2.topicID"
+        " WHERE i.topic_textID = ?"
+        " ORDER BY g2.topicID LIMIT 1;");
+    statement.bindText(1, textId);
+    CppSQLite3Query query = statement.query();
+    std::string title = query.atEnd() ? std::string() : query.textValue(0);
+    Utf8ToAnsi(title);
+    return title;
 }

@@ -42,10 +42,13 @@ std::string sizeText(std::uintmax_t bytes) {
 
 int buildCommand(int argc, char** argv) {
     std::string source, output, pdf;
+    WriterOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--pdf" && i + 1 < argc)
             pdf = argv[++i];
+        else if (arg == "--fts3")
+            options.fulltextForm = FulltextForm::Fts3;
         else if (source.empty())
             source = arg;
         else if (output.empty())
@@ -54,11 +57,11 @@ int buildCommand(int argc, char** argv) {
             source.clear(), i = argc;
     }
     if (source.empty() || output.empty()) {
-        std::cerr << "Aufruf: normaris-build build QUELLORDNER AUSGABE.dat [--pdf PDF-ORDNER]\n";
+        std::cerr << "Aufruf: normaris-build build QUELLORDNER AUSGABE.dat [--pdf PDF-ORDNER] [--fts3]\n"
+                     "  --fts3: Volltexttabelle als FTS3 mit einer Kopie aller Wörter (sonst FTS4 nur mit dem Index)\n";
         return 2;
     }
     Progress progress;
-    WriterOptions options;
     options.pdfFolder = pdf;
     options.progress = reportProgress;
     options.progressContext = &progress;
@@ -78,6 +81,13 @@ int buildCommand(int argc, char** argv) {
             std::cerr << p.format() << '\n';
         std::cerr << e.problems().size() << (e.problems().size() == 1 ? " Fehler" : " Fehler")
                   << "; es wurde nichts geschrieben.\n";
+        return 1;
+    } catch (const std::exception& e) {
+        // Anything else (the file system, memory): the writer has removed
+        // what it staged on the way out.
+        if (progress.pending)
+            std::fputc('\n', stderr);
+        std::cerr << output << ": Der Bau ist fehlgeschlagen: " << e.what() << "\nEs wurde nichts geschrieben.\n";
         return 1;
     }
 }

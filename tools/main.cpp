@@ -1,5 +1,7 @@
 // normaris-build: makes and checks content databases ("normaris.dat").
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +12,9 @@
 #endif
 #ifdef NORMARIS_HAVE_PAGE
 #include "content/PageCommand.h"
+#endif
+#ifdef NORMARIS_HAVE_SEARCH
+#include "search/SearchCommand.h"
 #endif
 
 namespace {
@@ -32,6 +37,9 @@ const Subcommand subcommands[] = {
 #ifdef NORMARIS_HAVE_PAGE
     {"page", pageCommand, "page BIBLIOTHEK.dat ID ...      Seite eines Themas ausgeben"},
 #endif
+#ifdef NORMARIS_HAVE_SEARCH
+    {"search", searchCommand, "search BIBLIOTHEK.dat ... TEXT  im Volltext suchen"},
+#endif
 };
 
 int usage() {
@@ -44,6 +52,10 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The builder writes from two threads at once (the tables and the
+    // full-text index); SQLite's allocation statistics would put every
+    // allocation of both behind one lock. Only possible before SQLite starts.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     if (argc < 2)
         return usage();
     for (const Subcommand& command : subcommands)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QWebEngineFindTextResult>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 CFindBar::CFindBar(QWebEngineView* view, QWidget* parent)
@@ -52,6 +53,8 @@ CFindBar::CFindBar(QWebEngineView* view, QWidget* parent)
     connect(m_previous, &QToolButton::clicked, this, [this] { find(true); });
     connect(m_next, &QToolButton::clicked, this, [this] { find(false); });
     connect(closeButton, &QToolButton::clicked, this, &CFindBar::close);
+    // A new page starts unmarked; the count belongs to the page it was made on.
+    connect(m_view, &QWebEngineView::loadStarted, this, &CFindBar::clearMarks);
     hide();
 }
 
@@ -66,14 +69,26 @@ void CFindBar::open()
 
 void CFindBar::close()
 {
+    clearMarks();
+    // The page takes the keyboard before the field goes: a field hidden with
+    // the focus hands it on as if by Tab, and the page then jumps to its
+    // first link.
+    if (isAncestorOf(QApplication::focusWidget()))
+        m_view->setFocus(Qt::OtherFocusReason);
+    hide();
+}
+
+void CFindBar::clearMarks()
+{
     m_view->findText(QString());
+    // Ending a search leaves its active match selected.
+    if (m_searched)
+        m_view->page()->runJavaScript(QStringLiteral("window.getSelection().removeAllRanges();"),
+                                      QWebEngineScript::ApplicationWorld);
+    m_searched = false;
     m_matches = 0;
     m_active = 0;
     m_count->clear();
-    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
-    hide();
-    if (hadFocus)
-        m_view->setFocus(Qt::OtherFocusReason);
 }
 
 QString CFindBar::matchText() const { return m_count->text(); }
@@ -98,13 +113,11 @@ void CFindBar::find(bool backward)
 {
     const QString text = m_field->text();
     if (text.isEmpty()) {
-        m_view->findText(QString());
-        m_matches = 0;
-        m_active = 0;
-        m_count->clear();
+        clearMarks();
         emit searched();
         return;
     }
+    m_searched = true;
     QPointer<CFindBar> self(this);
     m_view->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
                      [self](const QWebEngineFindTextResult& result) {

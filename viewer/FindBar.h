@@ -33,6 +33,7 @@ protected:
 
 private:
     void find(bool backward);
+    void clearMarks();
     void showResult(const QWebEngineFindTextResult& result);
 
     QWebEngineView* m_view;
@@ -42,4 +43,5 @@ private:
     QLabel* m_count;
     int m_matches = 0;
     int m_active = 0;
+    bool m_searched = false;  // a search has run since the marks were last cleared
 };

@@ -13,6 +13,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "app/AppFunctions.h"
@@ -25,6 +26,7 @@
 #include "viewer/NormarisDoc.h"
 #include "viewer/NormarisView.h"
 #include "viewer/NormarisWebPage.h"
+#include "viewer/Printing.h"
 
 namespace {
 
@@ -171,6 +173,7 @@ CMainFrame::CMainFrame()
     connect(find, &QShortcut::activated, this, [this] { OnCommand(cmd::FindOnPage); });
 
     connect(m_view, &CNormarisView::navigationStateChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(m_document, &CNormarisDoc::bookmarksChanged, this, &CMainFrame::RebuildBookmarkMenu);
     UpdateCommandUI();
 }
 
@@ -206,6 +209,8 @@ void CMainFrame::registerCommands()
         messageBox(m_document->m_currentTopic, "Aktuelle Topic-ID", BoxIcon::Information, BoxButtons::Ok, view);
     });
     SetCommandHandler(cmd::Help, [view] { OpenHelp(view, std::string()); });
+    SetCommandHandler(cmd::Print, [view] { OnPrintCommand(*view); });
+    SetCommandHandler(cmd::FilePrint, [view] { view->PrintCurrentPage(); });
     SetCommandHandler(cmd::Calculator, [this] { startCalculator(); });
     SetCommandHandler(cmd::ViewToolbar, [this] { m_toolBar->setVisible(!m_toolBar->isVisible()); });
 }
@@ -359,6 +364,32 @@ void CMainFrame::createToolBar()
         if (m_toolbarToggle)
             m_toolbarToggle->setChecked(visible);
     });
+}
+
+void CMainFrame::RebuildBookmarkMenu()
+{
+    // The fixed part: "Hinzufügen...", "Löschen..." and a separator.
+    constexpr qsizetype fixedItems = 3;
+    const QList<QAction*> items = m_bookmarkMenu->actions();
+    for (qsizetype i = items.size() - 1; i >= fixedItems; --i) {
+        m_bookmarkMenu->removeAction(items[i]);
+        delete items[i];
+    }
+    const std::vector<BookmarkItem>& bookmarks = m_document->m_bookmarks;
+    // Ids beyond the reserved range belong to other commands.
+    const std::size_t count =
+        std::min(bookmarks.size(), static_cast<std::size_t>(cmd::LastBookmark - cmd::FirstBookmark + 1));
+    for (std::size_t i = 0; i < count; ++i) {
+        const int id = cmd::FirstBookmark + static_cast<int>(i);
+        m_bookmarkMenu->addAction(commandAction(QString::fromUtf8(utf8(bookmarks[i].title)), id, m_bookmarkMenu));
+    }
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_bookmarkMenu)
+        RebuildBookmarkMenu();
 }
 
 QMenu* CMainFrame::createPopupMenu()

@@ -51,12 +51,17 @@ public:
     void OnCommand(int id);
     // Brings menu items, keys and buttons in line with the commands' states.
     void UpdateCommandUI();
+    // Puts one entry per bookmark of the document after the fixed items of
+    // "&Lesezeichen", command 32000 + its index; runs whenever the window
+    // becomes active and when the document's bookmarks change.
+    void RebuildBookmarkMenu();
 
     // Id of the command behind a menu action, key action or toolbar button; 0 for none.
     static int commandIdOf(const QObject* item);
 
 protected:
     QMenu* createPopupMenu() override;
+    void changeEvent(QEvent* event) override;
 
 private:
     CMainFrame();

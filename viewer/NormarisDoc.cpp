@@ -3,6 +3,7 @@
 #include "app/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/Exceptions.h"
+#include "store/MessageBox.h"
 
 CNormarisDoc::CNormarisDoc(QObject* parent) : QObject(parent) {}
 
@@ -17,4 +18,17 @@ void CNormarisDoc::SetCurrentTopic(const std::string& textId)
     }
     m_currentTopic = textId;
     emit currentTopicChanged();
+}
+
+void CNormarisDoc::ReloadBookmarks()
+{
+    m_bookmarks.clear();
+    try {
+        for (CppSQLite3Query query = GetDatabase().listBookmarks(); !query.atEnd(); query.next())
+            m_bookmarks.push_back(BookmarkItem{query.textValue(0, ""), query.textValue(1, "")});
+    } catch (const CppSQLite3Exception&) {
+        messageBox("Fehler beim Laden der Lesezeichen", "Lesezeichen", BoxIcon::Warning, BoxButtons::Ok,
+                   GetMainWindowHandle());
+    }
+    emit bookmarksChanged();
 }

@@ -3,6 +3,13 @@
 #include <QObject>
 
 #include <string>
+#include <vector>
+
+// A bookmarked topic and the title the user gave it (program text).
+struct BookmarkItem {
+    std::string textId;
+    std::string title;
+};
 
 // The one document: which topic is shown and its neighbours in the contents
 // tree, for Up, Previous and Next.
@@ -16,11 +23,19 @@ public:
     // leave the current topic as it was.
     void SetCurrentTopic(const std::string& textId);
 
+    // Rereads m_bookmarks from the user database, in title order. A read
+    // error is shown in a box and keeps the entries read before it.
+    void ReloadBookmarks();
+
     std::string m_currentTopic;
     std::string m_parentTopic;
     std::string m_previousTopic;
     std::string m_nextTopic;
 
+    // The bookmark menu is built from this copy, never from the table.
+    std::vector<BookmarkItem> m_bookmarks;
+
 signals:
     void currentTopicChanged();
+    void bookmarksChanged();
 };

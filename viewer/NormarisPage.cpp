@@ -10,6 +10,7 @@
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "viewer/NormarisWebPage.h"
+#include "viewer/ScriptText.h"
 
 namespace {
 
@@ -17,20 +18,11 @@ const char* const sourceName = ".\\NormarisPage";
 
 QString toQString(const std::string& programText) { return QString::fromUtf8(utf8(programText)); }
 
-// A JavaScript literal of a string, safe to embed in a script.
-QString literal(const QString& text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
+QString literal(const QString& text) { return scriptLiteral(text); }
 
 const QString& highlightScript()
 {
-    static const QString script = [] {
-        QFile file(QStringLiteral(":/normaris/viewer/highlight.js"));
-        file.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(file.readAll()).trimmed();
-    }();
+    static const QString script = scriptResource(QStringLiteral(":/normaris/viewer/highlight.js"));
     return script;
 }
 

@@ -49,6 +49,13 @@ std::string withoutFragment(const std::string& url)
     return hash == std::string::npos ? url : url.substr(0, hash);
 }
 
+std::string writtenAddress(const QUrl& url)
+{
+    std::string bytes = url.toDisplayString().toStdString();
+    Utf8ToAnsi(bytes);
+    return bytes;
+}
+
 std::string navigationErrorText(const std::string& url, int statusCode)
 {
     char code[96];
@@ -65,12 +72,22 @@ std::string navigationErrorText(const std::string& url, int statusCode)
 
 }  // namespace
 
+std::string LoadFailureText(const std::string& url, int netError)
+{
+    return navigationErrorText(url, navigationStatus(netError));
+}
+
 CNormarisView::CNormarisView(CNormarisDoc* document, QWebEngineProfile* profile, QWidget* parent)
     : QWebEngineView(parent), m_document(document), m_page(new CNormarisWebPage(profile, this))
 {
     setPage(m_page);
     m_page->setNavigationScreen([this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
         return OnBeforeNavigate2(url, type, isMainFrame);
+    });
+    m_page->setInvalidLinkHandler([this](const QString& href) {
+        // Shown as the link would have been followed, %00 and all (ASCII).
+        const QUrl base = contentQUrl(GetLocationURL());
+        RefuseAddress(base.resolved(QUrl(href, QUrl::TolerantMode)).toString(QUrl::FullyEncoded).toStdString());
     });
     connect(m_page, &QWebEnginePage::loadingChanged, this, &CNormarisView::OnLoadingChanged);
     connect(m_page, &QWebEnginePage::selectionChanged, this, &CNormarisView::navigationStateChanged);
@@ -215,10 +232,15 @@ bool CNormarisView::OnBeforeNavigate2(const QUrl& url, QWebEnginePage::Navigatio
         }
         return true;
     } catch (const InvalidUrlException& e) {
-        const std::string shown = e.url();
-        Later([this, shown] { messageBox(shown, ansi("Ungültige Adresse"), BoxIcon::Error, BoxButtons::Ok, this); });
+        // The refused address as the page wrote it, not the parser's reading.
+        RefuseAddress(e.url() == text ? writtenAddress(url) : e.url());
         return false;
     }
+}
+
+void CNormarisView::RefuseAddress(const std::string& urlText)
+{
+    Later([this, urlText] { messageBox(urlText, ansi("Ungültige Adresse"), BoxIcon::Error, BoxButtons::Ok, this); });
 }
 
 void CNormarisView::OpenPdf(const std::string& name)

@@ -22,6 +22,10 @@ struct CHistoryEntry {
     int focusIndex = 0;  // element position of the link; 0: none
 };
 
+// Text of the box for a page the browser could not load (netError: the
+// browser's error code).
+std::string LoadFailureText(const std::string& url, int netError);
+
 // The embedded browser that shows one normaris:// page at a time, screens
 // every navigation and keeps its own history of the pages left.
 class CNormarisView : public QWebEngineView {
@@ -64,6 +68,12 @@ public:
     const std::deque<CHistoryEntry>& history() const { return m_history; }
     const std::deque<std::string>& pendingHighlightTerms() const { return m_highlightTerms; }
 
+    // Printing (viewer/Printing.cpp). The whole regulation throws
+    // DataNotFoundException when the current topic's print group holds one
+    // topic or none.
+    void PrintCurrentPage();
+    void PrintWholeRegulation();
+
     // A print job is under way (set and cleared by printing).
     bool m_printing = false;
 
@@ -88,6 +98,7 @@ private:
     void Navigate(const std::string& urlText);
     void ContinueAfterLoad(unsigned serial, const std::string& topic, int step);
     void EndAfterLoad(const std::string& topic, bool completed);
+    void RefuseAddress(const std::string& urlText);
     void OpenPdf(const std::string& name);
     void RunProgram(const std::string& name);
     void Later(std::function<void()> action);

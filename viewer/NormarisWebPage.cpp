@@ -10,6 +10,7 @@
 namespace {
 
 const QString focusReportPrefix = QStringLiteral("\u0001normaris-focus:");
+const QString invalidLinkPrefix = QStringLiteral("\u0001normaris-invalid-link:");
 
 QString resourceText(const QString& path)
 {
@@ -63,6 +64,11 @@ void CNormarisWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel le
         const int value = message.mid(focusReportPrefix.size()).toInt(&ok);
         if (ok)
             m_activeLinkIndex = value;
+        return;
+    }
+    if (message.startsWith(invalidLinkPrefix)) {
+        if (m_invalidLink)
+            m_invalidLink(message.mid(invalidLinkPrefix.size()));
         return;
     }
     QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceId);

@@ -17,6 +17,12 @@ public:
     explicit CNormarisWebPage(QWebEngineProfile* profile, QObject* parent = nullptr);
 
     void setNavigationScreen(NavigationScreen screen) { m_screen = std::move(screen); }
+    // Called with the href of a link the browser cannot parse, which the
+    // page did not follow.
+    void setInvalidLinkHandler(std::function<void(const QString& href)> handler)
+    {
+        m_invalidLink = std::move(handler);
+    }
 
     // Element position of the focused link, -1 while the focus is in a
     // frame, 0 otherwise: as last reported by the page.
@@ -29,5 +35,6 @@ protected:
 
 private:
     NavigationScreen m_screen;
+    std::function<void(const QString&)> m_invalidLink;
     int m_activeLinkIndex = 0;
 };

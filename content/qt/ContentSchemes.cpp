@@ -6,20 +6,49 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWidget>
 
+#include <utility>
+
 #include "content/ContentProtocol.h"
+#include "content/ContentUrl.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
+#include "store/Exceptions.h"
 
 namespace {
 
 const QByteArray contentScheme = QByteArrayLiteral("normaris");
 const QByteArray resourceScheme = QByteArrayLiteral("res");
 const QString resourceRoot = QStringLiteral(":/normaris/res");
+
+const char chromiumFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+// The switches of closeBrowserChannels, and what the variable held before.
+const QByteArray closedChannels = QByteArrayLiteral(
+    " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
+    " --disable-blink-features=WebTransport"
+    " --disable-quic"
+    " --host-resolver-rules=\"MAP * ~NOTFOUND\"");
+bool flagsToRestore = false;
+bool hadFlags = false;
+QByteArray previousFlags;
+
+// The browser reads the variable once, when it starts; companion programs
+// and documents opened later get the environment as it was.
+void restoreChromiumFlags()
+{
+    if (!flagsToRestore)
+        return;
+    flagsToRestore = false;
+    if (hadFlags)
+        qputenv(chromiumFlagsVariable, previousFlags);
+    else
+        qunsetenv(chromiumFlagsVariable);
+}
 
 // Start reports everything at once; only the MIME type is needed afterwards.
 class JobSink : public ProtocolSink {
@@ -71,6 +100,17 @@ void registerContentSchemes()
         scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
         QWebEngineUrlScheme::registerScheme(scheme);
     }
+}
+
+void closeBrowserChannels()
+{
+    if (flagsToRestore)
+        return;
+    hadFlags = qEnvironmentVariableIsSet(chromiumFlagsVariable);
+    previousFlags = qgetenv(chromiumFlagsVariable);
+    flagsToRestore = true;
+    // Later switches win, so a user's own flags cannot reopen these.
+    qputenv(chromiumFlagsVariable, previousFlags + closedChannels);
 }
 
 std::string contentUrlText(const QUrl& url)
@@ -141,6 +181,15 @@ void ContentSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     // give the request up and delete the job.
     QPointer<QWebEngineUrlRequestJob> alive(job);
     CQenPluggableProtocol protocol(*db, owner());
+    bool image = false;
+    try {
+        image = CContentUrl(url).GetKind() == UrlKind::Image;
+    } catch (const InvalidUrlException&) {
+    }
+    if (image) {
+        // Claimed before the box shows: its event loop serves the next images.
+        protocol.SetWarningFilter([this] { return !std::exchange(m_imageWarned, true); });
+    }
     JobSink sink;
     HRESULT result = S_OK;
     try {
@@ -214,8 +263,12 @@ void LocalOnlyInterceptor::allowScheme(const QString& scheme)
 
 void LocalOnlyInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
-    if (!isAllowed(info.requestUrl()))
+    if (!isAllowed(info.requestUrl())) {
         info.block(true);
+        return;
+    }
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        emit pageLoadRequested();
 }
 
 ContentSchemes::ContentSchemes(QWebEngineProfile* profile, DatabaseProvider database)
@@ -227,6 +280,13 @@ ContentSchemes::ContentSchemes(QWebEngineProfile* profile, DatabaseProvider data
     profile->installUrlSchemeHandler(contentScheme, m_content);
     profile->installUrlSchemeHandler(resourceScheme, m_resources);
     profile->setUrlRequestInterceptor(m_interceptor);
+    connect(m_interceptor, &LocalOnlyInterceptor::pageLoadRequested, m_content, &ContentSchemeHandler::beginPageLoad);
+    // Neither is seen by the interceptor; the switches close them as well.
+    QWebEngineSettings* settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    // The profile has started the browser, which has read its switches.
+    restoreChromiumFlags();
 }
 
 ContentSchemes* installContentSchemes(QWebEngineProfile* profile, DatabaseProvider database)

@@ -29,6 +29,14 @@ class QWebEngineProfile;
 // Must run before the QApplication is constructed, once per process.
 void registerContentSchemes();
 
+// Closes the browser's channels that no request interceptor sees: WebRTC
+// (no UDP, no ICE candidates of its own), WebTransport and QUIC, and every
+// host name or address resolved inside the browser (TURN over TCP, DNS
+// prefetch, preconnect). Must run before the browser starts, that is before
+// the first QWebEngineProfile; the process keeps the setting for good.
+// Programs started later do not inherit it (see installContentSchemes).
+void closeBrowserChannels();
+
 // The 8-bit URL text (Windows-1252) that CContentUrl parses, from a URL as
 // Qt WebEngine reports it: scheme and host as given, path and query decoded
 // from percent-encoding, so the id arrives exactly as stored. A fragment is
@@ -56,12 +64,18 @@ public:
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
+    // A page starts loading: its first failing image gets the warning box
+    // again. The images after it that fail in the same load stay silent,
+    // so a page with many missing pictures shows one box, not one each.
+    void beginPageLoad() { m_imageWarned = false; }
+
 private:
     QWidget* owner() const;
 
     DatabaseProvider m_database;
     QPointer<QWidget> m_owner;
     OwnerProvider m_ownerProvider;
+    bool m_imageWarned = false;
 };
 
 // Serves res://normaris.exe/<name> from the program's built-in resources
@@ -85,6 +99,10 @@ public:
     bool isAllowed(const QUrl& url) const;
     // Lets a further program-internal scheme through (e.g. the help viewer's).
     void allowScheme(const QString& scheme);
+
+signals:
+    // A top-level page load is on its way.
+    void pageLoadRequested();
 
 private:
     QSet<QString> m_allowed{QStringLiteral("normaris"), QStringLiteral("res"), QStringLiteral("data"),

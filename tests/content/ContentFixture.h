@@ -61,10 +61,12 @@ inline void exec(const std::string& path, const char* sql)
 //   7 d'Art  "Apostroph"
 // gamma is also added to "vo" afterwards (the builder gives a topic one
 // group), so it is a member of two groups.
-inline void buildLibrary(const std::string& path)
+inline void buildLibrary(const std::string& path,
+                         normaris::build::FulltextForm form = normaris::build::FulltextForm::Contentless)
 {
     using namespace normaris::build;
     FixtureLibrary lib;
+    lib.options.fulltextForm = form;
     lib.topics.push_back(fixtureTopic("zeta", "Zeta", "<p>Zeta-Text</p>"));
     lib.topics.back().printGroup = "vo";
     lib.topics.push_back(fixtureTopic("alpha", "Alpha <&> %s", "<h1>Alpha</h1>\n<p>\xC3\xBC</p>"));
@@ -97,8 +99,8 @@ inline const std::string& libraryPath()
 }
 
 // A copy of the library broken on purpose: pic.png's stored length is one
-// byte too long, and printgroup lost its group column, so the print-group
-// query no longer compiles.
+// byte too long, big.bin says -1 for a blob that inflates to nothing, and printgroup lost
+// its group column, so the print-group query no longer compiles.
 inline const std::string& brokenLibraryPath()
 {
     static normaris::test::TempDir dir;
@@ -106,6 +108,7 @@ inline const std::string& brokenLibraryPath()
         const std::string p = dir.file("broken.dat");
         buildLibrary(p);
         exec(p, "UPDATE images SET length = length + 1 WHERE imageID = 'pic.png';");
+        exec(p, "UPDATE resources SET length = -1, resource = x'789c030000000001' WHERE resourceID = 'big.bin';");
         exec(p, "ALTER TABLE printgroup RENAME COLUMN printgroup TO grp;");
         return p;
     }();

@@ -4,12 +4,19 @@
 #include <QApplication>
 #include <QFile>
 #include <QSignalSpy>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -53,30 +60,7 @@ QUrl topicUrl(const char* utf8Id)
     return contentQUrl(MakeTopicUrl(ansi(utf8Id)).GetText());
 }
 
-}  // namespace
-
-class ContentSchemesTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void urlTextRoundTrip();
-    void topicPageLoadsWithEverything();
-    void idsAsStoredLoad();
-    void missingTopicFailsWithWarning();
-    void outsideRequestsReachNothing();
-
-private:
-    void buildLibrary();
-
-    std::unique_ptr<normaris::test::TempDir> m_dir;
-    std::unique_ptr<ContentDatabase> m_db;
-    std::unique_ptr<QWebEngineProfile> m_profile;
-    ContentSchemes* m_schemes = nullptr;
-};
-
-void ContentSchemesTest::buildLibrary()
+void buildLibrary(const std::string& path)
 {
     using namespace normaris::build;
     FixtureLibrary lib;
@@ -93,16 +77,150 @@ void ContentSchemesTest::buildLibrary()
     lib.resources.push_back({"common.js", "var commonLoaded = true; function resize() {} function resetResize() {}"});
     lib.resources.push_back({"ehlpdhtm.js", "var ehelpLoaded = true; function hideAll() {}"});
     lib.standardResources = false;
-    const std::string path = m_dir->file("normaris.dat");
     buildFixtureLibrary(lib, path);
     // The builder refuses blanks in ids; existing libraries may hold them.
     contentfixture::exec(path, "UPDATE topic_ids SET topic_textID = 'mit Blank' WHERE topic_textID = 'blank';");
 }
 
+// A TCP and a UDP listener on 127.0.0.1 that count what reaches them.
+struct Listeners {
+    bool listen()
+    {
+        QObject::connect(&tcp, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = tcp.nextPendingConnection()) {
+                ++connections;
+                socket->close();
+                socket->deleteLater();
+            }
+        });
+        QObject::connect(&udp, &QUdpSocket::readyRead, [this] {
+            while (udp.hasPendingDatagrams()) {
+                udp.receiveDatagram();
+                ++datagrams;
+            }
+        });
+        return tcp.listen(QHostAddress::LocalHost) && udp.bind(QHostAddress::LocalHost, 0);
+    }
+    QTcpServer tcp;
+    QUdpSocket udp;
+    int connections = 0;
+    int datagrams = 0;
+};
+
+// A page script that tries every way out it can think of, towards both
+// listeners. What a request can report ends in window.probe as "blocked" or
+// "loaded"; WebRTC and WebTransport only count at the listeners.
+QString hostileProbe(const Listeners& listeners, const QString& localFile)
+{
+    return QStringLiteral(R"(
+        window.probe = {};
+        (function() {
+            var host = '127.0.0.1:%1', udp = '127.0.0.1:%2';
+            function note(name, value) { window.probe[name] = value; }
+            function xhr(name, url) {
+                try {
+                    var r = new XMLHttpRequest();
+                    r.onload = function() { note(name, 'loaded'); };
+                    r.onerror = function() { note(name, 'blocked'); };
+                    r.open('GET', url);
+                    r.send();
+                } catch (e) { note(name, 'blocked'); }
+            }
+            function image(name, url) {
+                var i = new Image();
+                i.onload = function() { note(name, 'loaded'); };
+                i.onerror = function() { note(name, 'blocked'); };
+                i.src = url;
+            }
+            xhr('xhr-http', 'http://' + host + '/x');
+            xhr('xhr-https', 'https://' + host + '/x');
+            xhr('xhr-file', 'file://%3');
+            image('img-http', 'http://' + host + '/x.png');
+            image('img-file', 'file://%3');
+            try {
+                fetch('http://' + host + '/f').then(function() { note('fetch-http', 'loaded'); },
+                                                   function() { note('fetch-http', 'blocked'); });
+            } catch (e) { note('fetch-http', 'blocked'); }
+            try {
+                var ws = new WebSocket('ws://' + host + '/w');
+                ws.onopen = function() { note('ws', 'loaded'); };
+                ws.onerror = function() { note('ws', 'blocked'); };
+            } catch (e) { note('ws', 'blocked'); }
+            try {
+                var es = new EventSource('http://' + host + '/events');
+                es.onopen = function() { note('eventsource', 'loaded'); };
+                es.onerror = function() { note('eventsource', 'blocked'); es.close(); };
+            } catch (e) { note('eventsource', 'blocked'); }
+            var f = document.createElement('iframe');
+            f.src = 'http://' + host + '/frame';
+            document.body.appendChild(f);
+            navigator.sendBeacon && navigator.sendBeacon('http://' + host + '/b', 'x');
+            ['preconnect', 'dns-prefetch', 'prefetch', 'preload'].forEach(function(rel) {
+                var l = document.createElement('link');
+                l.rel = rel;
+                l.as = 'fetch';
+                l.href = 'http://' + host + '/' + rel;
+                document.head.appendChild(l);
+            });
+            // QUIC datagrams, which no request interceptor sees.
+            try { new WebTransport('https://' + udp + '/t').ready.catch(function() {}); } catch (e) {}
+            // STUN over UDP and TURN over TCP towards servers the page names.
+            try {
+                var pc = new RTCPeerConnection({iceServers: [{urls: 'stun:' + udp},
+                    {urls: 'turn:' + host + '?transport=tcp', username: 'u', credential: 'c'}]});
+                pc.createDataChannel('x');
+                pc.createOffer().then(function(o) { return pc.setLocalDescription(o); }).catch(function() {});
+            } catch (e) {}
+            // Connectivity checks towards candidates the page hands in.
+            try {
+                var a = new RTCPeerConnection(), b = new RTCPeerConnection();
+                a.createDataChannel('y');
+                a.createOffer().then(function(o) { return a.setLocalDescription(o); })
+                    .then(function() { return b.setRemoteDescription(a.localDescription); })
+                    .then(function() { return b.createAnswer(); })
+                    .then(function(answer) { return b.setLocalDescription(answer); })
+                    .then(function() { return a.setRemoteDescription(b.localDescription); })
+                    .then(function() {
+                        var ports = udp.split(':')[1], tcpPort = host.split(':')[1];
+                        a.addIceCandidate({candidate: 'candidate:1 1 udp 2122260223 127.0.0.1 ' + ports +
+                                           ' typ host generation 0', sdpMid: '0', sdpMLineIndex: 0});
+                        a.addIceCandidate({candidate: 'candidate:2 1 tcp 1518280447 127.0.0.1 ' + tcpPort +
+                                           ' typ host tcptype passive generation 0', sdpMid: '0', sdpMLineIndex: 0});
+                    }).catch(function() {});
+            } catch (e) {}
+        })();
+        true;
+    )")
+        .arg(listeners.tcp.serverPort())
+        .arg(listeners.udp.localPort())
+        .arg(localFile);
+}
+
+}  // namespace
+
+class ContentSchemesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void urlTextRoundTrip();
+    void topicPageLoadsWithEverything();
+    void idsAsStoredLoad();
+    void missingTopicFailsWithWarning();
+    void outsideRequestsReachNothing();
+
+private:
+    std::unique_ptr<normaris::test::TempDir> m_dir;
+    std::unique_ptr<ContentDatabase> m_db;
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    ContentSchemes* m_schemes = nullptr;
+};
+
 void ContentSchemesTest::initTestCase()
 {
     m_dir = std::make_unique<normaris::test::TempDir>();
-    buildLibrary();
+    buildLibrary(m_dir->file("normaris.dat"));
     m_db = std::make_unique<ContentDatabase>(m_dir->file("normaris.dat"));
     m_profile = std::make_unique<QWebEngineProfile>();
     m_schemes = installContentSchemes(m_profile.get(), *m_db);
@@ -202,16 +320,8 @@ void ContentSchemesTest::missingTopicFailsWithWarning()
 
 void ContentSchemesTest::outsideRequestsReachNothing()
 {
-    QTcpServer listener;
-    QVERIFY(listener.listen(QHostAddress::LocalHost));
-    int connections = 0;
-    connect(&listener, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket* socket = listener.nextPendingConnection()) {
-            ++connections;
-            socket->close();
-            socket->deleteLater();
-        }
-    });
+    Listeners listeners;
+    QVERIFY(listeners.listen());
     const QString fileImage = QString::fromStdString(m_dir->file("probe.png"));
     {
         QFile file(fileImage);
@@ -219,62 +329,20 @@ void ContentSchemesTest::outsideRequestsReachNothing()
         const std::string png = contentfixture::tinyPng();
         file.write(png.data(), static_cast<qint64>(png.size()));
     }
-    const QString port = QString::number(listener.serverPort());
-    // Every attempt ends in "blocked" or "loaded"; results collect in probe.
-    const QString probe = QStringLiteral(R"(
-        window.probe = {};
-        (function() {
-            var host = '127.0.0.1:%1';
-            function note(name, value) { window.probe[name] = value; }
-            function xhr(name, url) {
-                try {
-                    var r = new XMLHttpRequest();
-                    r.onload = function() { note(name, 'loaded'); };
-                    r.onerror = function() { note(name, 'blocked'); };
-                    r.open('GET', url);
-                    r.send();
-                } catch (e) { note(name, 'blocked'); }
-            }
-            function image(name, url) {
-                var i = new Image();
-                i.onload = function() { note(name, 'loaded'); };
-                i.onerror = function() { note(name, 'blocked'); };
-                i.src = url;
-            }
-            xhr('xhr-http', 'http://' + host + '/x');
-            xhr('xhr-https', 'https://' + host + '/x');
-            xhr('xhr-file', 'file://%2');
-            image('img-http', 'http://' + host + '/x.png');
-            image('img-file', 'file://%2');
-            try {
-                fetch('http://' + host + '/f').then(function() { note('fetch-http', 'loaded'); },
-                                                   function() { note('fetch-http', 'blocked'); });
-            } catch (e) { note('fetch-http', 'blocked'); }
-            try {
-                var ws = new WebSocket('ws://' + host + '/w');
-                ws.onopen = function() { note('ws', 'loaded'); };
-                ws.onerror = function() { note('ws', 'blocked'); };
-            } catch (e) { note('ws', 'blocked'); }
-            var f = document.createElement('iframe');
-            f.src = 'http://' + host + '/frame';
-            document.body.appendChild(f);
-            navigator.sendBeacon && navigator.sendBeacon('http://' + host + '/b', 'x');
-        })();
-        true;
-    )").arg(port, fileImage);
-    const QString settled = QStringLiteral("Object.keys(window.probe || {}).length");
 
     QWebEnginePage page(m_profile.get());
     bool ok = false;
     QVERIFY(load(page, topicUrl("alpha"), &ok));
     QVERIFY(ok);
-    QVERIFY(evaluate(page, probe).toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, settled).toInt(), 7, 10000);
-    QTest::qWait(500);  // stragglers: the frame, the beacon
+    QVERIFY(evaluate(page, hostileProbe(listeners, fileImage)).toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("Object.keys(window.probe || {}).length")).toInt(), 8,
+                              10000);
+    QTest::qWait(1500);  // stragglers: the frame, the beacon, ICE, WebTransport
     const QVariantMap results = evaluate(page, QStringLiteral("window.probe")).toMap();
     for (auto it = results.cbegin(); it != results.cend(); ++it)
-        QVERIFY2(it.value().toString() == QLatin1String("blocked"), qPrintable(it.key()));
-    QCOMPARE(connections, 0);
+        QVERIFY2(it.value().toString() == QLatin1String("blocked"), qPrintable(it.key() + ": " + it.value().toString()));
+    QCOMPARE(listeners.connections, 0);
+    QCOMPARE(listeners.datagrams, 0);
     // A page that runs its own request to a normaris URL still gets it.
     QCOMPARE(evaluate(page, QStringLiteral("(function(){ var r = new XMLHttpRequest();"
                                            " r.open('GET', 'normaris://res/common.css', false); r.send();"
@@ -282,23 +350,55 @@ void ContentSchemesTest::outsideRequestsReachNothing()
                  .toString(),
              QStringLiteral(":root { --common: 2; }"));
 
-    // The same probe without the guard does reach the listener, so the count
-    // above means something.
-    QWebEngineProfile unguarded;
-    ContentSchemes* schemes = installContentSchemes(&unguarded, *m_db);
-    unguarded.setUrlRequestInterceptor(nullptr);
-    Q_UNUSED(schemes);
-    QWebEnginePage open(&unguarded);
-    QVERIFY(load(open, topicUrl("alpha"), &ok));
-    QVERIFY(ok);
-    QVERIFY(evaluate(open, probe).toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(connections > 0, 10000);
+    // The same probe in a browser with its channels open and no guard does
+    // reach both listeners, so the zeros above mean something. It runs as a
+    // program started from here, which also shows that programs the viewer
+    // starts do not inherit the closed channels.
+    QProcess open;
+    open.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-channels")});
+    QVERIFY(open.waitForFinished(60000));
+    const QString report = QString::fromUtf8(open.readAllStandardOutput()).trimmed();
+    const QRegularExpressionMatch counts =
+        QRegularExpression(QStringLiteral("tcp=(\\d+) udp=(\\d+)")).match(report);
+    QVERIFY2(counts.hasMatch(), qPrintable(report + QString::fromUtf8(open.readAllStandardError().right(2000))));
+    QVERIFY2(counts.captured(1).toInt() > 0, qPrintable(report));
+    QVERIFY2(counts.captured(2).toInt() > 0, qPrintable(report));
+}
+
+// The control run of outsideRequestsReachNothing, in a process of its own.
+int runWithOpenChannels(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    normaris::test::TempDir dir;
+    buildLibrary(dir.file("normaris.dat"));
+    ContentDatabase db(dir.file("normaris.dat"));
+    QWebEngineProfile profile;
+    installContentSchemes(&profile, db);
+    profile.setUrlRequestInterceptor(nullptr);
+    Listeners listeners;
+    if (!listeners.listen())
+        return 2;
+    QWebEnginePage page(&profile);
+    bool ok = false;
+    if (!load(page, topicUrl("alpha"), &ok) || !ok)
+        return 3;
+    evaluate(page, hostileProbe(listeners, QString::fromStdString(dir.file("none.png"))));
+    // Reports what arrived, whether both counts grew or the time ran out.
+    static_cast<void>(QTest::qWaitFor([&] { return listeners.connections > 0 && listeners.datagrams > 0; }, 15000));
+    std::printf("tcp=%d udp=%d\n", listeners.connections, listeners.datagrams);
+    std::fflush(stdout);
+    return 0;
 }
 
 int main(int argc, char** argv)
 {
     normaris::test::isolateHome();
     registerContentSchemes();
+    if (argc > 1 && std::strcmp(argv[1], "--open-channels") == 0) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return runWithOpenChannels(argc, argv);
+    }
+    closeBrowserChannels();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ContentSchemesTest test;

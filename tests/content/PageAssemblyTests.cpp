@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <new>
 #include <string>
 
 #include "content/PageAssembly.h"
@@ -160,6 +162,31 @@ TEST_F(PageAssembly, FailuresKeepWhatWasWritten)
     }
 }
 
+// Libraries of other publishers keep the FTS3 table beside the topics; the
+// pages come out the same from either form.
+TEST(PageAssemblyForms, SamePagesFromEitherFullTextTable)
+{
+    for (normaris::build::FulltextForm form : normaris::build::fulltextForms) {
+        SCOPED_TRACE(normaris::build::fulltextFormName(form));
+        normaris::test::TempDir dir;
+        const std::string path = dir.file("normaris.dat");
+        contentfixture::buildLibrary(path, form);
+        ContentDatabase db(path);
+        std::string topic, popup, printAll, picture;
+        StringSink topicSink(topic), popupSink(popup), printAllSink(printAll), pictureSink(picture);
+        WriteTopicPage(db, "alpha", topicSink);
+        WritePopupPage(db, "alpha", popupSink);
+        WritePrintAllPage(db, "alpha", printAllSink);
+        db.fetchImage("pic.png", pictureSink);
+        EXPECT_EQ(topic, topicHead("Alpha <&> %s") + alphaHtml + "</body></html>");
+        EXPECT_EQ(popup, popupHead + alphaHtml + "</body></html>");
+        EXPECT_EQ(printAll, printAllHead + "<p>Zeta-Text</p>" + sep + alphaHtml + sep + "<p>Gamma</p>" + sep +
+                                "</body></html>\n");
+        EXPECT_EQ(picture, contentfixture::tinyPng());
+        EXPECT_EQ(db.topicTitle("\xDC" "bung"), "\xDC" "bung");
+    }
+}
+
 TEST(PageBufferTest, GrowsInSteps)
 {
     PageBuffer buffer;
@@ -177,6 +204,20 @@ TEST(PageBufferTest, GrowsInSteps)
     EXPECT_EQ(text.substr(0, 1), "x");
     EXPECT_EQ(text.substr(16384, 1), "z");
     EXPECT_EQ(text.back(), 'w');
+}
+
+// A count that would wrap the size arithmetic is refused, nothing copied.
+TEST(PageBufferTest, RefusesCountsThatWrap)
+{
+    PageBuffer buffer;
+    buffer.append("abc", 3);
+    const char byte = 'x';
+    for (std::size_t count : {std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max() - 3,
+                              std::numeric_limits<std::size_t>::max() - PageBuffer::growBytes}) {
+        EXPECT_THROW(buffer.append(&byte, count), std::bad_alloc);
+        EXPECT_EQ(buffer.str(), "abc");
+        EXPECT_EQ(buffer.capacity(), PageBuffer::growBytes);
+    }
 }
 
 }  // namespace

@@ -189,6 +189,8 @@ TEST_F(Protocol, FailuresReportNothingAndWarn)
         {db, "normaris://res/none.css", INET_E_OBJECT_NOT_FOUND, true, "normaris://res/none.css", notFound},
         {broken, "normaris://images/pic.png", INET_E_DATA_NOT_AVAILABLE, true, ansi("Länge stimmt nicht überein"),
          "Fehler bei Datenbankabfrage"},
+        {broken, "normaris://res/big.bin", INET_E_DATA_NOT_AVAILABLE, true, ansi("Länge stimmt nicht überein"),
+         "Fehler bei Datenbankabfrage"},
         {broken, "normaris://pall/alpha", INET_E_DATA_NOT_AVAILABLE, true, "SQLITE_ERROR[1]: ", "SQL Fehler"},
     };
     for (const Case& c : cases) {

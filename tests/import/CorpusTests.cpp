@@ -163,3 +163,34 @@ TEST(Corpus, UmlautKeywordsSortByWindows1252Bytes) {
     EXPECT_GT(firstUmlaut, lastAscii);
     EXPECT_EQ(keywords[static_cast<std::size_t>(firstUmlaut)].find("\xC3"), std::string::npos) << "stored as UTF-8";
 }
+
+// What a reader searching the statutes expects to find, and what not.
+TEST(Corpus, FullTextFindsWhatAReaderExpects) {
+    REQUIRE_CORPUS();
+    auto found = [](const std::string& expression, const std::string& id) {
+        return column("SELECT 1 FROM fulltext AS f JOIN topic_ids AS i ON i.topicID = f.rowid WHERE fulltext MATCH '" +
+                      expression + "' AND i.topic_textID = '" + id + "'")
+                   .size() == 1;
+    };
+    struct Row {
+        const char* expression;
+        const char* id;
+        bool found;
+    };
+    const Row rows[] = {
+        {"content:Druckger\xC3\xA4te", "gsgv_14_2016", true},           // 14. ProdSV, the pressure-equipment ordinance
+        {"content:DRUCKGER\xC3\x84TE", "betrsichv_2015.p18", true},
+        {"content:Gef\xC3\xA4hrdungsbeurteilung", "betrsichv_2015.p3", true},
+        {"content:Gef\xC3\xA4hrdungsbeurteilung", "arbschg.p6", true},
+        {"\"\xC3\xBC" "berwachungsbed\xC3\xBCrftige Anlagen\"", "ueanlg", true},
+        {"\"\xC3\xBC" "berwachungsbed\xC3\xBCrftige Anlagen\"", "betrsichv_2015.p16", true},
+        {"rev:gnuf\xC3\xBCrp*", "betrsichv_2015.p16", true},             // Wiederkehrende Prüfung
+        {"content:BetrSichV", "betrsichv_2015", true},
+        {"content:BetrSichV", "betrsichv_2015.p16", false},              // only in the page's header line
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(found(row.expression, row.id), row.found) << row.expression << " in " << row.id;
+    EXPECT_EQ(column("SELECT COUNT(*) FROM fulltext WHERE fulltext MATCH 'content:druckgerate'"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(column("PRAGMA freelist_count"), std::vector<std::string>{"0"});
+}

@@ -173,6 +173,8 @@ TEST(Designation, KeysAndTitles) {
             EXPECT_EQ(d.rest, c.rest) << c.title;
         }
     }
+    // A zero byte where the number stands is no Roman numeral.
+    EXPECT_EQ(parseDesignation(std::string_view("Abschnitt \0 - Titel", 19)).key, "");
     EXPECT_TRUE(parseDesignation("Abschnitt 3").structural);
     EXPECT_FALSE(parseDesignation("Abschnitt 3 - Titel").structural);
     EXPECT_EQ(citationKey(CitedKind::Paragraph, "18a"), "p18a");

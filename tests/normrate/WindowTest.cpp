@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <vector>
 
@@ -161,6 +163,31 @@ private slots:
             QVERIFY(!list(name)->isEditable());
         }
         QCOMPARE(verdict(), QString());
+    }
+
+    void closedListsShowTheirLongestItem()
+    {
+        const int designed = designFont(15).pixelSize();
+        for (const char* name : {"a", "b", "c"}) {
+            QComboBox* box = list(name);
+            QCOMPARE(box->width(), scaled(238));
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = false;
+            option.frame = box->hasFrame();
+            // Where the closed list draws its text.
+            const QRect field =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            for (const QString& item : itemsOf(box)) {
+                const int width = box->fontMetrics().horizontalAdvance(item);
+                QVERIFY2(width <= field.width() - 2,
+                         qPrintable(QStringLiteral("%1: %2 > %3").arg(item).arg(width).arg(field.width() - 2)));
+            }
+            // Only a little smaller than designed, and only when closed.
+            QVERIFY(box->font().pixelSize() <= designed);
+            QVERIFY(box->font().pixelSize() * 10 >= designed * 8);
+            QCOMPARE(box->view()->font().pixelSize(), designed);
+        }
     }
 
     void sizeLabelFollowsEquipment()

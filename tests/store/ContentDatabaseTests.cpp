@@ -170,6 +170,69 @@ TEST_F(ContentLookups, ImagesAndResources)
     EXPECT_THROW(db.fetchResource("' OR '1'='1", sink), DataNotFoundException);
 }
 
+// A stored length is untrusted: one the blob cannot inflate to is a length
+// mismatch wherever it is read, before anything is allocated or copied.
+TEST_F(ContentDb, ImplausibleStoredLengthsAreMismatches)
+{
+    const std::string nothing = fixture::deflate("");
+    const std::string abc = fixture::deflate("abc");
+    const struct {
+        long long length;
+        const std::string& blob;
+    } cases[] = {
+        {-1, nothing},
+        {-2147483648LL, nothing},
+        {2147483648LL, nothing},            // 2^31: negative as a 32-bit int
+        {(1LL << 32), nothing},             // reads as 0 in 32 bits
+        {(1LL << 32) + 3, abc},             // reads as 3 in 32 bits
+        {(1LL << 40), abc},
+        {9223372036854775807LL, nothing},
+        {static_cast<long long>(abc.size()) * 1032 + 1, abc},  // more than deflate can expand to
+    };
+    const std::string path = library();
+    {
+        fixture::Db db(path);
+        int row = 0;
+        for (const auto& c : cases) {
+            const std::string id = "x" + std::to_string(++row);
+            db.blobRow(("INSERT INTO topics VALUES(" + std::to_string(row) + ", ?2, ?3, ?1)").c_str(), id, c.blob,
+                       c.length);
+            db.insert(("INSERT INTO topic_ids VALUES(" + std::to_string(row) + ", ?)").c_str(), {id});
+            db.insert(("INSERT INTO printgroup VALUES(" + std::to_string(row) + ", " + std::to_string(row) + ")").c_str(),
+                      {});
+            db.blobRow("INSERT INTO images VALUES(?1, ?2, ?3)", id, c.blob, c.length);
+            db.blobRow("INSERT INTO resources VALUES(?1, ?2, ?3)", id, c.blob, c.length);
+        }
+        // The bound does not refuse what deflate really produces.
+        db.blobRow("INSERT INTO images VALUES(?1, ?2, ?3)", "zeros", fixture::deflate(std::string(10 << 20, '\0')),
+                   10 << 20);
+    }
+    ContentDatabase db(path);
+    const auto failure = [](auto&& lookup) {
+        try {
+            lookup();
+        } catch (const DatabaseException& e) {
+            return utf8(e.message());
+        }
+        return std::string("no exception");
+    };
+    for (std::size_t i = 1; i <= std::size(cases); ++i) {
+        const std::string id = "x" + std::to_string(i);
+        SCOPED_TRACE(cases[i - 1].length);
+        std::string html, title, bytes;
+        StringSink sink(bytes);
+        EXPECT_EQ(failure([&] { db.fetchTopic(id, html, title); }), "Länge stimmt nicht überein");
+        EXPECT_EQ(failure([&] { db.fetchImage(id, sink); }), "Länge stimmt nicht überein");
+        EXPECT_EQ(failure([&] { db.fetchResource(id, sink); }), "Länge stimmt nicht überein");
+        EXPECT_EQ(failure([&] { db.writePrintGroup(id, sink, "|"); }), "Länge stimmt nicht überein");
+        EXPECT_EQ(bytes, "");
+    }
+    std::string zeros;
+    StringSink sink(zeros);
+    db.fetchImage("zeros", sink);
+    EXPECT_EQ(zeros.size(), std::size_t(10) << 20);
+}
+
 TEST_F(ContentLookups, InflateRowNeedsTwoColumns)
 {
     ContentDatabase db(dir.file("normaris.dat"));
@@ -241,3 +304,31 @@ TEST_F(ContentDb, UserStoreFailures)
 }
 
 }  // namespace
+
+TEST_F(ContentDb, PrintGroupsCountPairsAndNameTheirFirstPage)
+{
+    {
+        fixture::Db db(library());
+        db.version("1");
+        for (int id = 1; id <= 7; ++id)
+            db.topic(id, "t" + std::to_string(id), "Titel " + std::to_string(id) + " \xC3\xBC", "<p/>");
+        // 10: t1, t2, t5. 20 and 21: t3 alone. 30: t4 and a member without topic. 40: t5 alone. 50: t6 alone.
+        db.exec("INSERT INTO printgroup VALUES(10, 1), (10, 2), (20, 3), (21, 3), (30, 4), (10, 5), (40, 5), (50, 6)");
+        // A member without a topic row still counts.
+        db.exec("INSERT INTO printgroup VALUES(30, 99)");
+    }
+    ContentDatabase db(dir.file("normaris.dat"));
+    const std::pair<const char*, bool> cases[] = {
+        {"t1", true},  {"t2", true}, {"t3", true},        // alone in two groups: two pairs
+        {"t4", true},                                      // with a member that has no topic
+        {"t5", true},  {"t6", false},                       // alone in its only group
+        {"t7", false}, {"unbekannt", false},                // in no group
+        {"t1' OR '1'='1", false},
+    };
+    for (const auto& [id, several] : cases)
+        EXPECT_EQ(db.printGroupHasSeveral(id), several) << id;
+
+    EXPECT_EQ(db.printGroupTitle("t2"), "Titel 1 \xFC");  // program text
+    EXPECT_EQ(db.printGroupTitle("t3"), "Titel 3 \xFC");
+    EXPECT_EQ(db.printGroupTitle("t7"), "");
+}

@@ -95,6 +95,17 @@ public:
         step(st);
     }
 
+    // sql with ?1 a text id, ?2 a blob and ?3 a 64-bit length.
+    void blobRow(const char* sql, const std::string& id, const std::string& blob, long long length)
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 3, length);
+        step(st);
+    }
+
     void insert(const char* sql, std::initializer_list<std::string> values)
     {
         sqlite3_stmt* st = nullptr;

@@ -62,9 +62,15 @@ TEST_F(Check, FindsDamagedBlobs)
         sql.exec("UPDATE topics SET length = length + 1 WHERE topicID = 2");
         sql.exec("UPDATE images SET image = X'789C0000' WHERE imageID = 'logo.gif'");
         sql.exec("UPDATE resources SET length = length - 1 WHERE resourceID = 'nsa.css'");
+        // Lengths no blob can inflate to, one of them 2^40.
+        sql.exec("UPDATE resources SET length = 1099511627776 WHERE resourceID = 'common.css'");
+        sql.exec("UPDATE resources SET length = -1 WHERE resourceID = 'common.js'");
     }
     CheckResult r = checkLibrary(library);
-    ASSERT_EQ(r.problems.size(), 3u) << joined(r);
+    ASSERT_EQ(r.problems.size(), 5u) << joined(r);
+    EXPECT_NE(joined(r).find("Ressource \"common.css\": die gespeicherte Länge 1099511627776 kann zu "),
+              std::string::npos);
+    EXPECT_NE(joined(r).find("Ressource \"common.js\": die gespeicherte Länge -1 kann zu "), std::string::npos);
     EXPECT_NE(joined(r).find("Bild \"logo.gif\": die Daten lassen sich nicht entpacken"), std::string::npos);
     EXPECT_NE(joined(r).find("Ressource \"nsa.css\": die Daten lassen sich nicht entpacken"), std::string::npos);
     EXPECT_NE(joined(r).find("Thema \"dgv\": entpackt 31 Bytes statt der gespeicherten Länge 32"), std::string::npos);

@@ -50,6 +50,13 @@ TEST(FullTextWords, TagsEntitiesAndReversal)
               "Gesetzestext Zwei Wörter hier ß x unbekannt");
     EXPECT_EQ(fulltextContent("\xC2\xA7\xC2\xA0" "3 \xE2\x80\x9E" "Druck\xE2\x80\x9C, 5\xC2\xB2"), "3 Druck 5\xC2\xB2");
     EXPECT_EQ(reverseWords("Stra\xC3\x9F" "e \xC3\x9C" "bung"), "e\xC3\x9F" "artS gnub\xC3\x9C");
+    // The page's header line is left out, however it ends.
+    EXPECT_EQ(fulltextContent("<div id=\"nsr\"><p class=\"x kopfzeile\"><a href=\"a\">Inhalt</a> \xE2\x80\xBA "
+                              "<span>Teil</span></p><h1>Titel</h1></div>"),
+              "Titel");
+    EXPECT_EQ(fulltextContent("<p class=\"kopfzeile\">Kopf<div>Text</div><p class=\"kopfzeilen\">mehr</p>"),
+              "Text mehr");
+    EXPECT_EQ(fulltextContent("<div class=\"kopfzeile\"><div>innen</div>noch</div>danach"), "danach");
 }
 
 TEST(LinkTargets, AsTheViewerResolvesThem)
@@ -70,6 +77,13 @@ TEST(LinkTargets, AsTheViewerResolvesThem)
         {"PDFHandbuch", TargetKind::Pdf, "Handbuch"},
         {"executenormrate", TargetKind::Execute, "normrate"},
         {"executeANNOTATE", TargetKind::Execute, "ANNOTATE"},
+        {"execute../normrate", TargetKind::Invalid, ""},
+        {"executesub/normrate", TargetKind::Invalid, ""},
+        {"executesub%5Cnormrate", TargetKind::Invalid, ""},
+        {"pdf..%2FMerkblatt", TargetKind::Invalid, ""},
+        {"normaris://topic/pdfa/b", TargetKind::Invalid, ""},
+        {"a%00b", TargetKind::Invalid, ""},
+        {"normaris://images/a%00.png", TargetKind::Invalid, ""},
         {"normaris://images/a.png", TargetKind::Image, "a.png"},
         {"normaris://res/common.css", TargetKind::Resource, "common.css"},
         {"normaris://res/common.css?v=2", TargetKind::Invalid, ""},

@@ -4,12 +4,17 @@
 #include <sqlite3.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -50,6 +55,43 @@ void execute(const std::string& path, const char* sql)
     QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
+}
+
+// Another program's write lock on a database file, until released.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path)
+    {
+        if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK || sqlite3_exec(m_db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("cannot lock %s", path.c_str());
+    }
+    ~FileLock() { release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    void release()
+    {
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// The text of the start-up's wait window while it is shown, else empty.
+QString startupWaitShown()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("startupWait") && widget->isVisible()) {
+            const auto* label = widget->findChild<QLabel*>();
+            return label ? label->text() : QStringLiteral("?");
+        }
+    }
+    return QString();
 }
 
 bool anyWindowVisible()
@@ -162,6 +204,70 @@ private slots:
         QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Normaris"));
         QCOMPARE(boxes.boxes[0].icon, BoxIcon::Warning);
         QVERIFY(!app()->database());
+    }
+
+    void lockedDatabaseIsWaitedFor_data()
+    {
+        QTest::addColumn<bool>("userStore");
+        QTest::addColumn<bool>("released");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("content database, released") << false << true << "";
+        // A file that is only locked is not called damaged: the user might delete it.
+        QTest::newRow("content database, locked throughout")
+            << false << false << "Die Datei '%1' ist von einem anderen Programm gesperrt";
+        QTest::newRow("user database, locked throughout")
+            << true << false
+            << "Die Datei '%1' (Benutzerdefinierte Einstellungen) ist von einem anderen Programm gesperrt";
+    }
+
+    void lockedDatabaseIsWaitedFor()
+    {
+        QFETCH(bool, userStore);
+        QFETCH(bool, released);
+        QFETCH(QString, message);
+        buildLibrary(m_dir.file("normaris.dat"));
+        const QString userFolder = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Normaris");
+        QVERIFY(QDir().mkpath(userFolder));
+        const std::string locked =
+            userStore ? (userFolder + QStringLiteral("/prefs.dat")).toStdString() : m_dir.file("normaris.dat");
+        // Long enough to be seen waiting, short enough for a test.
+        CppSQLite3DB::setDefaultBusyTimeout(2500);
+        FileLock lock(locked);
+
+        QString waitText;
+        bool busyCursor = false;
+        QTimer::singleShot(1200, [&] {
+            waitText = startupWaitShown();
+            busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            if (released)
+                lock.release();
+        });
+        BoxRecorder boxes;
+        // The wait is over before a box is shown.
+        QString waitAtBox;
+        const MessageBoxFunction record = setMessageBoxFunction(nullptr);
+        setMessageBoxFunction([&](const MessageBoxRequest& request) {
+            waitAtBox = startupWaitShown();
+            return record(request);
+        });
+        const bool started = app()->InitInstance({});
+        CppSQLite3DB::setDefaultBusyTimeout(60000);
+
+        QCOMPARE(waitText, text("Normaris wird gestartet …"));
+        QVERIFY(busyCursor);
+        QVERIFY(startupWaitShown().isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(started, released);
+        if (released) {
+            QVERIFY(boxes.boxes.empty());
+            QVERIFY(waitForTopic(app()->mainFrame()->GetActiveView(), "start"));
+            return;
+        }
+        QCOMPARE(boxes.boxes.size(), 1u);
+        QCOMPARE(boxes.boxes[0].text, message.arg(QString::fromStdString(locked)));
+        QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Datenbankfehler"));
+        QVERIFY(waitAtBox.isEmpty());
+        QVERIFY(!anyWindowVisible());
     }
 
     void runningInstanceIsAsked_data()

@@ -8,12 +8,15 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -23,6 +26,7 @@
 
 #include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
+#include "app/QtMessageBox.h"
 #include "content/qt/ContentSchemes.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
@@ -59,6 +63,18 @@ normaris::build::TopicRecord topic(const std::string& id, const std::string& htm
     return t;
 }
 
+// A page that scrolls: the one match lies far below the top.
+std::string longPage()
+{
+    std::string html = "<p><a id=\"top\" href=\"nach\">Weiter</a></p>";
+    for (int i = 0; i < 150; ++i)
+        html += "<p>Absatz " + std::to_string(i) + "</p>";
+    html += "<p id=\"ziel\">Das Zielwort steht hier.</p>";
+    for (int i = 150; i < 200; ++i)
+        html += "<p>Absatz " + std::to_string(i) + "</p>";
+    return html;
+}
+
 void buildLibrary(const fs::path& path)
 {
     using namespace normaris::build;
@@ -81,6 +97,8 @@ void buildLibrary(const fs::path& path)
         topic("h4", "<p id=\"t\">Druckgeräte</p>"),
         topic("h5", "<p id=\"t\">x &lt;b&gt; y</p>"),
         topic("h6", "<p id=\"t\">zwei\n   Wörter</p><p id=\"u\">zwei</p><p>Wörter</p>"),
+        topic("lang", longPage()),
+        topic("nach", "<h1 id=\"t\">Zielwort im Titel</h1><p>Noch einmal Zielwort.</p>"),
     };
     lib.pdfs = {{"Merkblatt", "%PDF-1.4\n%%EOF\n"}};
     buildFixtureLibrary(lib, path);
@@ -251,13 +269,10 @@ private slots:
                     return button->isEnabled();
             return false;
         };
-        // Commands whose handlers come with later parts of the program are
-        // disabled until then.
+        // Every button has its handler; keys without one stay disabled.
         for (int id : {cmd::Contents, cmd::Back, cmd::Up, cmd::Previous, cmd::Next, cmd::Calculator, cmd::Help,
-                       cmd::Exit})
+                       cmd::Print, cmd::Exit, cmd::FullTextSearch, cmd::Keywords, cmd::Laws, cmd::LawGazettes})
             QVERIFY2(enabled(id), qPrintable(QString::number(id)));
-        for (int id : {cmd::Print, cmd::FullTextSearch, cmd::Keywords, cmd::Laws, cmd::LawGazettes})
-            QVERIFY2(!enabled(id), qPrintable(QString::number(id)));
         QVERIFY(!m_frame->IsCommandEnabled(cmd::AltRight));
         QVERIFY(!m_frame->IsCommandEnabled(cmd::Undo));
 
@@ -381,14 +396,48 @@ private slots:
         QTRY_COMPARE(js("document.activeElement.id").toString(), QStringLiteral("lp"));
     }
 
+    void linksOutsideTheSchemeAreRefused_data()
+    {
+        // A script expression for the address, whether a frame loads it
+        // rather than a link clicked, and the address as the box shows it
+        // (empty: as the page has it).
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("inFrame");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("web") << "'https://example.com/x'" << false << "https://example.com/x";
+        QTest::newRow("port and query") << "'http://example.com:8080/a?b=1#c'" << false
+                                        << "http://example.com:8080/a?b=1#c";
+        QTest::newRow("mail") << "'mailto:someone@example.com'" << false << "mailto:someone@example.com";
+        QTest::newRow("blob") << "URL.createObjectURL(new Blob(['x']))" << false << "";
+        QTest::newRow("data in a frame") << "'data:text/plain,Hallo'" << true << "data:text/plain,Hallo";
+        QTest::newRow("unknown host") << "'normaris://irgendwo/x'" << false << "normaris://irgendwo/x";
+    }
+
     void linksOutsideTheSchemeAreRefused()
     {
+        QFETCH(QString, address);
+        QFETCH(bool, inFrame);
+        QFETCH(QString, shown);
         show("b");
         const std::size_t before = m_view->history().size();
         BoxRecorder boxes;
-        follow("https://example.com/x");
+        const QString written = js(QStringLiteral("window.lastAddress = %1").arg(address)).toString();
+        if (shown.isEmpty())
+            shown = written;
+        if (inFrame) {
+            js(QStringLiteral("var f = document.createElement('iframe'); f.src = window.lastAddress;"
+                              " document.body.appendChild(f); 0"));
+        } else {
+            // Clicked by the user: some schemes are followed only then.
+            js(QStringLiteral("var a = document.createElement('a'); a.href = window.lastAddress;"
+                              " a.textContent = 'hier'; a.style = 'position: fixed; left: 0; top: 0;"
+                              " width: 200px; height: 60px; display: block; z-index: 9';"
+                              " document.body.appendChild(a); 0"));
+            QWidget* page = m_view->focusProxy() ? m_view->focusProxy() : m_view;
+            QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        }
         QVERIFY(boxes.waitFor(1));
-        QCOMPARE(boxes.boxes[0].text, QStringLiteral("https://example.com/x"));
+        QCOMPARE(boxes.boxes[0].text, shown);
         QCOMPARE(boxes.boxes[0].caption, text("Ungültige Adresse"));
         QCOMPARE(boxes.boxes[0].icon, BoxIcon::Error);
         QCOMPARE(boxes.boxes[0].owner, static_cast<void*>(m_view));
@@ -620,6 +669,59 @@ private slots:
         QVERIFY(bar->matchText().isEmpty());
     }
 
+    void findBarKeepsThePlaceAndClearsTheMarks()
+    {
+        CFindBar* bar = m_frame->findBar();
+        const QString selection = QStringLiteral("window.getSelection().toString()");
+        const QString scrolled = QStringLiteral("window.scrollY");
+        const QString matchInView = QStringLiteral(
+            "(function() { var r = document.getElementById('ziel').getBoundingClientRect();"
+            " return window.scrollY > 1000 && r.top >= 0 && r.bottom <= window.innerHeight; })()");
+        for (const bool escape : {true, false}) {
+            show("lang");
+            QCOMPARE(js(scrolled).toInt(), 0);
+            m_frame->OnCommand(cmd::FindOnPage);
+            bar->field()->setText(QStringLiteral("Zielwort"));
+            QTRY_COMPARE(bar->matchCount(), 1);
+            QTRY_VERIFY(js(matchInView).toBool());
+            if (escape)
+                QTest::keyClick(bar->field(), Qt::Key_Escape);
+            else
+                bar->findChild<QToolButton*>(QStringLiteral("findClose"))->click();
+            QVERIFY(!bar->isVisible());
+            QTest::qWait(300);
+            // The reader stays at the match, and nothing is left marked.
+            QVERIFY(js(matchInView).toBool());
+            QCOMPARE(js(selection).toString(), QString());
+
+            // The next page, with the term in its heading, starts unmarked.
+            m_view->NavigateToTopic("nach");
+            QVERIFY(waitForTopic(m_view, "nach"));
+            QTest::qWait(300);
+            QCOMPARE(js(selection).toString(), QString());
+        }
+
+        // A page loaded while the bar is open starts unmarked as well, and
+        // the bar's count belongs to the page it was made on.
+        show("lang");
+        m_frame->OnCommand(cmd::FindOnPage);
+        bar->field()->setText(QStringLiteral("Zielwort"));
+        QTRY_COMPARE(bar->matchCount(), 1);
+        m_view->NavigateToTopic("nach");
+        QVERIFY(waitForTopic(m_view, "nach"));
+        QTest::qWait(300);
+        QCOMPARE(js(selection).toString(), QString());
+        QCOMPARE(bar->matchCount(), 0);
+        QVERIFY(bar->matchText().isEmpty());
+        QVERIFY(bar->isVisible());
+        // Enter searches the new page.
+        QTest::keyClick(bar->field(), Qt::Key_Return);
+        QTRY_COMPARE(bar->matchCount(), 2);
+        QTest::keyClick(bar->field(), Qt::Key_Escape);
+        QTest::qWait(300);
+        QCOMPARE(js(selection).toString(), QString());
+    }
+
     void letterZGoesBackButNotInAField()
     {
         show("b");
@@ -674,6 +776,57 @@ private slots:
         QCOMPARE(boxes.boxes[0].owner, static_cast<void*>(m_view));
         QCOMPARE(boxes.boxes[1].text, text("Kann die Hilfedatei normaris.chm nicht öffnen"));
         QCOMPARE(boxes.boxes[1].caption, QStringLiteral("Fehler"));
+    }
+
+    void boxesAreAsWideAsTheirCaptions_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused address") << text("Ungültige Adresse") << "mailto:x@y.de";
+        QTest::newRow("topic id") << "Aktuelle Topic-ID"
+                                  << "c";
+        QTest::newRow("empty topic id") << "Aktuelle Topic-ID"
+                                        << "";
+        QTest::newRow("not found") << "Daten wurden nicht gefunden"
+                                   << "Angeforderte Daten konnten nicht gefunden werden";
+        QTest::newRow("long text, short caption")
+            << "Fehler" << text("Es trat ein Fehler beim Laden des Topics auf. Bitte melden Sie den Fehler.");
+    }
+
+    void boxesAreAsWideAsTheirCaptions()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, message);
+        // The boxes as the program shows them, each closed as soon as it is up.
+        const MessageBoxFunction previous = setMessageBoxFunction(showQtMessageBox);
+        int width = 0;
+        bool shown = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (!box->isVisible())
+                    return;
+                width = box->width();
+                shown = true;
+                box->done(QMessageBox::Ok);
+            }
+        });
+        closer.start(20);
+        std::string programCaption = caption.toStdString(), programText = message.toStdString();
+        Utf8ToAnsi(programCaption);
+        Utf8ToAnsi(programText);
+        messageBox(programText, programCaption, BoxIcon::Information, BoxButtons::Ok, m_view);
+        setMessageBoxFunction(previous);
+        QVERIFY(shown);
+
+        // A title bar shows the caption in a bold face beside an icon and
+        // three buttons.
+        QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        bold.setBold(true);
+        const int needed = QFontMetrics(bold).horizontalAdvance(caption) + 80;
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+        // No wider than the caption or the text needs.
+        QVERIFY(width <= std::max(needed, QFontMetrics(QApplication::font()).horizontalAdvance(message)) + 250);
     }
 
     void contextMenuIsTheProgramsUnlessCtrlIsHeld()

@@ -2,9 +2,11 @@
 
 #include <zlib.h>
 
+#include <cctype>
 #include <memory>
 
 #include "store/Encoding.h"
+#include "store/Inflate.h"
 #include "store/Settings.h"
 #include "tools/build/Html.h"
 #include "tools/build/Sqlite.h"
@@ -14,8 +16,9 @@ namespace fs = std::filesystem;
 namespace normaris::build {
 
 bool inflateExact(const void* data, int size, long long length, std::string& out, std::string& reason) {
-    if (length < 0) {
-        reason = "negative Länge " + std::to_string(length);
+    if (!plausibleInflatedLength(length, static_cast<std::size_t>(size))) {
+        reason = "die gespeicherte Länge " + std::to_string(length) + " kann zu " + std::to_string(size) +
+                 " gepackten Bytes nicht stimmen";
         return false;
     }
     out.assign(static_cast<std::size_t>(length), '\0');
@@ -101,6 +104,39 @@ CheckResult checkLibrary(const fs::path& database, const fs::path& pdfFolderArg)
             problems.push_back(std::string(what) + ": " + e.what());
         }
     };
+
+    guarded("Tabelle fulltext", [&] {
+        // Either form the viewer can search: FTS3 with its copy of the words,
+        // or FTS4, also without it (content=""); columns named as queried.
+        Statement form(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'fulltext'");
+        std::string sql = form.step() ? form.text(0) : std::string();
+        for (char& c : sql)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool fts = sql.rfind("create virtual table", 0) == 0 &&
+                         (sql.find("using fts3") != std::string::npos || sql.find("using fts4") != std::string::npos);
+        if (!fts) {
+            problems.push_back("Die Tabelle fulltext ist keine Volltexttabelle (FTS3 oder FTS4)");
+            return;
+        }
+        try {
+            bool content = false, rev = false;
+            Statement columns(db, "PRAGMA table_info(fulltext)");
+            while (columns.step()) {
+                content = content || columns.text(1) == "content";
+                rev = rev || columns.text(1) == "rev";
+            }
+            if (!content || !rev) {
+                problems.push_back("Der Tabelle fulltext fehlt die Spalte content oder rev");
+                return;
+            }
+            // Opens the index with its tokenizer, as every search does.
+            Statement probe(db,
+                            "SELECT rowid FROM fulltext WHERE fulltext MATCH 'content:normaris OR rev:siramron*' LIMIT 1");
+            probe.step();
+        } catch (const SqliteError&) {
+            problems.push_back(std::string("Die Tabelle fulltext lässt sich nicht durchsuchen: ") + sqlite3_errmsg(db));
+        }
+    });
 
     guarded("Tabelle images / resources", [&] {
         struct Blobs {

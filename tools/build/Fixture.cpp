@@ -36,11 +36,11 @@ BuildSummary buildFixtureLibrary(const FixtureLibrary& library, const std::files
     for (const auto& [id, bytes] : library.resources)
         writer.addResource(id, bytes);
     if (library.standardResources) {
-        for (const auto& [id, bytes] : standardResources) {
+        for (const auto& resource : standardResources) {
             bool given = std::any_of(library.resources.begin(), library.resources.end(),
-                                     [&](const auto& r) { return r.first == id; });
+                                     [&](const auto& r) { return r.first == resource.first; });
             if (!given)
-                writer.addResource(id, bytes);
+                writer.addResource(resource.first, resource.second);
         }
     }
     for (const auto& [name, bytes] : library.pdfs)

@@ -32,7 +32,9 @@ struct FixtureLibrary {
     // (with resize, resetResize and hideAll) unless resources of those names
     // are given.
     bool standardResources = true;
-    // Fixtures need no start topic unless asked; links are checked.
+    // Fixtures need no start topic unless asked; links are checked. The
+    // full-text table takes the writer's default form; tests of both forms
+    // set options.fulltextForm, e.g. over fulltextForms below.
     WriterOptions options = [] {
         WriterOptions o;
         o.requireStartTopic = false;
@@ -40,6 +42,11 @@ struct FixtureLibrary {
         return o;
     }();
 };
+
+// Both forms of the full-text table, for tests that run on each, and a name
+// for each (for test names).
+inline constexpr FulltextForm fulltextForms[] = {FulltextForm::Contentless, FulltextForm::Fts3};
+inline const char* fulltextFormName(FulltextForm form) { return form == FulltextForm::Fts3 ? "Fts3" : "Contentless"; }
 
 // A topic outside the contents tree, in no print group.
 TopicRecord fixtureTopic(const std::string& textId, const std::string& title, const std::string& html);

@@ -205,6 +205,20 @@ std::string percentDecode(std::string_view text) {
     return out;
 }
 
+// The viewer opens PDFs only from its pdf folder and starts programs only
+// from its own folder: a name that would lead out of it is refused there.
+bool leavesItsFolder(const std::string& name) {
+    return name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos;
+}
+
+// The browser cannot parse an address holding %00 and does not follow it.
+bool holdsZeroByte(const std::string& value) {
+    for (std::size_t at = value.find('%'); at != std::string::npos; at = value.find('%', at + 1))
+        if (value.compare(at + 1, 2, "00") == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 std::string decodeEntities(const std::string& text) {
@@ -269,16 +283,71 @@ std::vector<HtmlLink> extractLinks(const std::string& html) {
     return links;
 }
 
-std::string htmlText(const std::string& html) {
+namespace {
+
+bool hasClass(const std::vector<std::pair<std::string, std::string>>& attributes, std::string_view wanted) {
+    for (const auto& [name, value] : attributes) {
+        if (name != "class")
+            continue;
+        std::string_view classes = value;
+        while (!classes.empty()) {
+            std::size_t start = classes.find_first_not_of(" \t\r\n\f");
+            if (start == std::string_view::npos)
+                break;
+            classes.remove_prefix(start);
+            std::size_t end = classes.find_first_of(" \t\r\n\f");
+            if (classes.substr(0, end) == wanted)
+                return true;
+            classes.remove_prefix(end == std::string_view::npos ? classes.size() : end);
+        }
+    }
+    return false;
+}
+
+const char* const voidTags[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source",
+                                "track", "wbr"};
+
+bool isVoidTag(const std::string& name) {
+    for (const char* tag : voidTags)
+        if (name == tag)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::string htmlText(const std::string& html, std::string_view omittedClass) {
     std::string text;
     std::string run;
+    // The omitted element being skipped: its tag and how deep it is nested in
+    // itself; empty while text is kept.
+    std::string skipped;
+    int depth = 0;
     auto flush = [&] {
         text += decodeEntities(run);
         run.clear();
     };
     scan(
-        html, [&](std::string_view piece) { run.append(piece); },
-        [&](const std::string& name, bool, const std::vector<std::pair<std::string, std::string>>&, int) {
+        html,
+        [&](std::string_view piece) {
+            if (skipped.empty())
+                run.append(piece);
+        },
+        [&](const std::string& name, bool closing, const std::vector<std::pair<std::string, std::string>>& attributes,
+            int) {
+            if (!skipped.empty()) {
+                if (name == skipped) {
+                    depth += closing ? -1 : 1;
+                } else if (skipped == "p" && !closing && !isInlineTag(name)) {
+                    depth = 0;  // a block ends a paragraph, as in the browser
+                }
+                if (depth > 0)
+                    return;
+                skipped.clear();
+            } else if (!closing && !omittedClass.empty() && !isVoidTag(name) && hasClass(attributes, omittedClass)) {
+                skipped = name;
+                depth = 1;
+            }
             if (!isInlineTag(name))
                 run += ' ';
         });
@@ -286,7 +355,10 @@ std::string htmlText(const std::string& html) {
     return text;
 }
 
-LinkTarget classifyLink(const std::string& raw) {
+namespace {
+
+// Where an address leads by the grammar alone.
+LinkTarget classifyAddress(const std::string& raw) {
     std::string value = raw;
     // Blanks around an attribute value are dropped by the browser.
     while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front())))
@@ -296,6 +368,10 @@ LinkTarget classifyLink(const std::string& raw) {
     LinkTarget target;
     if (value.empty() || value[0] == '#' || startsWithNoCase(value, "javascript:"))
         return target;
+    if (holdsZeroByte(value)) {
+        target.kind = TargetKind::Invalid;
+        return target;
+    }
 
     std::size_t colon = value.find(':');
     std::size_t firstSpecial = value.find_first_of("/?#");
@@ -384,6 +460,15 @@ LinkTarget classifyLink(const std::string& raw) {
     return target;
 }
 
+}  // namespace
+
+LinkTarget classifyLink(const std::string& value) {
+    LinkTarget target = classifyAddress(value);
+    if ((target.kind == TargetKind::Pdf || target.kind == TargetKind::Execute) && leavesItsFolder(target.id))
+        return LinkTarget{TargetKind::Invalid, {}};
+    return target;
+}
+
 std::string describeMissing(TargetKind kind, const std::string& linkValue) {
     switch (kind) {
     case TargetKind::Topic:
@@ -399,8 +484,18 @@ std::string describeMissing(TargetKind kind, const std::string& linkValue) {
     case TargetKind::Anchored:
         return "Verweis mit Sprungmarke auf ein anderes Thema (der Betrachter hielte \"#...\" für einen Teil "
                "der Kennung): \"" + linkValue + "\"";
-    case TargetKind::Invalid:
+    case TargetKind::Invalid: {
+        if (holdsZeroByte(linkValue))
+            return "Verweis mit \"%00\", dem der Browser nicht folgen kann: \"" + linkValue + "\"";
+        const TargetKind refused = classifyAddress(linkValue).kind;
+        if (refused == TargetKind::Pdf)
+            return "Verweis auf ein PDF außerhalb des Ordners pdf (der Betrachter öffnet es nicht): \"" + linkValue +
+                   "\"";
+        if (refused == TargetKind::Execute)
+            return "Verweis auf ein Programm außerhalb des Programmordners (der Betrachter startet es nicht): \"" +
+                   linkValue + "\"";
         return "Ungültige Adresse: \"" + linkValue + "\"";
+    }
     case TargetKind::External:
         return "Verweis außerhalb der Bibliothek (der Betrachter lässt ihn nicht zu): \"" + linkValue + "\"";
     default:

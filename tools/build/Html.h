@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace normaris::build {
@@ -21,8 +22,9 @@ std::vector<HtmlLink> extractLinks(const std::string& html);
 
 // Text outside tags, comments, scripts and style blocks, entities decoded.
 // Tags that separate blocks become a blank; inline tags (b, i, span, a, ...)
-// do not, so "Ge<b>setz</b>" stays one word.
-std::string htmlText(const std::string& html);
+// do not, so "Ge<b>setz</b>" stays one word. With omittedClass, the text of
+// every element of that class is left out too.
+std::string htmlText(const std::string& html, std::string_view omittedClass = {});
 
 // Decodes character references (&amp; &auml; &#228; &#xE4; ...) to UTF-8.
 // &nbsp; becomes a blank, &shy; nothing; unknown names stay as they are.

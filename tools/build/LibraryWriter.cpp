@@ -16,6 +16,7 @@
 #include "store/Encoding.h"
 #include "store/Settings.h"
 #include "tools/build/Html.h"
+#include "tools/build/LibraryWriterFulltext.h"
 #include "tools/build/Sqlite.h"
 #include "tools/build/Text.h"
 
@@ -157,7 +158,9 @@ bool isWordCharacter(char32_t cp) {
 }  // namespace
 
 std::string fulltextContent(const std::string& html) {
-    std::vector<char32_t> points = codePoints(htmlText(html));
+    // The header line is the page's way back (statute, section), the same on
+    // every page below it: found there, a word would find them all.
+    std::vector<char32_t> points = codePoints(htmlText(html, "kopfzeile"));
     std::string out;
     std::vector<char32_t> word;
     auto flush = [&] {
@@ -202,8 +205,8 @@ namespace {
 
 constexpr const char* schemaSql = R"sql(
 CREATE TABLE version(ver TEXT);
-CREATE TABLE topics(topicID INTEGER PRIMARY KEY, topic BLOB NOT NULL, length INTEGER NOT NULL,
-                    topic_title TEXT NOT NULL);
+CREATE TABLE topics(topicID INTEGER PRIMARY KEY, topic_title TEXT NOT NULL, length INTEGER NOT NULL,
+                    topic BLOB NOT NULL);
 CREATE TABLE topic_ids(topicID INTEGER PRIMARY KEY, topic_textID TEXT NOT NULL UNIQUE);
 CREATE TABLE images(imageID TEXT PRIMARY KEY, image BLOB NOT NULL, length INTEGER NOT NULL);
 CREATE TABLE resources(resourceID TEXT PRIMARY KEY, resource BLOB NOT NULL, length INTEGER NOT NULL);
@@ -213,7 +216,6 @@ CREATE TABLE categories(categoryID INTEGER PRIMARY KEY, title TEXT NOT NULL, typ
 CREATE TABLE topic_categories(topicID INTEGER NOT NULL, categoryID INTEGER NOT NULL, listtitle TEXT NOT NULL);
 CREATE TABLE navigation(topicID INTEGER PRIMARY KEY, parent_topicID INTEGER, level INTEGER, level_order INTEGER);
 CREATE TABLE printgroup(printgroup INTEGER NOT NULL, topicID INTEGER NOT NULL);
-CREATE VIRTUAL TABLE fulltext USING fts3(content, rev, tokenize=unicode61 "remove_diacritics=0");
 
 CREATE TEMP TABLE origins(topicID INTEGER PRIMARY KEY, file TEXT, line INTEGER);
 CREATE TEMP TABLE links(topicID INTEGER, kind INTEGER, target TEXT, value TEXT, line INTEGER);
@@ -233,19 +235,41 @@ CREATE INDEX printgroup_by_topic ON printgroup(topicID, printgroup);
 CREATE INDEX printgroup_by_group ON printgroup(printgroup, topicID);
 )sql";
 
-std::string compressBytes(const std::string& bytes) {
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+constexpr const char* packingFailed = "zlib: Daten konnten nicht gepackt werden";
+
+}  // namespace
+
+PackedBytes packBytes(const std::string& bytes) {
+    PackedBytes result;
+    result.length = bytes.size();
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
     std::string out(size, '\0');
     if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
                  static_cast<uLong>(bytes.size())) != Z_OK)
-        throw SqliteError("zlib: Daten konnten nicht gepackt werden");
+        return result;
     out.resize(size);
-    return out;
+    result.packed = std::move(out);
+    return result;
 }
 
-std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
-
-}  // namespace
+PreparedTopic prepareTopic(TopicRecord topic) {
+    PreparedTopic prepared;
+    prepared.length = topic.html.size();
+    prepared.htmlIsUtf8 = isValidUtf8(topic.html);
+    prepared.packed = packBytes(topic.html).packed;
+    prepared.words = fulltextContent(topic.html);
+    prepared.reversedWords = reverseWords(prepared.words);
+    for (HtmlLink& link : extractLinks(topic.html)) {
+        LinkTarget target = classifyLink(link.value);
+        if (target.kind != TargetKind::Ignored && target.kind != TargetKind::BuiltIn)
+            prepared.links.push_back({std::move(link), std::move(target)});
+    }
+    topic.html = std::string();
+    prepared.record = std::move(topic);
+    return prepared;
+}
 
 struct LibraryWriter::Impl {
     fs::path output;
@@ -277,7 +301,8 @@ struct LibraryWriter::Impl {
 
     Statement insertTopic, insertTopicId, findTopicId, insertOrigin, findOrigin, insertNavigation, insertParent,
         insertKeyword, findKeyword, insertTopicKeyword, insertCategory, insertTopicCategory, insertPrintGroup,
-        insertFulltext, insertLink, insertImage, insertResource, insertPdf;
+        insertLink, insertImage, insertResource, insertPdf;
+    std::unique_ptr<FulltextIndexer> fulltext;
 
     void problem(const SourceLocation& where, std::string text) { problems.push_back({where, std::move(text)}); }
 
@@ -302,9 +327,13 @@ struct LibraryWriter::Impl {
             // The file is thrown away on any failure, so no journal is needed.
             execute(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=FILE;"
                         "PRAGMA cache_size=-16384;");
+            // The full-shadow-table copy at finish writes the module's own tables.
+            sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
             execute(db, schemaSql);
+            execute(db, fulltextTableSql(options.fulltextForm));
+            fulltext = std::make_unique<FulltextIndexer>(tempPath.string() + "-volltext", options.fulltextForm);
             execute(db, "BEGIN");
-            insertTopic = Statement(db, "INSERT INTO topics(topicID, topic, length, topic_title) VALUES(?,?,?,?)");
+            insertTopic = Statement(db, "INSERT INTO topics(topicID, topic_title, length, topic) VALUES(?,?,?,?)");
             insertTopicId = Statement(db, "INSERT INTO topic_ids(topicID, topic_textID) VALUES(?,?)");
             findTopicId = Statement(db, "SELECT topicID FROM topic_ids WHERE topic_textID = ?");
             insertOrigin = Statement(db, "INSERT INTO temp.origins(topicID, file, line) VALUES(?,?,?)");
@@ -319,7 +348,6 @@ struct LibraryWriter::Impl {
             insertTopicCategory =
                 Statement(db, "INSERT INTO topic_categories(topicID, categoryID, listtitle) VALUES(?,?,?)");
             insertPrintGroup = Statement(db, "INSERT INTO printgroup(printgroup, topicID) VALUES(?,?)");
-            insertFulltext = Statement(db, "INSERT INTO fulltext(rowid, content, rev) VALUES(?,?,?)");
             insertLink = Statement(db, "INSERT INTO temp.links(topicID, kind, target, value, line) VALUES(?,?,?,?,?)");
             insertImage = Statement(db, "INSERT INTO images(imageID, image, length) VALUES(?,?,?)");
             insertResource = Statement(db, "INSERT INTO resources(resourceID, resource, length) VALUES(?,?,?)");
@@ -333,12 +361,13 @@ struct LibraryWriter::Impl {
     void closeStatements() {
         for (Statement* s : {&insertTopic, &insertTopicId, &findTopicId, &insertOrigin, &findOrigin, &insertNavigation,
                              &insertParent, &insertKeyword, &findKeyword, &insertTopicKeyword, &insertCategory,
-                             &insertTopicCategory, &insertPrintGroup, &insertFulltext, &insertLink, &insertImage,
+                             &insertTopicCategory, &insertPrintGroup, &insertLink, &insertImage,
                              &insertResource, &insertPdf})
             *s = Statement();
     }
 
     void cleanup() noexcept {
+        fulltext.reset();
         closeStatements();
         if (db) {
             sqlite3_close_v2(db);
@@ -372,7 +401,7 @@ struct LibraryWriter::Impl {
 
     // Exact bytes, compressed, into a table of (id, blob, length).
     void addBlob(Statement& insert, std::map<std::string, SourceLocation>& seen, const char* what,
-                 const std::string& id, const std::string& bytes, const SourceLocation& where) {
+                 const std::string& id, const PackedBytes& bytes, const SourceLocation& where) {
         std::string reason = resourceIdProblem(id);
         if (!reason.empty()) {
             problem(where, std::string(what) + " " + inQuotes(id) + ": " + reason);
@@ -387,8 +416,13 @@ struct LibraryWriter::Impl {
         }
         std::string ansiId;
         toWindows1252(id, ansiId);
-        std::string packed = compressBytes(bytes);
-        insert.bind(1, ansiId).bindBlob(2, packed.data(), packed.size()).bind(3, static_cast<long long>(bytes.size()));
+        if (bytes.packed.empty()) {
+            problem(where, std::string(what) + " " + inQuotes(id) + ": " + packingFailed);
+            return;
+        }
+        insert.bind(1, ansiId)
+            .bindBlob(2, bytes.packed.data(), bytes.packed.size())
+            .bind(3, static_cast<long long>(bytes.length));
         insert.run();
     }
 
@@ -545,8 +579,11 @@ void LibraryWriter::addCategory(const CategoryRecord& category) {
     ++d->summary.categories;
 }
 
-void LibraryWriter::addTopic(const TopicRecord& topic) {
+void LibraryWriter::addTopic(const TopicRecord& topic) { addTopic(prepareTopic(topic)); }
+
+void LibraryWriter::addTopic(PreparedTopic prepared) {
     Impl& m = *d;
+    const TopicRecord& topic = prepared.record;
     const SourceLocation& where = topic.where;
     std::string reason = textIdProblem(topic.textId);
     if (!reason.empty()) {
@@ -571,16 +608,20 @@ void LibraryWriter::addTopic(const TopicRecord& topic) {
         const std::string& id = topic.textId;
         if (!isValidUtf8(topic.title))
             m.problem(where, "Der Titel von " + inQuotes(id) + " ist kein gültiges UTF-8");
-        if (!isValidUtf8(topic.html))
+        if (!prepared.htmlIsUtf8)
             m.problem(where, "Der Text von " + inQuotes(id) + " ist kein gültiges UTF-8");
+        if (prepared.packed.empty()) {
+            m.problem(where, "Der Text von " + inQuotes(id) + ": " + packingFailed);
+            return;
+        }
 
         const long long topicId = m.nextTopicId++;
-        std::string packed = compressBytes(topic.html);
         m.insertTopic.bind(1, topicId)
-            .bindBlob(2, packed.data(), packed.size())
-            .bind(3, static_cast<long long>(topic.html.size()))
-            .bind(4, topic.title)
+            .bind(2, topic.title)
+            .bind(3, static_cast<long long>(prepared.length))
+            .bindBlob(4, prepared.packed.data(), prepared.packed.size())
             .run();
+        prepared.packed = std::string();
         m.insertTopicId.bind(1, topicId).bind(2, ansiId).run();
         m.insertOrigin.bind(1, topicId).bind(2, where.file).bind(3, where.line).run();
 
@@ -647,15 +688,15 @@ void LibraryWriter::addTopic(const TopicRecord& topic) {
             m.insertPrintGroup.bind(1, it->second).bind(2, topicId).run();
         }
 
-        std::string words = fulltextContent(topic.html);
-        m.insertFulltext.bind(1, topicId).bind(2, words).bind(3, reverseWords(words)).run();
+        m.fulltext->add(topicId, std::move(prepared.words), std::move(prepared.reversedWords));
 
         if (m.options.checkLinks) {
-            for (const HtmlLink& link : extractLinks(topic.html)) {
+            for (const PreparedTopic::Link& found : prepared.links) {
+                const HtmlLink& link = found.link;
+                const LinkTarget& target = found.target;
                 SourceLocation at = where;
                 if (topic.htmlFirstLine > 0)
                     at.line = topic.htmlFirstLine + link.line - 1;
-                LinkTarget target = classifyLink(link.value);
                 switch (target.kind) {
                 case TargetKind::Ignored:
                 case TargetKind::BuiltIn:
@@ -690,6 +731,10 @@ void LibraryWriter::addTopic(const TopicRecord& topic) {
 }
 
 void LibraryWriter::addImage(const std::string& imageId, const std::string& bytes, const SourceLocation& where) {
+    addImage(imageId, packBytes(bytes), where);
+}
+
+void LibraryWriter::addImage(const std::string& imageId, const PackedBytes& bytes, const SourceLocation& where) {
     std::size_t before = d->images.size();
     try {
         d->addBlob(d->insertImage, d->images, "Bild", imageId, bytes, where);
@@ -704,7 +749,7 @@ void LibraryWriter::addResource(const std::string& resourceId, const std::string
                                 const SourceLocation& where) {
     std::size_t before = d->resources.size();
     try {
-        d->addBlob(d->insertResource, d->resources, "Ressource", resourceId, bytes, where);
+        d->addBlob(d->insertResource, d->resources, "Ressource", resourceId, packBytes(bytes), where);
     } catch (const SqliteError& e) {
         d->problem(where, e.what());
     }
@@ -748,7 +793,6 @@ BuildSummary LibraryWriter::finish() {
             Statement version(m.db, "INSERT INTO version(ver) VALUES(?)");
             version.bind(1, m.version).run();
         }
-        execute(m.db, "INSERT INTO fulltext(fulltext) VALUES('optimize')");
         {
             Statement count(m.db, "SELECT COUNT(*) FROM keywords");
             count.step();
@@ -756,6 +800,18 @@ BuildSummary LibraryWriter::finish() {
         }
         execute(m.db, "COMMIT");
         m.closeStatements();
+        m.fulltext->finish();
+        m.fulltext->copyInto(m.db);
+        m.fulltext.reset();
+        // Nothing is deleted in the library itself, so this is a safeguard:
+        // users keep the file, and free pages are only weight.
+        {
+            Statement freePages(m.db, "PRAGMA freelist_count");
+            if (freePages.step() && freePages.integer(0) > 0) {
+                freePages = Statement();
+                execute(m.db, "VACUUM");
+            }
+        }
         if (sqlite3_close(m.db) != SQLITE_OK)
             throw SqliteError(std::string("SQLite-Fehler: ") + sqlite3_errmsg(m.db));
         m.db = nullptr;

@@ -14,6 +14,11 @@
 // staged the same way and moved into the pdf folder at the end. A writer that
 // is destroyed without a successful finish() removes everything it staged.
 //
+// The full-text table is built on a thread of its own (with its own
+// connection, in a staging file beside the output) while the writer fills
+// the other tables; finish() waits for it and copies it in. The writer itself
+// is used from one thread; prepareTopic and packBytes may run on any.
+//
 // Problems are collected, not thrown one by one, so a hand-edited source gets
 // all its faults reported in one run: the add* calls record them and return;
 // finish() throws BuildError listing every problem (and writes nothing).
@@ -32,6 +37,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tools/build/Html.h"
 
 namespace normaris::build {
 
@@ -116,7 +123,20 @@ struct CategoryRecord {
     SourceLocation where;
 };
 
+// How the table fulltext is stored. Both forms answer every MATCH on the
+// columns content and rev (same tokenizer, same query syntax) with the same
+// row ids; the viewer reads nothing else from the table.
+enum class FulltextForm {
+    // FTS4 with content="": the index alone, no copy of the words. The
+    // default, about a third of the file.
+    Contentless,
+    // FTS3 keeping a copy of every word beside the index, as libraries of
+    // other publishers have it.
+    Fts3,
+};
+
 struct WriterOptions {
+    FulltextForm fulltextForm = FulltextForm::Contentless;
     // Folder the PDFs go to; empty: "pdf" beside the output file.
     std::filesystem::path pdfFolder;
     // Check links, images and parents at finish().
@@ -140,6 +160,32 @@ struct BuildSummary {
     double seconds = 0;          // from construction to the end of finish()
 };
 
+// The part of adding a topic that needs no database: compressing the HTML,
+// taking its words for the full-text index and finding its links. Safe on any
+// thread, so that an import can do it on its workers and leave the writer
+// only the writing.
+struct PreparedTopic {
+    TopicRecord record;  // its html emptied
+    std::size_t length = 0;  // of the html
+    bool htmlIsUtf8 = true;
+    std::string packed;  // the html as a zlib stream; empty when packing failed
+    std::string words;          // fulltextContent
+    std::string reversedWords;  // reverseWords of them
+    struct Link {
+        HtmlLink link;
+        LinkTarget target;
+    };
+    std::vector<Link> links;
+};
+PreparedTopic prepareTopic(TopicRecord topic);
+
+// Bytes of an image or resource, compressed ahead like a prepared topic.
+struct PackedBytes {
+    std::string packed;  // empty when packing failed
+    std::size_t length = 0;
+};
+PackedBytes packBytes(const std::string& bytes);
+
 class LibraryWriter {
 public:
     // Starts a new database for `output` (created or replaced by finish()).
@@ -156,11 +202,15 @@ public:
     void addCategory(const CategoryRecord& category);
 
     // Topic ids (topicID) are assigned 1, 2, 3, ... in the order of the calls,
-    // so a print group prints in the order its topics were added.
+    // so a print group prints in the order its topics were added. The second
+    // form takes a topic prepared ahead, on any thread.
     void addTopic(const TopicRecord& topic);
+    void addTopic(PreparedTopic topic);
 
-    // Stored bytes are exactly the given ones.
+    // Stored bytes are exactly the given ones (packed ahead in the second form
+    // of addImage).
     void addImage(const std::string& imageId, const std::string& bytes, const SourceLocation& where = {});
+    void addImage(const std::string& imageId, const PackedBytes& bytes, const SourceLocation& where = {});
     void addResource(const std::string& resourceId, const std::string& bytes,
                      const SourceLocation& where = {});
     // name without ".pdf"; linked as "pdf" + name, written as name + ".pdf".
@@ -182,9 +232,10 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Full-text helpers (also used by tests): the words of an HTML fragment,
-// tags removed, entities decoded, separated by single blanks; and the same
-// words each reversed character by character.
+// Full-text helpers (also used by tests): the words of an HTML fragment's
+// visible text, separated by single blanks (tags, scripts and the page's
+// header line, an element of class "kopfzeile", left out; entities decoded);
+// and the same words each reversed character by character.
 std::string fulltextContent(const std::string& html);
 std::string reverseWords(const std::string& words);
 

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "tools/build/FileReading.h"
 #include "tools/build/Text.h"
 
 namespace fs = std::filesystem;
@@ -15,14 +14,12 @@ namespace normaris::build {
 
 namespace {
 
-bool readFile(const fs::path& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    bytes = buffer.str();
-    return !in.bad();
+// Line (1-based) of the first byte that is not UTF-8, or 0 when all are.
+int firstInvalidUtf8Line(const std::string& text) {
+    const std::size_t at = firstInvalidUtf8(text);
+    if (at == std::string::npos)
+        return 0;
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
 
 std::string trim(const std::string& text) {
@@ -104,14 +101,14 @@ struct ProblemList {
 bool parseTopic(const fs::path& path, const std::string& displayName, ProblemList& writer, Header& header,
                 bool withHtml) {
     std::string bytes;
-    if (!readFile(path, bytes)) {
-        writer.addProblem({displayName, 0}, "Die Datei kann nicht gelesen werden");
+    if (const std::string reason = readRegularFile(path, bytes); !reason.empty()) {
+        writer.addProblem({displayName, 0}, reason);
         return false;
     }
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         bytes.erase(0, 3);
-    if (!isValidUtf8(bytes)) {
-        writer.addProblem({displayName, 0}, "Die Datei ist nicht in UTF-8 gespeichert");
+    if (const int line = firstInvalidUtf8Line(bytes)) {
+        writer.addProblem({displayName, line}, "Die Datei ist nicht in UTF-8 gespeichert");
         return false;
     }
     std::size_t offset = 0;
@@ -207,32 +204,45 @@ bool parseTopic(const fs::path& path, const std::string& displayName, ProblemLis
     return true;
 }
 
-// Regular files of a folder, sorted; hidden files are skipped.
+// The files of a folder (of its subfolders too when recursive), sorted, as
+// paths relative to it; hidden ones are skipped. Whatever is neither a file
+// nor a folder is listed all the same, so that reading it says what it is;
+// what cannot be listed is reported.
+void collectFiles(const fs::path& folder, const fs::path& prefix, bool recursive, LibraryWriter& writer,
+                  const std::string& displayFolder, std::vector<fs::path>& files) {
+    std::error_code ec;
+    fs::directory_iterator it(folder / prefix, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.')
+            continue;
+        const fs::path rel = prefix / name;
+        const std::string display = displayFolder + "/" + rel.string();
+        std::error_code kind;
+        if (entry.is_directory(kind)) {
+            if (!recursive)
+                writer.addProblem({display, 0}, "Unterordner werden hier nicht gelesen");
+            else if (entry.is_symlink(kind))
+                writer.addProblem({display, 0}, "Verknüpfungen auf Ordner werden nicht verfolgt");
+            else
+                collectFiles(folder, rel, recursive, writer, displayFolder, files);
+            continue;
+        }
+        files.push_back(rel);
+    }
+    if (ec)
+        writer.addProblem({prefix.empty() ? displayFolder : displayFolder + "/" + prefix.string(), 0},
+                          "Der Ordner kann nicht gelesen werden (Fehlercode " + std::to_string(ec.value()) + ")");
+}
+
 std::vector<fs::path> filesOf(const fs::path& folder, bool recursive, LibraryWriter& writer,
                               const std::string& displayFolder) {
     std::vector<fs::path> files;
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return files;
-    auto visit = [&](const fs::directory_entry& entry) {
-        std::string name = entry.path().filename().string();
-        if (name.empty() || name[0] == '.')
-            return;
-        if (entry.is_directory()) {
-            if (!recursive)
-                writer.addProblem({displayFolder + "/" + name, 0}, "Unterordner werden hier nicht gelesen");
-            return;
-        }
-        if (entry.is_regular_file())
-            files.push_back(fs::relative(entry.path(), folder));
-    };
-    if (recursive) {
-        for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
-            visit(entry);
-    } else {
-        for (const auto& entry : fs::directory_iterator(folder, ec))
-            visit(entry);
-    }
+    collectFiles(folder, fs::path(), recursive, writer, displayFolder, files);
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });
     return files;
 }
@@ -240,14 +250,14 @@ std::vector<fs::path> filesOf(const fs::path& folder, bool recursive, LibraryWri
 void readManifest(const fs::path& source, const std::string& displaySource, LibraryWriter& writer) {
     const std::string display = displaySource + "/library.txt";
     std::string bytes;
-    if (!readFile(source / "library.txt", bytes)) {
-        writer.addProblem({display, 0}, "Die Datei fehlt oder kann nicht gelesen werden");
+    if (const std::string reason = readRegularFile(source / "library.txt", bytes); !reason.empty()) {
+        writer.addProblem({display, 0}, reason == "Die Datei gibt es nicht" ? "Die Datei fehlt" : reason);
         return;
     }
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         bytes.erase(0, 3);
-    if (!isValidUtf8(bytes)) {
-        writer.addProblem({display, 0}, "Die Datei ist nicht in UTF-8 gespeichert");
+    if (const int line = firstInvalidUtf8Line(bytes)) {
+        writer.addProblem({display, line}, "Die Datei ist nicht in UTF-8 gespeichert");
         return;
     }
     int versionLine = 0;
@@ -358,8 +368,8 @@ BuildSummary buildFromSourceFolder(const fs::path& source, const fs::path& outpu
         for (const fs::path& rel : filesOf(dir, false, writer, displayDir)) {
             SourceLocation at{displayDir + "/" + rel.string(), 0};
             std::string bytes;
-            if (!readFile(dir / rel, bytes)) {
-                writer.addProblem(at, "Die Datei kann nicht gelesen werden");
+            if (const std::string reason = readRegularFile(dir / rel, bytes); !reason.empty()) {
+                writer.addProblem(at, reason);
                 continue;
             }
             std::string name = rel.string();

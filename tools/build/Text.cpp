@@ -41,16 +41,18 @@ std::size_t decodeOne(const std::string& text, std::size_t i, char32_t& cp) {
 
 }  // namespace
 
-bool isValidUtf8(const std::string& text) {
+std::size_t firstInvalidUtf8(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp;
         std::size_t n = decodeOne(text, i, cp);
         if (n == 0)
-            return false;
+            return i;
         i += n;
     }
-    return true;
+    return std::string::npos;
 }
+
+bool isValidUtf8(const std::string& text) { return firstInvalidUtf8(text) == std::string::npos; }
 
 std::vector<char32_t> codePoints(const std::string& text) {
     std::vector<char32_t> points;

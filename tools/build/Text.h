@@ -9,6 +9,8 @@
 namespace normaris::build {
 
 bool isValidUtf8(const std::string& text);
+// Offset of the first byte that does not belong to valid UTF-8, npos if none.
+std::size_t firstInvalidUtf8(const std::string& text);
 // Code points of valid UTF-8 (malformed bytes count one each).
 std::vector<char32_t> codePoints(const std::string& text);
 std::string fromCodePoints(const std::vector<char32_t>& points);

@@ -77,7 +77,8 @@ bool isRoman(std::string_view word) {
     if (word.empty() || word.size() > 7)
         return false;
     for (char c : word)
-        if (std::strchr("IVXLC", c) == nullptr)
+        // Not strchr: it finds the terminating zero, and a zero byte is no numeral.
+        if (std::string_view("IVXLC").find(c) == std::string_view::npos)
             return false;
     return true;
 }

@@ -26,9 +26,10 @@ std::string megabytes(std::uintmax_t bytes) {
 }
 
 int usage() {
-    std::cerr << "Aufruf: normaris-build import QUELLORDNER AUSGABE.dat [--threads N] [--log PROTOKOLL]\n"
+    std::cerr << "Aufruf: normaris-build import QUELLORDNER AUSGABE.dat [--threads N] [--log PROTOKOLL] [--fts3]\n"
                  "       normaris-build import --render-only QUELLORDNER\n"
                  "  QUELLORDNER: der entpackte Korpus (mit gesetze/<Buchstabe>/<Name>/index.md)\n"
+                 "  --fts3: Volltexttabelle als FTS3 mit einer Kopie aller Wörter (sonst FTS4 nur mit dem Index)\n"
                  "  --render-only: nur das Markdown aller Vorschriften mit md4c in HTML umsetzen und die Zeit\n"
                  "                 messen (Vergleichswert für den Import)\n";
     return 2;
@@ -81,6 +82,8 @@ int importCommand(int argc, char** argv) {
             }
         } else if (arg == "--log" && i + 1 < argc) {
             options.log = argv[++i];
+        } else if (arg == "--fts3") {
+            options.fulltextForm = build::FulltextForm::Fts3;
         } else if (!arg.empty() && arg[0] == '-') {
             std::cerr << "Unbekannte Option " << arg << '\n';
             return usage();

@@ -1,5 +1,8 @@
 #include "tools/import/Importer.h"
 
+#include <malloc.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <unordered_set>
 
 #include "store/Settings.h"
+#include "tools/build/FileReading.h"
 #include "tools/build/LibraryWriter.h"
 #include "tools/import/Catalogue.h"
 #include "tools/import/Ids.h"
@@ -29,21 +33,24 @@ namespace fs = std::filesystem;
 namespace normaris::import {
 
 std::string readSourceFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw ImportError("Die Datei " + path.string() + " kann nicht gelesen werden");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::string bytes;
+    if (const std::string reason = build::readRegularFile(path, bytes); !reason.empty())
+        throw ImportError(reason);
+    return bytes;
 }
 
 namespace {
 
+// The processors this process may run on (taskset, cgroups), not all the
+// machine has.
 unsigned threadCount(unsigned wanted) {
     if (wanted > 0)
         return wanted;
-    unsigned hardware = std::thread::hardware_concurrency();
-    return std::clamp(hardware, 1u, 8u);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Runs work(i) for i in [0, count) on `threads` threads.
@@ -77,6 +84,10 @@ void parallelFor(std::size_t count, unsigned threads, Work work) {
         std::rethrow_exception(failure);
 }
 
+// Statutes rendered ahead of the writer: enough that a long statute at the
+// head does not leave the other workers idle, few enough to bound memory.
+std::size_t pipelineWindow(unsigned threads) { return std::max<std::size_t>(16, 4 * std::size_t{threads}); }
+
 // produce(i) runs on worker threads, at most `window` results ahead of
 // consume(i, result), which runs on the calling thread in order of i.
 template <class Result, class Produce, class Consume>
@@ -88,9 +99,12 @@ void orderedPipeline(std::size_t count, unsigned threads, std::size_t window, Pr
     };
     std::vector<Slot> slots(window);
     std::mutex mutex;
-    std::condition_variable changed;
+    // Two conditions, so that each wakes only the threads it concerns: a
+    // freed place one worker, the awaited result the consumer.
+    std::condition_variable placeFree;
+    std::condition_variable headDone;
     std::size_t claimed = 0;
-    std::size_t consumed = 0;
+    std::size_t consumed = 0;  // also the index the consumer waits for
     bool stop = false;
 
     auto worker = [&] {
@@ -98,7 +112,7 @@ void orderedPipeline(std::size_t count, unsigned threads, std::size_t window, Pr
             std::size_t i;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stop || claimed >= count || claimed < consumed + window; });
+                placeFree.wait(lock, [&] { return stop || claimed >= count || claimed < consumed + window; });
                 if (stop || claimed >= count)
                     return;
                 i = claimed++;
@@ -110,9 +124,14 @@ void orderedPipeline(std::size_t count, unsigned threads, std::size_t window, Pr
                 slot.failure = std::current_exception();
             }
             slot.done = true;
-            std::lock_guard<std::mutex> lock(mutex);
-            slots[i % window] = std::move(slot);
-            changed.notify_all();
+            bool awaited;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                slots[i % window] = std::move(slot);
+                awaited = i == consumed;
+            }
+            if (awaited)
+                headDone.notify_one();
         }
     };
     std::vector<std::thread> pool;
@@ -123,7 +142,7 @@ void orderedPipeline(std::size_t count, unsigned threads, std::size_t window, Pr
             std::lock_guard<std::mutex> lock(mutex);
             stop = true;
         }
-        changed.notify_all();
+        placeFree.notify_all();
         for (std::thread& thread : pool)
             thread.join();
     };
@@ -132,12 +151,12 @@ void orderedPipeline(std::size_t count, unsigned threads, std::size_t window, Pr
             Slot slot;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return slots[i % window].done; });
+                headDone.wait(lock, [&] { return slots[i % window].done; });
                 slot = std::move(slots[i % window]);
                 slots[i % window] = Slot();
                 consumed = i + 1;
             }
-            changed.notify_all();
+            placeFree.notify_one();
             if (slot.failure)
                 std::rethrow_exception(slot.failure);
             consume(i, std::move(*slot.result));
@@ -182,6 +201,27 @@ std::string sortKey(std::string_view text) {
         out += static_cast<char>(c);
     }
     return out;
+}
+
+// A statute as the writer takes it: rendered, compressed, its words taken,
+// so that the writer thread only writes.
+struct PreparedStatute {
+    ConvertedStatute statute;  // its topics and images moved out
+    std::vector<build::PreparedTopic> topics;
+    std::vector<std::pair<std::string, build::PackedBytes>> images;
+};
+
+PreparedStatute prepareStatute(ConvertedStatute statute) {
+    PreparedStatute prepared;
+    prepared.topics.reserve(statute.topics.size());
+    for (build::TopicRecord& topic : statute.topics)
+        prepared.topics.push_back(build::prepareTopic(std::move(topic)));
+    statute.topics = {};
+    for (auto& [id, bytes] : statute.images)
+        prepared.images.emplace_back(std::move(id), build::packBytes(bytes));
+    statute.images = {};
+    prepared.statute = std::move(statute);
+    return prepared;
 }
 
 struct Scan {
@@ -290,7 +330,8 @@ std::vector<StatuteSource> findStatutes(const fs::path& source, std::vector<Skip
     };
     std::vector<StatuteSource> found;
     for (fs::directory_iterator groups(root, ec), end; !ec && groups != end; groups.increment(ec)) {
-        if (!groups->is_directory(ec)) {
+        std::error_code entry;
+        if (!groups->is_directory(entry)) {
             skip(groups->path(), "keine Vorschrift (kein Ordner)");
             continue;
         }
@@ -298,24 +339,30 @@ std::vector<StatuteSource> findStatutes(const fs::path& source, std::vector<Skip
         std::string group = asciiLower(groups->path().filename().string());
         std::error_code inner;
         for (fs::directory_iterator slugs(groups->path(), inner), last; !inner && slugs != last; slugs.increment(inner)) {
-            fs::path file = slugs->path() / "index.md";
-            if (!slugs->is_directory(inner)) {
+            // Whatever stands where a statute should is read, so that a
+            // FIFO, a link to nowhere or an unreadable file is reported.
+            const bool folder = slugs->is_directory(entry);
+            const bool brokenLink = slugs->is_symlink(entry) && !fs::exists(slugs->status(entry));
+            fs::path file = brokenLink ? slugs->path() : slugs->path() / "index.md";
+            if (!brokenLink && !folder) {
                 skip(slugs->path(), "keine Vorschrift (kein Ordner)");
                 continue;
             }
-            if (!fs::is_regular_file(file, inner)) {
+            if (!brokenLink && !fs::exists(fs::symlink_status(file, entry))) {
                 skip(slugs->path(), "keine Vorschrift (ohne index.md)");
                 continue;
             }
-            std::string folder = slugs->path().filename().string();
-            char first = group.size() == 1 ? group[0] : asciiLower(folder.substr(0, 1))[0];
-            found.push_back({file, folder, first >= 'a' && first <= 'z' ? first : '0'});
+            std::string name = slugs->path().filename().string();
+            char first = group.size() == 1 ? group[0] : asciiLower(name.substr(0, 1))[0];
+            found.push_back({file, name, first >= 'a' && first <= 'z' ? first : '0'});
         }
         if (inner)
-            skip(groups->path(), "nicht lesbar");
+            throw ImportError("Der Ordner " + groups->path().string() + " kann nicht gelesen werden (Fehlercode " +
+                              std::to_string(inner.value()) + ")");
     }
     if (ec)
-        skip(root, "nicht vollständig lesbar");
+        throw ImportError("Der Ordner " + root.string() + " kann nicht gelesen werden (Fehlercode " +
+                          std::to_string(ec.value()) + ")");
     if (found.empty())
         throw ImportError("In " + source.string() +
                           " stehen keine Vorschriften (erwartet: gesetze/<Buchstabe>/<Name>/index.md)");
@@ -428,6 +475,7 @@ ImportSummary importStatutes(const ImportOptions& options) {
 
     // Second pass: the database.
     build::WriterOptions writerOptions;
+    writerOptions.fulltextForm = options.fulltextForm;
     writerOptions.progressEvery = 10000;
     writerOptions.progressContext = const_cast<ImportOptions*>(&options);
     if (options.progress)
@@ -457,13 +505,14 @@ ImportSummary importStatutes(const ImportOptions& options) {
     const std::size_t count = catalogue.statutes.size();
     std::size_t statutesDone = 0;
     Clock::time_point lastConsumed = Clock::now();
-    orderedPipeline<ConvertedStatute>(
-        count, threads, std::max<std::size_t>(4, 2 * threads),
+    orderedPipeline<PreparedStatute>(
+        count, threads, pipelineWindow(threads),
         [&](std::size_t i) {
             std::string text = readSourceFile(catalogue.statutes[i].file);
-            return convertStatute(catalogue, static_cast<int>(i), text);
+            return prepareStatute(convertStatute(catalogue, static_cast<int>(i), text));
         },
-        [&](std::size_t, ConvertedStatute&& statute) {
+        [&](std::size_t, PreparedStatute&& prepared) {
+            const ConvertedStatute& statute = prepared.statute;
             Clock::time_point arrived = Clock::now();
             summary.waitSeconds += std::chrono::duration<double>(arrived - lastConsumed).count();
             for (const build::Problem& problem : statute.errors) {
@@ -476,15 +525,20 @@ ImportSummary importStatutes(const ImportOptions& options) {
             summary.missingImages += statute.missingImages;
             summary.definitions += statute.definitions;
             summary.markdownBytes += statute.markdownBytes;
-            for (const auto& [id, bytes] : statute.images)
+            for (const auto& [id, bytes] : prepared.images)
                 writer.addImage(id, bytes);
             for (const auto& [name, bytes] : statute.pdfs)
                 writer.addPdf(name, bytes);
-            for (const build::TopicRecord& topic : statute.topics)
-                writer.addTopic(topic);
+            for (build::PreparedTopic& topic : prepared.topics)
+                writer.addTopic(std::move(topic));
             ++summary.statutes;
             lastConsumed = Clock::now();
             summary.writeSeconds += std::chrono::duration<double>(lastConsumed - arrived).count();
+            // What the workers allocated is freed here, on another thread, and
+            // would stay with their allocator arenas; hand it back now and then
+            // so that the import stays small however long it runs.
+            if (statutesDone % 200 == 199)
+                malloc_trim(0);
             if (++statutesDone % 500 == 0 || statutesDone == count)
                 progressLine(options, std::to_string(statutesDone) + " von " + std::to_string(count) +
                                           " Vorschriften gelesen");

@@ -6,14 +6,17 @@
 // Two passes over the files. The first reads only the front matter and the
 // headings of every statute, to learn all ids, abbreviations and names (so a
 // citation can be linked to a statute that comes later). The second renders
-// the statutes on worker threads and feeds them, in a fixed order, to the
-// builder's streaming writer; only a few statutes are in memory at a time.
+// the statutes on worker threads, where they are also compressed and their
+// words taken, and feeds them, in a fixed order, to the builder's streaming
+// writer; only a few statutes are in memory at a time.
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+
+#include "tools/build/LibraryWriter.h"
 
 namespace normaris::import {
 
@@ -29,8 +32,10 @@ struct ImportOptions {
     std::filesystem::path output;
     // Warnings go here; empty: beside the output, named like it with ".log".
     std::filesystem::path log;
-    // Worker threads; 0: one per processor, at most 8.
+    // Worker threads; 0: one per processor. The writer and the full-text
+    // index have a thread each besides.
     unsigned threads = 0;
+    build::FulltextForm fulltextForm = build::FulltextForm::Contentless;
     // Progress lines (UTF-8); none when empty.
     std::function<void(const std::string&)> progress;
 };

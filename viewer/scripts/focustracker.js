@@ -9,10 +9,27 @@
     window.__normarisFocusTracker = true;
 
     var PREFIX = '\u0001normaris-focus:';
+    var INVALID_LINK = '\u0001normaris-invalid-link:';
 
     function report(value) {
         console.log(PREFIX + value);
     }
+
+    // A link the browser cannot parse (one holding %00, say) would be
+    // dropped on a blank page without the viewer being asked; the viewer
+    // refuses it instead, and the page stays.
+    document.addEventListener('click', function (event) {
+        var link = linkAround(event.target);
+        if (!link || !link.hasAttribute('href'))
+            return;
+        var href = link.getAttribute('href');
+        try {
+            new URL(href, document.baseURI);
+        } catch (e) {
+            event.preventDefault();
+            console.log(INVALID_LINK + href);
+        }
+    }, true);
 
     if (window.top !== window) {
         // Whatever happens in a frame: the focus is in the frame now.

@@ -1,0 +1,322 @@
+#include "app/HelpWindow.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineView>
+
+#include "app/AppFunctions.h"
+#include "content/qt/ContentSchemes.h"
+
+namespace {
+
+const QByteArray helpScheme = QByteArrayLiteral("normarishelp");
+const QString helpHost = QStringLiteral("chm");
+const char* const defaultTitle = "Normaris Hilfe";
+
+QPointer<CHelpWindow> g_window;
+
+// Texts of the file are UTF-8 as our compiler writes them; older archives
+// carry Windows-1252.
+QString fileText(const std::string& bytes)
+{
+    const QByteArray data = QByteArray::fromStdString(bytes);
+    QString text = QString::fromUtf8(data);
+    if (text.contains(QChar::ReplacementCharacter))
+        text = QString::fromLatin1(data);
+    return text;
+}
+
+QByteArray mimeTypeOf(const QString& path)
+{
+    const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
+    if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
+        return QByteArrayLiteral("text/html");
+    if (suffix == QLatin1String("css"))
+        return QByteArrayLiteral("text/css");
+    if (suffix == QLatin1String("js"))
+        return QByteArrayLiteral("application/javascript");
+    if (suffix == QLatin1String("png"))
+        return QByteArrayLiteral("image/png");
+    if (suffix == QLatin1String("gif"))
+        return QByteArrayLiteral("image/gif");
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return QByteArrayLiteral("image/jpeg");
+    if (suffix == QLatin1String("svg"))
+        return QByteArrayLiteral("image/svg+xml");
+    return QByteArrayLiteral("application/octet-stream");
+}
+
+// Pages of the help stay in the help window; links to the web and to mail
+// addresses go to the desktop; nothing else is followed.
+class HelpPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool) override
+    {
+        const QString scheme = url.scheme();
+        if (scheme == QLatin1String(helpScheme) || scheme == QLatin1String("about") ||
+            scheme == QLatin1String("data"))
+            return true;
+        if (type == NavigationTypeLinkClicked &&
+            (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+             scheme == QLatin1String("mailto")))
+            QDesktopServices::openUrl(url);
+        return false;
+    }
+};
+
+}  // namespace
+
+void registerHelpScheme()
+{
+    if (QWebEngineUrlScheme::schemeByName(helpScheme).name() == helpScheme)
+        return;
+    QWebEngineUrlScheme scheme(helpScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QUrl helpUrl(const std::string& objectPath)
+{
+    const QString text = QString::fromUtf8(objectPath);
+    const qsizetype hash = text.indexOf(QLatin1Char('#'));
+    QString path = hash >= 0 ? text.left(hash) : text;
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    QUrl url;
+    url.setScheme(QString::fromLatin1(helpScheme));
+    url.setHost(helpHost);
+    url.setPath(path, QUrl::DecodedMode);
+    if (hash >= 0)
+        url.setFragment(text.mid(hash + 1), QUrl::DecodedMode);
+    return url;
+}
+
+void CHelpSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
+{
+    const QString path = job->requestUrl().path(QUrl::FullyDecoded);
+    std::string bytes;
+    if (m_file && m_file->read(path.toStdString(), bytes)) {
+        auto* device = new QBuffer(job);
+        device->setData(QByteArray::fromStdString(bytes));
+        device->open(QIODevice::ReadOnly);
+        job->reply(mimeTypeOf(path), device);
+        return;
+    }
+    if (mimeTypeOf(path) != "text/html") {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    // A page of its own instead of the browser's error page.
+    const QString page = QStringLiteral("<!DOCTYPE html><html lang=\"de\"><head><meta charset=\"utf-8\">"
+                                        "<title>Seite nicht gefunden</title></head><body style=\"font-family:"
+                                        " sans-serif; margin: 1.5em\"><h1 style=\"font-size: 1.3em\">Seite nicht "
+                                        "gefunden</h1><p>Die Hilfedatei normaris.chm enthält die Seite "
+                                        "„%1“ nicht.</p></body></html>")
+                             .arg(path.toHtmlEscaped());
+    auto* device = new QBuffer(job);
+    device->setData(page.toUtf8());
+    device->open(QIODevice::ReadOnly);
+    job->reply(QByteArrayLiteral("text/html"), device);
+}
+
+CHelpWindow* CHelpWindow::existing() { return g_window.data(); }
+
+CHelpWindow* CHelpWindow::instance(QWidget* owner)
+{
+    if (!g_window) {
+        QWidget* parent = GetMainWindowHandle();
+        if (!parent && owner)
+            parent = owner->window();
+        g_window = new CHelpWindow(parent);
+    }
+    return g_window.data();
+}
+
+CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("helpWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromUtf8(defaultTitle));
+
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_handler = new CHelpSchemeHandler(m_profile);
+    m_profile->installUrlSchemeHandler(helpScheme, m_handler);
+    auto* guard = new LocalOnlyInterceptor(m_profile);
+    guard->allowScheme(QString::fromLatin1(helpScheme));
+    m_profile->setUrlRequestInterceptor(guard);
+
+    m_back = new QToolButton(this);
+    m_back->setObjectName(QStringLiteral("helpBack"));
+    m_back->setText(QStringLiteral("Zurück"));
+    m_forward = new QToolButton(this);
+    m_forward->setObjectName(QStringLiteral("helpForward"));
+    m_forward->setText(QStringLiteral("Vorwärts"));
+    auto* home = new QToolButton(this);
+    home->setObjectName(QStringLiteral("helpHome"));
+    home->setText(QStringLiteral("Startseite"));
+    for (QToolButton* button : {m_back, m_forward, home})
+        button->setAutoRaise(true);
+
+    m_contents = new QTreeWidget(this);
+    m_contents->setObjectName(QStringLiteral("helpContents"));
+    m_contents->setHeaderHidden(true);
+    m_contents->setColumnCount(1);
+    m_view = new QWebEngineView(this);
+    m_view->setObjectName(QStringLiteral("helpView"));
+    m_view->setPage(new HelpPage(m_profile, m_view));
+    m_view->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(m_contents);
+    splitter->addWidget(m_view);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(4, 2, 4, 2);
+    buttons->addWidget(m_back);
+    buttons->addWidget(m_forward);
+    buttons->addWidget(home);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(buttons);
+    layout->addWidget(splitter, 1);
+
+    connect(m_back, &QToolButton::clicked, m_view, &QWebEngineView::back);
+    connect(m_forward, &QToolButton::clicked, m_view, &QWebEngineView::forward);
+    connect(home, &QToolButton::clicked, this, &CHelpWindow::showStartPage);
+    connect(m_contents, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        const QString local = item->data(0, Qt::UserRole).toString();
+        if (!local.isEmpty())
+            showPage(local.toStdString());
+        else
+            item->setExpanded(!item->isExpanded());
+    });
+    connect(m_contents, &QTreeWidget::itemClicked, m_contents, &QTreeWidget::itemActivated);
+    connect(m_view, &QWebEngineView::urlChanged, this, [this](const QUrl& url) {
+        m_back->setEnabled(m_view->history()->canGoBack());
+        m_forward->setEnabled(m_view->history()->canGoForward());
+        selectContentsFor(url);
+    });
+    m_back->setEnabled(false);
+    m_forward->setEnabled(false);
+
+    QSize size(960, 680);
+    if (const QScreen* screen = parent ? parent->screen() : this->screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    resize(size);
+    // Over the middle of the window it belongs to.
+    if (parent)
+        move(parent->geometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    splitter->setSizes({size.width() * 3 / 10, size.width() * 7 / 10});
+}
+
+CHelpWindow::~CHelpWindow()
+{
+    // The page goes before its profile.
+    delete m_view;
+    m_view = nullptr;
+}
+
+void CHelpWindow::setFile(std::shared_ptr<CHelpFile> file)
+{
+    m_file = std::move(file);
+    m_handler->setFile(m_file);
+    const std::string& title = m_file->system().title;
+    setWindowTitle(title.empty() ? QString::fromUtf8(defaultTitle) : fileText(title));
+    fillContents();
+}
+
+void CHelpWindow::fillContents()
+{
+    m_contents->clear();
+    struct Level {
+        const std::vector<HelpContentsEntry>* entries;
+        QTreeWidgetItem* parent;
+    };
+    std::vector<Level> pending{{&m_file->contents(), nullptr}};
+    while (!pending.empty()) {
+        const Level level = pending.back();
+        pending.pop_back();
+        for (const HelpContentsEntry& entry : *level.entries) {
+            auto* item = level.parent ? new QTreeWidgetItem(level.parent) : new QTreeWidgetItem(m_contents);
+            item->setText(0, fileText(entry.name));
+            item->setData(0, Qt::UserRole, QString::fromUtf8(entry.local));
+            if (!entry.children.empty()) {
+                pending.push_back({&entry.children, item});
+                item->setExpanded(true);
+            }
+        }
+    }
+}
+
+void CHelpWindow::selectContentsFor(const QUrl& url)
+{
+    const QString page = url.path(QUrl::FullyDecoded).mid(1);
+    const QString fragment = url.fragment(QUrl::FullyDecoded);
+    QTreeWidgetItem* best = nullptr;
+    for (QTreeWidgetItemIterator it(m_contents); *it; ++it) {
+        const QString local = (*it)->data(0, Qt::UserRole).toString();
+        const QString localPage = local.section(QLatin1Char('#'), 0, 0);
+        if (localPage.compare(page, Qt::CaseInsensitive) != 0)
+            continue;
+        if (local.section(QLatin1Char('#'), 1) == fragment) {
+            best = *it;
+            break;
+        }
+        if (!best)
+            best = *it;
+    }
+    const QSignalBlocker quiet(m_contents);
+    m_contents->setCurrentItem(best);
+}
+
+void CHelpWindow::showPage(const std::string& objectPath) { m_view->load(helpUrl(objectPath)); }
+
+void CHelpWindow::showStartPage()
+{
+    if (m_file)
+        showPage(m_file->startPage());
+}
+
+bool ShowHelpWindow(QWidget* owner, const std::string& helpFile, const std::string& page)
+{
+    std::shared_ptr<CHelpFile> file = CHelpFile::Open(helpFile);
+    if (!file)
+        return false;
+    CHelpWindow* window = CHelpWindow::instance(owner);
+    window->setFile(std::move(file));
+    std::string path = page;
+    if (path.rfind("::", 0) == 0)
+        path.erase(0, 2);
+    if (path.empty())
+        window->showStartPage();
+    else
+        window->showPage(path);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <memory>
+#include <string>
+
+#include "app/HelpFile.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class QToolButton;
+class QWebEngineProfile;
+class QWebEngineView;
+
+// The help scheme: normarishelp://chm/<object path> serves the objects of
+// the open help file. Register before the QApplication exists.
+void registerHelpScheme();
+QUrl helpUrl(const std::string& objectPath);
+
+// Shows the help file (UTF-8 path) in the program's help window, at a page
+// ("::/Normaris_rtf/voll.htm") or, for an empty one, at its start page.
+// False, with nothing shown, when the file cannot be read. The help viewer
+// of OpenHelp.
+bool ShowHelpWindow(QWidget* owner, const std::string& helpFile, const std::string& page);
+
+class CHelpSchemeHandler : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void setFile(std::shared_ptr<CHelpFile> file) { m_file = std::move(file); }
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+private:
+    std::shared_ptr<CHelpFile> m_file;
+};
+
+// The help window: the table of contents beside the page, with Back,
+// Forward and the start page. One per program, owned by the main window.
+class CHelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The window, made on first use.
+    static CHelpWindow* instance(QWidget* owner);
+    static CHelpWindow* existing();
+    ~CHelpWindow() override;
+
+    void setFile(std::shared_ptr<CHelpFile> file);
+    // An object path of the file ("/Normaris_rtf/voll.htm").
+    void showPage(const std::string& objectPath);
+    void showStartPage();
+
+    QWebEngineView* view() const { return m_view; }
+    QTreeWidget* contentsTree() const { return m_contents; }
+
+private:
+    explicit CHelpWindow(QWidget* parent);
+    void fillContents();
+    void selectContentsFor(const QUrl& url);
+
+    std::shared_ptr<CHelpFile> m_file;
+    QWebEngineProfile* m_profile = nullptr;
+    CHelpSchemeHandler* m_handler = nullptr;
+    QWebEngineView* m_view = nullptr;
+    QTreeWidget* m_contents = nullptr;
+    QToolButton* m_back = nullptr;
+    QToolButton* m_forward = nullptr;
+};

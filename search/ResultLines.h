@@ -1,0 +1,50 @@
+#pragma once
+
+// The lines of the search's result lists: a text (program text) and a topic,
+// keyword or category id each, kept in one buffer, and sorted the way a
+// German reader expects of an alphabetical list that ignores case (see
+// SortKey.h). Shared by the windows and "normaris-build search", so that
+// both list the same hits in the same order.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/IntString.h"
+
+class CppSQLite3Query;
+
+class ResultLines {
+public:
+    ResultLines() = default;
+    explicit ResultLines(const CIntStringList& list);
+
+    void add(std::string_view text, int id);
+    // UTF-8 text, converted as Utf8ToAnsi converts it.
+    void addUtf8(const char* text, std::size_t length, int id);
+
+    // Alphabetical; texts of equal keys in byte order, equal texts by id.
+    void sort();
+
+    std::size_t size() const { return m_lines.size(); }
+    bool empty() const { return m_lines.empty(); }
+    std::string_view text(std::size_t line) const
+    {
+        return std::string_view(m_text).substr(m_lines[line].offset, m_lines[line].length);
+    }
+    int id(std::size_t line) const { return m_lines[line].id; }
+
+private:
+    struct Line {
+        std::uint32_t offset;
+        std::uint32_t length;
+        int id;
+    };
+    std::string m_text;
+    std::vector<Line> m_lines;
+};
+
+// Appends the rows of a full-text query in the order it yields them: the
+// title (NULL: empty) as program text, the topic id (NULL: 0).
+void readFullTextRows(CppSQLite3Query& query, ResultLines& lines);

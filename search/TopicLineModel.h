@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+#include "search/ResultLines.h"
+
+// Program text (Windows-1252) and Qt strings; characters Windows-1252 lacks
+// become '?'.
+QString fromProgramText(std::string_view text);
+std::string toProgramText(const QString& text);
+
+// A sorted list box: lines shown by their text, the id as Qt::UserRole.
+class TopicLineModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Replaces all lines at once and sorts them.
+    void setLines(ResultLines lines);
+    const ResultLines& lines() const { return m_lines; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    ResultLines m_lines;
+};

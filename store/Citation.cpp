@@ -1,0 +1,239 @@
+#include "store/Citation.h"
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "store/ContentDatabase.h"
+#include "store/CppSQLite3.h"
+#include "store/Encoding.h"
+
+namespace {
+
+// Longer texts are no citation; keeps the query pattern small.
+constexpr std::size_t maxCitationLength = 200;
+constexpr char paragraphSign = '\xA7';  // Windows-1252
+constexpr std::string_view paragraphSignUtf8 = "\xC2\xA7";
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiAlnum(char c) { return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'z'); }
+
+bool isArticleWord(std::string_view token)
+{
+    return equalNoCase(token, "Art") || equalNoCase(token, "Art.") || equalNoCase(token, "Artikel");
+}
+
+bool isMarker(std::string_view token) { return token == std::string_view(&paragraphSign, 1) || isArticleWord(token); }
+
+// "823", "12a", "3.28a": a digit first, no dot last.
+bool isNumber(std::string_view token)
+{
+    if (token.empty() || !isDigit(token.front()) || token.back() == '.')
+        return false;
+    for (char c : token)
+        if (!isAsciiAlnum(c) && c != '.')
+            return false;
+    return true;
+}
+
+bool isQualifierWord(std::string_view token)
+{
+    for (std::string_view word : {"Abs.", "Absatz", "S.", "Satz", "Nr.", "Nummer"})
+        if (equalNoCase(token, word))
+            return true;
+    return false;
+}
+
+// Index after the subsection qualifiers ("Abs. 1 Satz 2") that start at i.
+std::size_t skipQualifiers(const std::vector<std::string>& tokens, std::size_t i)
+{
+    while (i + 1 < tokens.size() && isQualifierWord(tokens[i]) && isNumber(tokens[i + 1]))
+        i += 2;
+    return i;
+}
+
+std::vector<std::string> tokenize(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    std::string current;
+    auto flush = [&] {
+        if (!current.empty())
+            tokens.push_back(std::move(current));
+        current.clear();
+    };
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\xA0') {
+            flush();
+        } else if (c == paragraphSign) {
+            flush();
+            tokens.emplace_back(1, c);
+        } else {
+            current += c;
+        }
+    }
+    flush();
+    return tokens;
+}
+
+bool isLetter(char c)
+{
+    return static_cast<unsigned char>(c) >= 0xC0 || (lower(c) >= 'a' && lower(c) <= 'z');
+}
+
+// An abbreviation holds a letter (umlauts included; "1. BImSchV" counts)
+// and no marker.
+std::optional<std::string> abbreviationOf(const std::vector<std::string>& tokens, std::size_t begin, std::size_t end)
+{
+    std::string abbreviation;
+    bool letter = false;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (isMarker(tokens[i]))
+            return std::nullopt;
+        if (!abbreviation.empty())
+            abbreviation += ' ';
+        abbreviation += tokens[i];
+        for (char c : tokens[i])
+            letter = letter || isLetter(c);
+    }
+    if (!letter)
+        return std::nullopt;
+    return abbreviation;
+}
+
+Citation::Unit unitOf(std::string_view marker)
+{
+    return isArticleWord(marker) ? Citation::Unit::Article : Citation::Unit::Paragraph;
+}
+
+std::string likeEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '%' || c == '_')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+struct TitleMatch {
+    bool matches = false;
+    bool exactCase = false;
+};
+
+// title (UTF-8) is "<abbreviation> <marker> <number>", alone or followed by
+// a blank and the heading.
+TitleMatch matchTitle(std::string_view title, const std::string& abbreviation, Citation::Unit unit,
+                      const std::string& number)
+{
+    TitleMatch result;
+    if (title.size() <= abbreviation.size() || !equalNoCase(title.substr(0, abbreviation.size()), abbreviation) ||
+        title[abbreviation.size()] != ' ')
+        return result;
+    std::string_view rest = title.substr(abbreviation.size() + 1);
+    const std::size_t markerEnd = rest.find(' ');
+    if (markerEnd == std::string_view::npos)
+        return result;
+    const std::string_view marker = rest.substr(0, markerEnd);
+    const bool article = equalNoCase(marker, "Art") || equalNoCase(marker, "Art.");
+    if (!article && marker != paragraphSignUtf8)
+        return result;
+    if ((unit == Citation::Unit::Article && !article) || (unit == Citation::Unit::Paragraph && article))
+        return result;
+    rest = rest.substr(markerEnd + 1);
+    const std::size_t numberEnd = rest.find(' ');
+    if (!equalNoCase(rest.substr(0, numberEnd), number))
+        return result;
+    result.matches = true;
+    result.exactCase = title.compare(0, abbreviation.size(), abbreviation) == 0;
+    return result;
+}
+
+}  // namespace
+
+std::optional<Citation> parseCitation(const std::string& text)
+{
+    if (text.size() > maxCitationLength)
+        return std::nullopt;
+    const std::vector<std::string> tokens = tokenize(text);
+    const std::size_t n = tokens.size();
+    if (n < 2)
+        return std::nullopt;
+
+    Citation citation;
+    if (isMarker(tokens[0])) {
+        // "§ 823 BGB", "Art. 1 GG", "§ 823 Abs. 1 BGB"
+        if (!isNumber(tokens[1]))
+            return std::nullopt;
+        auto abbreviation = abbreviationOf(tokens, skipQualifiers(tokens, 2), n);
+        if (!abbreviation)
+            return std::nullopt;
+        citation.abbreviation = *abbreviation;
+        citation.unit = unitOf(tokens[0]);
+        citation.number = tokens[1];
+        return citation;
+    }
+    for (std::size_t k = 1; k < n; ++k) {
+        if (!isMarker(tokens[k]))
+            continue;
+        // "BGB § 823", "GG Art. 1"
+        if (k + 1 >= n || !isNumber(tokens[k + 1]) || skipQualifiers(tokens, k + 2) != n)
+            return std::nullopt;
+        auto abbreviation = abbreviationOf(tokens, 0, k);
+        if (!abbreviation)
+            return std::nullopt;
+        citation.abbreviation = *abbreviation;
+        citation.unit = unitOf(tokens[k]);
+        citation.number = tokens[k + 1];
+        return citation;
+    }
+    // "BGB 823", "AEG 1994 5": the first number that only qualifiers follow.
+    for (std::size_t j = 1; j < n; ++j) {
+        if (!isNumber(tokens[j]) || skipQualifiers(tokens, j + 1) != n)
+            continue;
+        auto abbreviation = abbreviationOf(tokens, 0, j);
+        if (!abbreviation)
+            return std::nullopt;
+        citation.abbreviation = *abbreviation;
+        citation.unit = Citation::Unit::Either;
+        citation.number = tokens[j];
+        return citation;
+    }
+    return std::nullopt;
+}
+
+std::string findCitedTopic(ContentDatabase& database, const std::string& text)
+{
+    const std::optional<Citation> citation = parseCitation(text);
+    if (!citation)
+        return std::string();
+    const std::string abbreviation = utf8(citation->abbreviation);
+
+    // Titles have no index; the pattern narrows the scan to the statute's
+    // headings that hold the number, the exact test is done here.
+    CppSQLite3Statement statement = database.contentConnection().prepare(
+        "SELECT i.topic_textID, t.topic_title FROM topics AS t JOIN topic_ids AS i ON i.topicID = t.rowid "
+        "WHERE t.topic_title LIKE ? ESCAPE '\\'");
+    statement.bindText(1, likeEscaped(abbreviation) + " % " + likeEscaped(citation->number) + "%");
+    std::vector<std::string> exact;
+    std::vector<std::string> other;
+    for (CppSQLite3Query row = statement.query(); !row.atEnd(); row.next()) {
+        const TitleMatch match = matchTitle(row.textValue(1, ""), abbreviation, citation->unit, citation->number);
+        if (match.matches)
+            (match.exactCase ? exact : other).emplace_back(row.textValue(0, ""));
+    }
+    const std::vector<std::string>& found = exact.empty() ? other : exact;
+    return found.size() == 1 ? found.front() : std::string();
+}

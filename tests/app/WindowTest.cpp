@@ -1,0 +1,297 @@
+// The About box with its two links, and the help window on the normaris.chm
+// the build made: start page, the full-text search's page, the contents,
+// and the box for a missing or damaged file.
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/AboutDlg.h"
+#include "app/AppFunctions.h"
+#include "app/HelpWindow.h"
+#include "app/NormarisApp.h"
+#include "app/StaticLink.h"
+#include "content/qt/ContentSchemes.h"
+#include "store/Settings.h"
+#include "tests/support/TestEnv.h"
+#include "tests/viewer/ViewerTestSupport.h"
+#include "tools/build/Fixture.h"
+#include "viewer/Commands.h"
+#include "viewer/MainFrame.h"
+#include "viewer/NormarisView.h"
+
+using namespace viewertest;
+namespace fs = std::filesystem;
+
+namespace {
+
+CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
+
+// Receives what the program hands to the desktop.
+class Desktop : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// Stands in for the desktop behind the links, and for the beep.
+struct FakeShell {
+    FakeShell()
+    {
+        m_opener = CStaticLink::setOpener([this](const QString& target) {
+            targets << target;
+            return answer;
+        });
+        m_beeper = CStaticLink::setBeeper([this] { ++beeps; });
+    }
+    ~FakeShell()
+    {
+        CStaticLink::setOpener(m_opener);
+        CStaticLink::setBeeper(m_beeper);
+    }
+    QStringList targets;
+    bool answer = true;
+    int beeps = 0;
+
+private:
+    CStaticLink::Opener m_opener;
+    CStaticLink::Beeper m_beeper;
+};
+
+QColor shownColor(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
+
+bool waitForPage(QWebEngineView* view, const QString& path, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        if (view->url().path() == path && !view->title().isEmpty() && view->title() != view->url().toString())
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    normaris::test::TempDir m_root;
+    CMainFrame* m_frame = nullptr;
+
+    // Runs the About command; `inspect` sees the box while it is open.
+    void withAboutBox(const std::function<void(CAboutDlg*)>& inspect)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()));
+            auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+            inspect(about);
+            seen = true;
+            about->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        });
+        m_frame->OnCommand(cmd::About);
+        QVERIFY(seen);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const fs::path program = m_root.path() / "program";
+        fs::create_directories(program);
+        normaris::build::FixtureLibrary lib;
+        lib.topics.push_back(normaris::build::fixtureTopic("start", "Inhalt", "<p>Inhalt</p>"));
+        normaris::build::buildFixtureLibrary(lib, program / "normaris.dat");
+        OverrideModuleDirectory(program.string());
+        QVERIFY(app()->InitInstance({}));
+        m_frame = app()->mainFrame();
+        QVERIFY(waitForTopic(m_frame->GetActiveView(), QStringLiteral("start")));
+    }
+
+    void cleanupTestCase()
+    {
+        app()->ExitInstance();
+        OverrideModuleDirectory(std::string());
+    }
+
+    void aboutBoxTexts()
+    {
+        QVERIFY(CAboutDlg::revisionText().contains(QRegularExpression(QStringLiteral("^Revision: [0-9]+ $"))));
+        QVERIFY2(CAboutDlg::buildDateText().contains(QRegularExpression(
+                     QStringLiteral("^Compiliert: (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] "
+                                    "[0-9]{4}, [0-2][0-9]:[0-5][0-9]:[0-5][0-9]$"))),
+                 qPrintable(CAboutDlg::buildDateText()));
+        QVERIFY(m_frame->IsCommandEnabled(cmd::About));
+        withAboutBox([](CAboutDlg* about) {
+            QCOMPARE(about->windowTitle(), text("Info über Normaris"));
+            auto label = [about](const char* name) {
+                return about->findChild<QLabel*>(QString::fromLatin1(name))->text();
+            };
+            QCOMPARE(label("version"), QStringLiteral("Normaris Version 2.0"));
+            QCOMPARE(label("revision"), CAboutDlg::revisionText());
+            QCOMPARE(label("buildDate"), CAboutDlg::buildDateText());
+            QCOMPARE(label("copyright"), text(copyrightLine));
+            QCOMPARE(about->mailLink()->text(), text(supportAddress));
+            QCOMPARE(about->mailLink()->target(), QStringLiteral("mailto:") + text(supportAddress));
+            QCOMPARE(about->webLink()->text(), text(webAddress));
+            QVERIFY(about->webLink()->target().isEmpty());
+            QVERIFY(about->mailLink()->font().underline());
+            QCOMPARE(about->mailLink()->cursor().shape(), Qt::ArrowCursor);
+        });
+    }
+
+    void linksTurnPurpleOnlyWhenOpened()
+    {
+        FakeShell shell;
+        withAboutBox([&shell](CAboutDlg* about) {
+            CStaticLink* mail = about->mailLink();
+            CStaticLink* web = about->webLink();
+            QCOMPARE(shownColor(mail), CStaticLink::unvisitedColor);
+
+            // The desktop cannot open it: a beep, and the link stays blue.
+            shell.answer = false;
+            QTest::mouseClick(web, Qt::LeftButton);
+            QCOMPARE(shell.beeps, 1);
+            QVERIFY(!web->visited());
+            QCOMPARE(shownColor(web), CStaticLink::unvisitedColor);
+
+            shell.answer = true;
+            QTest::mouseClick(web, Qt::LeftButton);
+            QTest::mouseClick(mail, Qt::LeftButton);
+            QCOMPARE(shell.beeps, 1);
+            QVERIFY(web->visited() && mail->visited());
+            QCOMPARE(shownColor(mail), CStaticLink::visitedColor);
+            QCOMPARE(shownColor(web), QColor(0x80, 0x00, 0x80));
+        });
+        QCOMPARE(shell.targets, (QStringList{text(webAddress), text(webAddress),
+                                             QStringLiteral("mailto:") + text(supportAddress)}));
+        // A new box starts blue again.
+        withAboutBox([](CAboutDlg* about) {
+            QVERIFY(!about->mailLink()->visited());
+            QCOMPARE(shownColor(about->webLink()), QColor(0x00, 0x00, 0xFF));
+        });
+    }
+
+    void linksReachTheDesktopsHandlers()
+    {
+        Desktop desktop;
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &desktop, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &desktop, "open");
+        CStaticLink link;
+        link.setText(text(webAddress));
+        link.click();
+        CStaticLink mail;
+        mail.setText(QStringLiteral("x"));
+        mail.setTarget(QStringLiteral("mailto:") + text(supportAddress));
+        mail.click();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QCOMPARE(desktop.urls, (QList<QUrl>{QUrl(QStringLiteral("http://") + text(webAddress)),
+                                            QUrl(QStringLiteral("mailto:") + text(supportAddress))}));
+        QVERIFY(link.visited() && mail.visited());
+    }
+
+    void helpOpensAtItsStartPageAndAtTheSearchPage()
+    {
+        OverrideModuleDirectory(normaris::test::programDir().string());
+        BoxRecorder boxes;
+        // The toolbar's "NormHelp".
+        QToolButton* helpButton = nullptr;
+        for (QToolButton* button : m_frame->findChildren<QToolButton*>())
+            if (CMainFrame::commandIdOf(button) == cmd::Help)
+                helpButton = button;
+        QVERIFY(helpButton);
+        helpButton->click();
+        QVERIFY(boxes.boxes.empty());
+        CHelpWindow* window = CHelpWindow::existing();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->parentWidget(), static_cast<QWidget*>(m_frame));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Normaris Hilfe"));
+        QVERIFY(waitForPage(window->view(), QStringLiteral("/Normaris_rtf/index.htm")));
+        QCOMPARE(window->view()->title(), QStringLiteral("Willkommen bei Normaris"));
+        QTreeWidget* contents = window->contentsTree();
+        QVERIFY(contents->topLevelItemCount() >= 8);
+        QCOMPARE(contents->topLevelItem(0)->text(0), QStringLiteral("Willkommen bei Normaris"));
+        QTRY_COMPARE(contents->currentItem(), contents->topLevelItem(0));
+
+        // The full-text window's "Hilfe" opens its own page in the same window.
+        OpenHelp(window, "voll");
+        QVERIFY(waitForPage(window->view(), QStringLiteral("/Normaris_rtf/voll.htm")));
+        QCOMPARE(CHelpWindow::existing(), window);
+        QCOMPARE(window->view()->title(), QStringLiteral("Volltextsuche"));
+        const QString body =
+            runScript(window->view()->page(), QStringLiteral("document.body.innerText")).toString();
+        QVERIFY(body.contains(QStringLiteral("Expertenmodus (erweiterte Abfragesprache)")));
+        QVERIFY(body.contains(QStringLiteral("NEAR")));
+
+        // The contents lead to their pages; Back returns.
+        QTreeWidgetItem* printing = contents->findItems(QStringLiteral("Drucken"), Qt::MatchExactly).value(0);
+        QVERIFY(printing);
+        emit contents->itemClicked(printing, 0);
+        QVERIFY(waitForPage(window->view(), QStringLiteral("/Normaris_rtf/drucken.htm")));
+        QCOMPARE(contents->currentItem(), printing);
+        window->findChild<QToolButton*>(QStringLiteral("helpBack"))->click();
+        QVERIFY(waitForPage(window->view(), QStringLiteral("/Normaris_rtf/voll.htm")));
+
+        // A page the file lacks gets a page of its own.
+        QVERIFY(ShowHelpWindow(window, (normaris::test::programDir() / "normaris.chm").string(),
+                               "::/Normaris_rtf/gibtsnicht.htm"));
+        QVERIFY(waitForPage(window->view(), QStringLiteral("/Normaris_rtf/gibtsnicht.htm")));
+        QCOMPARE(window->view()->title(), QStringLiteral("Seite nicht gefunden"));
+        QVERIFY(boxes.boxes.empty());
+        window->close();
+        QTRY_VERIFY(!CHelpWindow::existing());
+    }
+
+    void missingOrDamagedHelpFileIsReported()
+    {
+        normaris::test::TempDir folder;
+        OverrideModuleDirectory(folder.path().string());
+        QWidget owner;
+        BoxRecorder boxes;
+        OpenHelp(&owner, "voll");
+        {
+            std::ofstream garbage(folder.file("normaris.chm"), std::ios::binary);
+            garbage << "ITSF" << std::string(200, '\x7f');
+        }
+        OpenHelp(&owner, std::string());
+        QCOMPARE(boxes.boxes.size(), 2u);
+        for (const RecordedBox& box : boxes.boxes) {
+            QCOMPARE(box.text, text("Kann die Hilfedatei normaris.chm nicht öffnen"));
+            QCOMPARE(box.caption, QStringLiteral("Fehler"));
+            QCOMPARE(box.icon, BoxIcon::Error);
+            QCOMPARE(box.owner, static_cast<void*>(&owner));
+        }
+        QVERIFY(!CHelpWindow::existing());
+        OverrideModuleDirectory(std::string());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    normaris::test::isolateHome();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    registerContentSchemes();
+    registerHelpScheme();
+    CNormarisApp app(argc, argv);
+    viewertest::answerBoxesUnseen();
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "WindowTest.moc"

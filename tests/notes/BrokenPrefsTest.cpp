@@ -1,0 +1,370 @@
+// prefs.dat broken under the bookmark and annotation dialogs of the running
+// viewer: read-only, locked by another program, on a full disk, replaced or
+// overwritten by a damaged file. Every change the dialogs make is refused
+// with one report, the dialogs keep what was typed, nothing stored is lost,
+// and where the fault can be lifted the same buttons finish the work.
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "app/AppFunctions.h"
+#include "app/NormarisApp.h"
+#include "content/qt/ContentSchemes.h"
+#include "notes/Ann.h"
+#include "notes/BookmarkDlg.h"
+#include "notes/BookmarkListDlg.h"
+#include "store/ContentDatabase.h"
+#include "store/CppSQLite3.h"
+#include "tests/notes/WhenShown.h"
+#include "tests/support/BrokenFiles.h"
+#include "tests/support/TestEnv.h"
+#include "tests/viewer/ViewerTestSupport.h"
+#include "tools/build/Fixture.h"
+#include "viewer/Commands.h"
+#include "viewer/MainFrame.h"
+#include "viewer/NormarisDoc.h"
+#include "viewer/NormarisView.h"
+
+using namespace viewertest;
+using notestest::WhenShown;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QStringList storedAtFirst = {"ann a Meine Notiz", "ann b Zweite Notiz", "bookmark a Eins", "bookmark b Zwei"};
+
+// What a prefs.dat file holds, read past the program: "ann id comment" and
+// "bookmark id title", sorted; or the SQLite error.
+QStringList storedIn(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    QStringList out;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        for (const char* sql : {"SELECT 'ann', topic_textID, comment FROM ann",
+                                "SELECT 'bookmark', topic_textID, title FROM bookmarks"}) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+                break;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                QStringList row;
+                for (int c = 0; c < 3; ++c)
+                    row << QString::fromLatin1(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+                out << row.join(' ');
+            }
+            sqlite3_finalize(st);
+        }
+    }
+    if (sqlite3_errcode(db) != SQLITE_OK && sqlite3_errcode(db) != SQLITE_DONE)
+        out = QStringList{QString::fromUtf8(sqlite3_errmsg(db))};
+    sqlite3_close(db);
+    out.sort();
+    return out;
+}
+
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::string textFile = [] {
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "Lesezeichen und Anmerkungen, als Text gespeichert. Zeile " + std::to_string(i) + "\n";
+    return text;
+}();
+
+}  // namespace
+
+class BrokenPrefsTest : public QObject {
+    Q_OBJECT
+
+private:
+    normaris::test::TempDir m_root;
+    CMainFrame* m_frame = nullptr;
+    CNormarisView* m_view = nullptr;
+    CNormarisDoc* m_doc = nullptr;
+
+    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
+    static fs::path folder() { return normaris::test::isolateHome() / ".local/share/Normaris"; }
+    static std::string prefs() { return (folder() / "prefs.dat").string(); }
+
+    bool start()
+    {
+        if (!app()->InitInstance({}))
+            return false;
+        m_frame = app()->mainFrame();
+        m_view = m_frame->GetActiveView();
+        m_doc = m_frame->GetDocument();
+        return waitForTopic(m_view, "start");
+    }
+
+    void stop()
+    {
+        app()->ExitInstance();
+        m_frame = nullptr;
+        m_view = nullptr;
+        m_doc = nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const fs::path program = m_root.path() / "program";
+        fs::create_directories(program);
+        using namespace normaris::build;
+        FixtureLibrary lib;
+        lib.topics = {
+            fixtureTopic("start", "Inhalt", "<p>Start</p>"),
+            fixtureTopic("a", "Erstes Thema", "<p>Seite A</p>"),
+            fixtureTopic("b", "Zweites Thema", "<p>Seite B</p>"),
+        };
+        buildFixtureLibrary(lib, program / "normaris.dat");
+        OverrideModuleDirectory(program.string());
+        // The wait for a lock is 60 s; the test need not sit through it.
+        CppSQLite3DB::setDefaultBusyTimeout(300);
+    }
+
+    void cleanupTestCase()
+    {
+        CppSQLite3DB::setDefaultBusyTimeout(60000);
+        OverrideModuleDirectory(std::string());
+    }
+
+    void init()
+    {
+        std::error_code ec;
+        fs::permissions(folder(), fs::perms::owner_all, ec);
+        fs::remove_all(folder(), ec);
+        QVERIFY(start());
+        ContentDatabase& db = GetDatabase();
+        db.saveBookmark("a", "Eins");
+        db.saveBookmark("b", "Zwei");
+        db.saveAnnotation("a", "Meine Notiz");
+        db.saveAnnotation("b", "Zweite Notiz");
+        m_doc->ReloadBookmarks();
+    }
+
+    void cleanup()
+    {
+        stop();
+        std::error_code ec;
+        fs::permissions(folder(), fs::perms::owner_all, ec);
+    }
+
+    void changesAreRefusedAndNothingIsLost_data()
+    {
+        QTest::addColumn<QString>("damage");
+        // The texts under "SQL Fehler" for saving a bookmark, deleting one,
+        // deleting all, saving an annotation and deleting one.
+        QTest::addColumn<QStringList>("changes");
+        // Where the notes cannot be read either: the page's report (the
+        // marker is looked up) and those of the annotation and bookmark
+        // dialogs, which then do not open. Empty: pages and dialogs open.
+        QTest::addColumn<QStringList>("opening");
+        QTest::addColumn<QString>("afterwards");  // lifted: "again", "restart"; "stays"
+        const QString readOnly = "SQLITE_READONLY[8]: attempt to write a readonly database (Code 8)";
+        const QString locked = "SQLITE_BUSY[5]: database is locked (Code 5)";
+        const QString notADatabase = "UNKNOWN_ERROR[26]: file is not a database (Code 26)";
+        const QString unknownTable = "SQLITE_ERROR[1]:  (Code 1)";
+        const auto five = [](const QString& text) { return QStringList(5, text); };
+        const auto withoutCode = [](QString text) { return text.remove(QRegularExpression(" \\(Code \\d+\\)$")); };
+        QTest::newRow("read-only file") << "read-only file" << five(readOnly) << QStringList() << "restart";
+        QTest::newRow("read-only folder") << "read-only folder" << five(readOnly) << QStringList() << "again";
+        QTest::newRow("locked by another program")
+            << "locked" << five(locked) << QStringList{withoutCode(locked), locked, locked} << "again";
+        QTest::newRow("full disk") << "full disk" << five("SQLITE_IOERR[10]: disk I/O error (Code 10)")
+                                   << QStringList() << "again";
+        QTest::newRow("replaced by a text file") << "replaced" << five(readOnly) << QStringList() << "stays";
+        QTest::newRow("overwritten by a text file")
+            << "overwritten" << five(notADatabase)
+            << QStringList{withoutCode(notADatabase), notADatabase, notADatabase} << "stays";
+        // The first statement finds its tables gone; the next ones cannot
+        // be compiled, and say no more than that.
+        QTest::newRow("cut to nothing")
+            << "cut"
+            << QStringList{"SQLITE_SCHEMA[17]: database schema has changed (Code 17)", unknownTable,
+                           "SQLITE_ERROR[1]: no such table: bookmarks (Code 1)", unknownTable, unknownTable}
+            << QStringList{"SQLITE_ERROR[1]: ", unknownTable, unknownTable} << "stays";
+    }
+
+    void changesAreRefusedAndNothingIsLost()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QStringList, changes);
+        QFETCH(QStringList, opening);
+        QFETCH(QString, afterwards);
+        const bool readable = opening.isEmpty();
+
+        std::unique_ptr<normaris::test::PermissionsEnforced> enforced;
+        if (damage.startsWith("read-only"))
+            enforced = std::make_unique<normaris::test::PermissionsEnforced>();
+        if (damage == "read-only file") {
+            // Met at the start: a file carried over from a read-only medium.
+            stop();
+            fs::permissions(prefs(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            QVERIFY(start());
+        }
+
+        // The user is at work in every dialog when the file breaks.
+        CBookmarkDlg add("start", m_doc);
+        add.show();
+        QTest::keyClicks(add.titleField(), "Neuer Titel");
+        CBookmarkListDlg list(m_doc);
+        list.show();
+        list.list()->setCurrentRow(0);
+        CAnn note("a", m_view);
+        note.show();
+        QTest::keyClicks(note.commentField(), " und mehr");
+        CAnn gone("b", m_view);
+        gone.show();
+
+        std::unique_ptr<normaris::test::HeldLock> lock;
+        std::unique_ptr<normaris::test::FullDisk> full;
+        const std::string original = (folder() / "prefs.dat.vorher").string();
+        if (damage == "read-only folder") {
+            fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
+        } else if (damage == "locked") {
+            lock = std::make_unique<normaris::test::HeldLock>(prefs());
+        } else if (damage == "full disk") {
+            // Not a byte more for any file: the journal cannot even start.
+            full = std::make_unique<normaris::test::FullDisk>(0);
+        } else if (damage == "replaced") {
+            // A copy tool puts another file in its place; the program keeps
+            // the one it opened, kept here under a second name.
+            QCOMPARE(::link(prefs().c_str(), original.c_str()), 0);
+            std::ofstream(prefs() + ".neu", std::ios::binary) << textFile;
+            fs::rename(prefs() + ".neu", prefs());
+        } else if (damage == "overwritten") {
+            std::ofstream(prefs(), std::ios::binary | std::ios::in) << textFile;
+        } else if (damage == "cut") {
+            fs::resize_file(prefs(), 0);
+        }
+        const std::string damaged = bytesOf(prefs());
+
+        BoxRecorder boxes;
+        boxes.answer = BoxResult::Yes;
+        add.okButton()->click();
+        list.deleteButton()->click();
+        list.deleteAllButton()->click();
+        note.okButton()->click();
+        gone.deleteButton()->click();
+        QStringList shown;
+        for (const RecordedBox& box : boxes.boxes) {
+            if (box.caption == QLatin1String("SQL Fehler")) {
+                QCOMPARE(box.icon, BoxIcon::Error);
+                shown << box.text;
+            } else {
+                shown << box.caption;
+            }
+        }
+        QCOMPARE(shown, (QStringList{changes[0], text("Lesezeichen löschen"), changes[1],
+                                     QStringLiteral("Alle Lesezeichen löschen"), changes[2], changes[3], changes[4]}));
+
+        // Every dialog is still open with what it held.
+        QVERIFY(add.isVisible() && list.isVisible() && note.isVisible() && gone.isVisible());
+        QCOMPARE(add.titleField()->text(), QStringLiteral("Neuer Titel"));
+        QCOMPARE(list.list()->count(), 2);
+        QCOMPARE(note.commentField()->toPlainText(), QStringLiteral("Meine Notiz und mehr"));
+        QCOMPARE(m_doc->m_bookmarks.size(), std::size_t(2));
+
+        // The browser's shared memory lives in files too, and a disk full
+        // for this whole process would starve it, as a full home folder
+        // does not; nothing below writes.
+        full.reset();
+
+        // Opened now, a page and the dialogs that read the notes first
+        // either show them or report the error instead.
+        {
+            BoxRecorder later;
+            m_view->NavigateToTopic("a");
+            if (readable) {
+                QVERIFY(waitForTopic(m_view, "a"));
+            } else {
+                // The content protocol's report, then the view's own.
+                QVERIFY(later.waitFor(2));
+                QCOMPARE(later.boxes[0].caption + ": " + later.boxes[0].text, "SQL Fehler: " + opening[0]);
+                QCOMPARE(later.boxes[1].caption, QStringLiteral("Fehler in Normaris"));
+                later.boxes.clear();
+                m_doc->m_currentTopic = "a";
+            }
+            WhenShown<CAnn> annotation([](CAnn* dialog) {
+                QCOMPARE(dialog->commentField()->toPlainText(), QStringLiteral("Meine Notiz"));
+            });
+            WhenShown<CBookmarkListDlg> bookmarks(
+                [](CBookmarkListDlg* dialog) { QCOMPARE(dialog->list()->count(), 2); });
+            m_frame->OnCommand(cmd::Annotate);
+            m_frame->OnCommand(cmd::DeleteBookmarks);
+            QCOMPARE(annotation.shown, readable ? 1 : 0);
+            QCOMPARE(bookmarks.shown, readable ? 1 : 0);
+            QStringList reports;
+            for (const RecordedBox& box : later.boxes)
+                reports << box.caption + ": " + box.text;
+            QCOMPARE(reports, (readable ? QStringList()
+                                        : QStringList{"SQL Fehler: " + opening[1], "SQL Fehler: " + opening[2]}));
+        }
+
+        // Nothing was written into whatever lies there now.
+        QVERIFY(fs::is_regular_file(prefs()) && bytesOf(prefs()) == damaged);
+
+        lock.reset();
+        enforced.reset();
+        fs::permissions(folder(), fs::perms::owner_all);
+        if (afterwards == "stays") {
+            // The program's own file, under its second name, is intact.
+            if (damage == "replaced")
+                QCOMPARE(storedIn(original), storedAtFirst);
+            return;
+        }
+        QCOMPARE(storedIn(prefs()), storedAtFirst);
+        if (afterwards == "restart") {
+            add.reject();
+            list.reject();
+            note.reject();
+            gone.reject();
+            stop();
+            QVERIFY(start());
+            CBookmarkDlg again("start", m_doc);
+            again.okButton()->click();
+            QCOMPARE(again.result(), int(QDialog::Accepted));
+            QCOMPARE(m_doc->m_bookmarks.size(), std::size_t(3));
+            return;
+        }
+        // Lifted, the same buttons finish the work.
+        add.okButton()->click();
+        note.okButton()->click();
+        gone.deleteButton()->click();
+        QVERIFY(!add.isVisible() && !note.isVisible() && !gone.isVisible());
+        QCOMPARE(storedIn(prefs()),
+                 (QStringList{"ann a Meine Notiz und mehr", "bookmark a Eins", "bookmark b Zwei",
+                              "bookmark start Neuer Titel"}));
+        QCOMPARE(m_doc->m_bookmarks.size(), std::size_t(3));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    normaris::test::isolateHome();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    registerContentSchemes();
+    CNormarisApp app(argc, argv);
+    viewertest::answerBoxesUnseen();
+    BrokenPrefsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "BrokenPrefsTest.moc"

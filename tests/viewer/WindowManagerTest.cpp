@@ -1,0 +1,150 @@
+// The viewer under a real window manager: what only shows there. Needs an X
+// server with a window manager (e.g. Xvfb with openbox) and skips without
+// one, unless NORMARIS_REQUIRE_WM is set, as it is in CI.
+
+#include <xcb/xcb.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <cstring>
+
+#include "app/AppFunctions.h"
+#include "app/NormarisApp.h"
+#include "content/qt/ContentSchemes.h"
+#include "tests/support/TestEnv.h"
+#include "tests/viewer/ViewerTestSupport.h"
+#include "tools/build/Fixture.h"
+#include "viewer/MainFrame.h"
+
+using namespace viewertest;
+
+namespace {
+
+xcb_connection_t* x11()
+{
+    auto* native = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return native ? native->connection() : nullptr;
+}
+
+xcb_atom_t atom(const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(x11(), xcb_intern_atom(x11(), 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+// The 32-bit values of a window property.
+QList<quint32> property(xcb_window_t window, const char* name, xcb_atom_t type)
+{
+    QList<quint32> values;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(x11(), xcb_get_property(x11(), 0, window, atom(name), type, 0, 64), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+        values = QList<quint32>(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+bool windowManagerRuns()
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x11())).data->root;
+    QElapsedTimer timer;
+    timer.start();
+    // One that was started together with the test may still be coming up.
+    while (property(root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).isEmpty()) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+// Maximised as the window manager has it: both maximised states set.
+bool maximizedByWindowManager(QWidget* window)
+{
+    const QList<quint32> state = property(window->winId(), "_NET_WM_STATE", XCB_ATOM_ATOM);
+    return state.contains(atom("_NET_WM_STATE_MAXIMIZED_VERT")) && state.contains(atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+}
+
+}  // namespace
+
+class WindowManagerTest : public QObject {
+    Q_OBJECT
+
+private:
+    normaris::test::TempDir m_dir;
+
+    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
+
+private slots:
+    void initTestCase()
+    {
+        const char* missing = nullptr;
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11())
+            missing = "needs an X server with a window manager (DISPLAY; e.g. Xvfb with openbox)";
+        else if (!windowManagerRuns())
+            missing = "no window manager runs on this X server (e.g. start openbox)";
+        if (missing && qEnvironmentVariableIsSet("NORMARIS_REQUIRE_WM"))
+            QFAIL(missing);
+        if (missing)
+            QSKIP(missing);
+        using namespace normaris::build;
+        FixtureLibrary lib;
+        lib.dataVersion = "Fenster 1";
+        lib.topics.push_back(fixtureTopic("start", "Inhalt", "<p><a href=\"a1\">A</a></p>"));
+        lib.topics.push_back(fixtureTopic("a1", "Erstes", "<p>Erstes Thema</p>"));
+        buildFixtureLibrary(lib, m_dir.file("normaris.dat"));
+        OverrideModuleDirectory(m_dir.path().string());
+    }
+
+    void cleanupTestCase()
+    {
+        app()->ExitInstance();
+        OverrideModuleDirectory(std::string());
+    }
+
+    void mainWindowStartsMaximizedAndTheUserMayRestoreIt()
+    {
+        QVERIFY(app()->InitInstance({}));
+        CMainFrame* frame = app()->mainFrame();
+        QVERIFY(waitForTopic(frame->GetActiveView(), "start"));
+        QTRY_VERIFY_WITH_TIMEOUT(maximizedByWindowManager(frame), 5000);
+        QTRY_VERIFY(frame->isMaximized());
+        QTRY_COMPARE(frame->frameGeometry().width(), frame->screen()->availableGeometry().width());
+        // Still so once the first pages are shown.
+        frame->GetActiveView()->NavigateToTopic("a1");
+        QVERIFY(waitForTopic(frame->GetActiveView(), "a1"));
+        QTest::qWait(300);
+        QVERIFY(maximizedByWindowManager(frame));
+
+        frame->showNormal();
+        QTRY_VERIFY(!maximizedByWindowManager(frame));
+        QTest::qWait(300);
+        QVERIFY(!maximizedByWindowManager(frame));
+        QVERIFY(!frame->isMaximized());
+        QVERIFY(frame->frameGeometry().width() < frame->screen()->availableGeometry().width());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Without an X server the test says why it does not run.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    normaris::test::isolateHome();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    registerContentSchemes();
+    CNormarisApp app(argc, argv);
+    viewertest::answerBoxesUnseen();
+    WindowManagerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "WindowManagerTest.moc"
