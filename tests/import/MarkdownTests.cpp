@@ -182,6 +182,13 @@ TEST(Markdown, ListsOfListsAreTables) {
               std::string::npos)
         << inner;
 
+    // A table of many columns is marked wide, to keep to the paper in print.
+    std::string row = "*    *   a\n\n    *   b\n\n    *   c\n\n    *   d\n\n    *   e\n\n    *   f\n\n";
+    EXPECT_EQ(render(row).find("<div class=\"breit\">"), std::string::npos);
+    std::string wide = render(row + "    *   g\n");
+    EXPECT_EQ(wide.find("<div class=\"breit\"><table class=\"liste\">"), 0u) << wide;
+    EXPECT_NE(wide.find("</table>\n</div>"), std::string::npos) << wide;
+
     // An ordinary bullet list stays a list.
     std::string list = render("*   eins\n*   zwei\n");
     EXPECT_NE(list.find("<ul>"), std::string::npos) << list;

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -77,18 +78,34 @@ PdfText readPdf(const QString& path)
                                                    QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression wordExpression(
         QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    struct Word {
+        double left, top, bottom;
+        QString text;
+    };
+    QList<QList<Word>> pages;
     for (auto page = pageExpression.globalMatch(html); page.hasNext();) {
         const QString content = page.next().captured(1);
-        double footerTop = -1;
-        struct Word {
-            double top, bottom;
-            QString text;
-        };
         QList<Word> words;
         for (auto word = wordExpression.globalMatch(content); word.hasNext();) {
             const auto match = word.next();
-            words.append({match.captured(2).toDouble(), match.captured(4).toDouble(), match.captured(5)});
+            words.append({match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(4).toDouble(),
+                          match.captured(5)});
         }
+        pages.append(words);
+    }
+    // The first line of a page may leave a clipped sliver of a tall letter
+    // ("Ä") at the foot of the page before; pdftotext reads it as a word.
+    auto sliverOfNextPage = [&](qsizetype page, const Word& word) {
+        if (page + 1 >= pages.size())
+            return false;
+        for (const Word& next : pages[page + 1])
+            if (next.top < 60 && std::abs(next.left - word.left) < 0.5 && next.text.startsWith(word.text))
+                return true;
+        return false;
+    };
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const QList<Word>& words = pages[p];
+        double footerTop = -1;
         for (const Word& word : words)
             if (word.text == QLatin1String("Klarwerk"))
                 footerTop = std::max(footerTop, word.top);
@@ -97,7 +114,7 @@ PdfText readPdf(const QString& path)
         bool lowest = true;
         for (const Word& word : words) {
             if (word.text == QLatin1String("NORMARIS") || word.text == QLatin1String("-") ||
-                word.text == QLatin1String("Klarwerk"))
+                word.text == QLatin1String("Klarwerk") || sliverOfNextPage(p, word))
                 continue;
             if (word.bottom > footerTop) {
                 lowest = false;

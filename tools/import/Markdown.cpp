@@ -11,6 +11,9 @@ namespace normaris::import {
 
 namespace {
 
+// From this many columns on a table is too wide for a page of text.
+constexpr std::size_t wideTableColumns = 7;
+
 // Private-use characters that carry marks through md4c as text.
 constexpr std::string_view noteOpen = "\xEE\x80\x80";   // U+E000 number U+E001
 constexpr std::string_view noteClose = "\xEE\x80\x81";
@@ -747,6 +750,10 @@ private:
         std::size_t columns = 0;
         for (const auto& row : table.rows)
             columns = std::max(columns, row.size());
+        // Wider than a page: see div.breit in the style sheet.
+        const bool wide = columns >= wideTableColumns;
+        if (wide)
+            html += "<div class=\"breit\">";
         html += "<table class=\"liste\">\n";
         for (std::size_t r = 0; r < table.rows.size(); ++r) {
             const auto& row = table.rows[r];
@@ -765,6 +772,8 @@ private:
             html += "</tr>\n";
         }
         html += "</table>\n";
+        if (wide)
+            html += "</div>\n";
     }
 
     void writeCell(const ListTable::Cell& cell, std::string& html) {
