@@ -12,6 +12,7 @@
 
 #include "tests/import/QueryColumn.h"
 #include "store/ContentDatabase.h"
+#include "store/Encoding.h"
 #include "tests/support/TestEnv.h"
 #include "tools/build/Checker.h"
 #include "tools/build/LibraryWriter.h"
@@ -222,7 +223,7 @@ TEST(Importer, IdsDoNotDependOnTheRestOfTheCorpus) {
 namespace {
 
 // An ordinance with an enabling formula, annexes 2 and 2B and a table of
-// marks, a statute in the folder "1", and an entry that is no statute.
+// marks, an annex with a model statute of its own paragraphs, a statute in the folder "1", and an entry that is no statute.
 const char* const kessel = R"(---
 Title: Verordnung über Kesselanlagen
 jurabk: KesselV
@@ -274,6 +275,12 @@ Text.
 *    *   Dampfkessel
 
     *   +
+
+## Anlage 3 Mustersatzung
+
+## § 1
+
+Der Verein verfolgt gemeinnützige Zwecke.
 )";
 
 const char* const goldmuenz = R"(---
@@ -390,6 +397,9 @@ TEST(Importer, CitationsLeadToTheLawTheyName) {
         << html;
     // Anlage 2B is not Anlage 2.
     db.fetchTopic("kesselv.p1", html, title);
+    EXPECT_EQ(title, "KesselV § 1 Anwendungsbereich");
+    // The model statute's § 1 is named with its annex, not as the ordinance's.
+    EXPECT_EQ(db.topicTitle("kesselv.p1_2"), ansi("KesselV Anlage 3 § 1"));
     EXPECT_NE(html.find("<a href=\"kesselv.anl2b\">Anlage 2B</a> sind"), std::string::npos) << html;
     EXPECT_NE(html.find("<a href=\"kesselv.anl2\">Anlage 2</a>. Die"), std::string::npos) << html;
     EXPECT_NE(html.find("<a href=\"kesselv.p3?popup\" class=\"popup\">§ 3</a> bleiben"), std::string::npos) << html;

@@ -421,7 +421,14 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         const Section& s = file.sections[i];
         build::TopicRecord topic;
         topic.textId = ids[i];
-        topic.title = info.abbreviation.empty() ? s.title : info.abbreviation + " " + s.title;
+        topic.title = s.title;
+        // A paragraph an annex numbers anew (a model statute's "§ 1") is
+        // named with its annex, so that its title is not the statute's § 1.
+        const int annex = annexOf(file, static_cast<int>(i));
+        if (annex >= 0 && annex != static_cast<int>(i) && annexLocalKind(s.designation.key))
+            topic.title = shortLabel(file.sections[static_cast<std::size_t>(annex)]) + " " + topic.title;
+        if (!info.abbreviation.empty())
+            topic.title = info.abbreviation + " " + topic.title;
         topic.inContents = true;
         topic.parentId = s.parent < 0 ? info.id : ids[static_cast<std::size_t>(s.parent)];
         topic.level = sectionLevel(statute, s.depth);
@@ -439,7 +446,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         }
         hooks.setSelf(ids[i]);
         hooks.setEnabling(s.designation.key == "ein");
-        auto local = annexes.find(annexOf(file, static_cast<int>(i)));
+        auto local = annexes.find(annex);
         hooks.setLocal(local == annexes.end() ? nullptr : &local->second);
         images.setText(s.body, s.bodyLine);
 
