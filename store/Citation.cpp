@@ -1,6 +1,7 @@
 #include "store/Citation.h"
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -214,26 +215,67 @@ std::optional<Citation> parseCitation(const std::string& text)
     return std::nullopt;
 }
 
-std::string findCitedTopic(ContentDatabase& database, const std::string& text)
-{
-    const std::optional<Citation> citation = parseCitation(text);
-    if (!citation)
-        return std::string();
-    const std::string abbreviation = utf8(citation->abbreviation);
+namespace {
 
+// Topics whose titles name this paragraph of the statute abbreviated so
+// (UTF-8); those whose abbreviation has the citation's letter case first.
+std::vector<std::string> citedTopics(ContentDatabase& database, const std::string& abbreviation,
+                                     const Citation& citation)
+{
     // Titles have no index; the pattern narrows the scan to the statute's
     // headings that hold the number, the exact test is done here.
     CppSQLite3Statement statement = database.contentConnection().prepare(
         "SELECT i.topic_textID, t.topic_title FROM topics AS t JOIN topic_ids AS i ON i.topicID = t.rowid "
         "WHERE t.topic_title LIKE ? ESCAPE '\\'");
-    statement.bindText(1, likeEscaped(abbreviation) + " % " + likeEscaped(citation->number) + "%");
+    statement.bindText(1, likeEscaped(abbreviation) + " % " + likeEscaped(citation.number) + "%");
     std::vector<std::string> exact;
     std::vector<std::string> other;
     for (CppSQLite3Query row = statement.query(); !row.atEnd(); row.next()) {
-        const TitleMatch match = matchTitle(row.textValue(1, ""), abbreviation, citation->unit, citation->number);
+        const TitleMatch match = matchTitle(row.textValue(1, ""), abbreviation, citation.unit, citation.number);
         if (match.matches)
             (match.exactCase ? exact : other).emplace_back(row.textValue(0, ""));
     }
-    const std::vector<std::string>& found = exact.empty() ? other : exact;
+    return exact.empty() ? other : exact;
+}
+
+// The abbreviation (UTF-8) of the one statute the library files under the
+// keyword `name` ("BetrSichV" for "BetrSichV 2015 – Verordnung ..."), or
+// nothing when no statute or several are filed so.
+std::optional<std::string> abbreviationByKeyword(ContentDatabase& database, const std::string& name)
+{
+    CppSQLite3Statement statement = database.contentConnection().prepare(
+        "SELECT t.topic_title FROM keywords AS k JOIN topic_keywords AS tk ON tk.keywordID = k.keywordID "
+        "JOIN topics AS t ON t.topicID = tk.topicID WHERE k.keyword = ?");
+    statement.bindText(1, name);
+    static constexpr std::string_view dash = " \xE2\x80\x93 ";  // a statute's title: "<Abk.> – <Titel>"
+    std::optional<std::string> found;
+    for (CppSQLite3Query row = statement.query(); !row.atEnd(); row.next()) {
+        const std::string_view title = row.textValue(0, "");
+        const std::size_t end = title.find(dash);
+        if (end == std::string_view::npos || end == 0)
+            continue;
+        const std::string abbreviation(title.substr(0, end));
+        if (found && *found != abbreviation)
+            return std::nullopt;
+        found = abbreviation;
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string findCitedTopic(ContentDatabase& database, const std::string& text)
+{
+    const std::optional<Citation> citation = parseCitation(text);
+    if (!citation)
+        return std::string();
+    std::vector<std::string> found = citedTopics(database, utf8(citation->abbreviation), *citation);
+    // A statute is often cited by a shorter name than the library's
+    // abbreviation ("BetrSichV" for "BetrSichV 2015"); the library's own
+    // keywords say which, and only an unambiguous one is followed.
+    if (found.empty()) {
+        if (const std::optional<std::string> filed = abbreviationByKeyword(database, citation->abbreviation))
+            found = citedTopics(database, *filed, *citation);
+    }
     return found.size() == 1 ? found.front() : std::string();
 }

@@ -21,6 +21,8 @@ std::optional<Citation> parseCitation(const std::string& text);
 // The topic whose title names this paragraph of this statute: the library
 // titles a paragraph "<abbreviation> § <number> <heading>" and an article
 // "<abbreviation> Art <number> <heading>". Letter case is ignored unless
-// it alone tells two statutes apart. Empty when the library holds no such
-// topic or more than one (a citation is never guessed).
+// it alone tells two statutes apart. A name the library does not use as an
+// abbreviation may still be one of its keywords filed under exactly one
+// statute ("BetrSichV" for "BetrSichV 2015"). Empty when the library holds
+// no such topic or more than one (a citation is never guessed).
 std::string findCitedTopic(ContentDatabase& database, const std::string& citation);

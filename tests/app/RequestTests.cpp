@@ -151,6 +151,17 @@ protected:
         add("aeappro.p3", "ÄApprO § 3 Umlaut");
         add("prodsv14.p12", "14. ProdSV § 12 Einstufung");
         add("pct.p1", "X%_Y § 1 Zeichen");
+        // Cited by shorter names, which the library keeps as keywords.
+        add("ab_2015", "AB 2015 – Abgabegesetz");
+        add("ab_2015.p3", "AB 2015 § 3 Zweck");
+        lib.topics.back().keywords = {"AB"};  // not on the statute: no lead
+        lib.topics[lib.topics.size() - 2].keywords = {"AB", "Abgabegesetz"};
+        add("cd_1990", "CD 1990 – Alte Fassung");
+        add("cd_1990.p1", "CD 1990 § 1 Alt");
+        add("cd_2000", "CD 2000 – Neue Fassung");
+        add("cd_2000.p1", "CD 2000 § 1 Neu");
+        lib.topics[lib.topics.size() - 4].keywords = {"CD"};
+        lib.topics[lib.topics.size() - 2].keywords = {"CD"};
         buildFixtureLibrary(lib, s_dir->file("normaris.dat"));
         s_database = std::make_unique<ContentDatabase>(s_dir->file("normaris.dat"));
     }
@@ -192,12 +203,18 @@ TEST_F(CitationLibrary, CitationsNameOneTopicOrNone)
         {"§ 1 X%_Y", "pct.p1"},
         {"§ 2 KWG", "kwg.p2"},
         {"§ 2 KwG", "kwg2.p2"},
+        {"§ 3 AB", "ab_2015.p3"},
+        {"AB 3", "ab_2015.p3"},
+        {"§ 3 Abgabegesetz", "ab_2015.p3"},
+        {"§ 1 CD 2000", "cd_2000.p1"},
         // none: unknown statute or paragraph, a heading, ambiguous ones
         {"§ 2 TG", ""},
         {"§ 3 TG", ""},
         {"§ 1 T", ""},
         {"§ 1 TGX", ""},
         {"§ 1 X__Y", ""},
+        {"§ 4 AB", ""},
+        {"§ 1 CD", ""},  // filed under two statutes
         {"§ 2 VO", ""},
         {"Art. 1 TG", ""},
         {"VO 1", ""},
