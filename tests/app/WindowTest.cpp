@@ -78,7 +78,9 @@ bool waitForPage(QWebEngineView* view, const QString& path, int ms = 10000)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {
-        if (view->url().path() == path && !view->title().isEmpty() && view->title() != view->url().toString())
+        // The title comes with the head; the body is there once the document is complete.
+        if (view->url().path() == path && !view->title().isEmpty() && view->title() != view->url().toString() &&
+            runScript(view->page(), QStringLiteral("document.readyState")).toString() == QLatin1String("complete"))
             return true;
         QTest::qWait(20);
     }
