@@ -25,6 +25,7 @@
 #include "content/qt/ContentSchemes.h"
 #include "store/Settings.h"
 #include "tests/support/TestEnv.h"
+#include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"
 #include "viewer/Commands.h"
@@ -286,14 +287,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    normaris::test::isolateHome();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerContentSchemes();
-    registerHelpScheme();
-    CNormarisApp app(argc, argv);
-    viewertest::answerBoxesUnseen();
-    WindowTest test;
-    return QTest::qExec(&test, argc, argv);
+    return viewertest::runWindowTests<WindowTest>(argc, argv, registerHelpScheme);
 }
 
 #include "WindowTest.moc"

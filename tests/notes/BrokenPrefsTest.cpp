@@ -32,6 +32,7 @@
 #include "tests/notes/WhenShown.h"
 #include "tests/support/BrokenFiles.h"
 #include "tests/support/TestEnv.h"
+#include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"
 #include "viewer/Commands.h"
@@ -358,13 +359,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    normaris::test::isolateHome();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerContentSchemes();
-    CNormarisApp app(argc, argv);
-    viewertest::answerBoxesUnseen();
-    BrokenPrefsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return viewertest::runWindowTests<BrokenPrefsTest>(argc, argv);
 }
 
 #include "BrokenPrefsTest.moc"

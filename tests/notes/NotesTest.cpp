@@ -31,6 +31,7 @@
 #include "store/Encoding.h"
 #include "tests/notes/WhenShown.h"
 #include "tests/support/TestEnv.h"
+#include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"
 #include "viewer/Commands.h"
@@ -552,13 +553,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    normaris::test::isolateHome();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerContentSchemes();
-    CNormarisApp app(argc, argv);
-    viewertest::answerBoxesUnseen();
-    NotesTest test;
-    return QTest::qExec(&test, argc, argv);
+    return viewertest::runWindowTests<NotesTest>(argc, argv);
 }
 
 #include "NotesTest.moc"

@@ -32,6 +32,7 @@
 #include "store/Encoding.h"
 #include "tests/search/SearchFixture.h"
 #include "tests/support/TestEnv.h"
+#include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "viewer/Commands.h"
 #include "viewer/MainFrame.h"
@@ -607,13 +608,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    normaris::test::isolateHome();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerContentSchemes();
-    CNormarisApp app(argc, argv);
-    viewertest::answerBoxesUnseen();
-    WindowsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return viewertest::runWindowTests<WindowsTest>(argc, argv);
 }
 
 #include "WindowsTest.moc"

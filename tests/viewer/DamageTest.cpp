@@ -17,6 +17,7 @@
 #include "store/CppSQLite3.h"
 #include "tests/support/BrokenFiles.h"
 #include "tests/support/TestEnv.h"
+#include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"
 #include "viewer/MainFrame.h"
@@ -202,14 +203,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    normaris::test::isolateHome();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerContentSchemes();
-    closeBrowserChannels();
-    CNormarisApp app(argc, argv);
-    viewertest::answerBoxesUnseen();
-    DamageTest test;
-    return QTest::qExec(&test, argc, argv);
+    return viewertest::runWindowTests<DamageTest>(argc, argv, closeBrowserChannels);
 }
 
 #include "DamageTest.moc"

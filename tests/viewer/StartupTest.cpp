@@ -28,6 +28,7 @@
 #include "store/CppSQLite3.h"
 #include "store/Exceptions.h"
 #include "tests/support/TestEnv.h"
+#include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"
 #include "viewer/Commands.h"
@@ -431,13 +432,7 @@ int main(int argc, char** argv)
 {
     if (argc > 2 && std::string(argv[1]) == "--first-instance")
         return runFirstInstance(argc, argv);  // shares the parent's private runtime folder
-    normaris::test::isolateHome();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerContentSchemes();
-    CNormarisApp app(argc, argv);
-    viewertest::answerBoxesUnseen();
-    StartupTest test;
-    return QTest::qExec(&test, argc, argv);
+    return viewertest::runWindowTests<StartupTest>(argc, argv);
 }
 
 #include "StartupTest.moc"

@@ -31,6 +31,7 @@
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "tests/support/TestEnv.h"
+#include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"
 #include "viewer/Commands.h"
@@ -848,13 +849,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    normaris::test::isolateHome();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerContentSchemes();
-    CNormarisApp app(argc, argv);
-    viewertest::answerBoxesUnseen();
-    ViewTest test;
-    return QTest::qExec(&test, argc, argv);
+    return viewertest::runWindowTests<ViewTest>(argc, argv);
 }
 
 #include "ViewTest.moc"

@@ -15,6 +15,7 @@
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 #include "tests/support/TestEnv.h"
+#include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"
 #include "viewer/MainFrame.h"
@@ -138,13 +139,7 @@ int main(int argc, char** argv)
     // Without an X server the test says why it does not run.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    normaris::test::isolateHome();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerContentSchemes();
-    CNormarisApp app(argc, argv);
-    viewertest::answerBoxesUnseen();
-    WindowManagerTest test;
-    return QTest::qExec(&test, argc, argv);
+    return viewertest::runWindowTests<WindowManagerTest>(argc, argv);
 }
 
 #include "WindowManagerTest.moc"
