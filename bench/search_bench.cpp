@@ -161,16 +161,18 @@ void searchWindow(benchmark::State& state, const Search& s)
     ContentDatabase& db = database();
     const std::string query = ansi(s.query);
     TopicLineModel model;
+    ResultLines spare;
     std::vector<std::string> terms;
     for (auto _ : state) {
         const search::SearchPlan plan = search::planSearch(query, s.option, s.modeIndex, false, terms);
-        ResultLines lines;
+        ResultLines lines = std::move(spare);
+        lines.clear();
         {
             CppSQLite3Query rows = plan.useTerms ? db.fullTextTermsQuery(terms, plan.modeCode, plan.anyWord)
                                                  : db.fullTextQuery(plan.expression);
             readFullTextRows(rows, lines);
         }
-        model.setLines(std::move(lines));
+        spare = model.setLines(std::move(lines));
         benchmark::DoNotOptimize(model.rowCount());
     }
     state.counters["hits"] = model.rowCount();

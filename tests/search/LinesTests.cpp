@@ -67,6 +67,21 @@ TEST(ResultLines, EqualTextsKeepTheirIdsInOrder)
     EXPECT_EQ(lines.text(3), "inhalt");
 }
 
+// Lines that differ only past the part of their keys kept for sorting, or
+// not at all but in case, still sort by their whole keys.
+TEST(ResultLines, LongEqualBeginnings)
+{
+    using List = std::vector<std::string>;
+    const std::string head = "Verordnung über die Sicherheit und den Gesundheitsschutz ";
+    const List texts = {head + "Anlage 10", head + "anlage 9", head + "Anlage 9", head + "Anlage", head + "Ä",
+                        head + "A", head + "Anlage 9a"};
+    std::vector<const char*> input;
+    for (const std::string& text : texts)
+        input.push_back(text.c_str());
+    EXPECT_EQ(sortedTexts(input), (List{head + "A", head + "Ä", head + "Anlage", head + "Anlage 9", head + "anlage 9",
+                                        head + "Anlage 9a", head + "Anlage 10"}));
+}
+
 // ------------------------------------------------------------ command line
 
 namespace {
