@@ -5,7 +5,8 @@
 // same MATCH statement prepared once and stepped with the SQLite C API
 // alone. The window's whole path (checks, expression, query, lines, sorting
 // the model) against the same floor, for a query of some thousand hits and
-// for the 48,000 hits of words ending in "-rung".
+// for the 48,000 hits of words ending in "-rung"; and the sorting of those
+// hits by the lines' own German keys beside QCollator's sort keys.
 //
 // Keywords: the dialog's jump to a typed text and one page of 40 rows at the
 // start, middle and end of the list, beside the bare counting (from the
@@ -16,13 +17,17 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QCollator>
 #include <QLineEdit>
+#include <QLocale>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/BenchLibrary.h"
@@ -178,6 +183,72 @@ void searchWindow(benchmark::State& state, const Search& s)
     state.counters["hits"] = model.rowCount();
 }
 
+// The German order of a query's titles (read once) by the lines' own keys
+// and by QCollator's sort keys, each with the ties the lines break by text
+// and id: what the window's sorting costs either way.
+struct Titles {
+    std::vector<std::string> utf8;
+    std::vector<int> ids;
+};
+
+Titles readTitles(const Search& s)
+{
+    const Prepared p = prepare(s);
+    ContentDatabase& db = database();
+    CppSQLite3Query rows = p.plan.useTerms ? db.fullTextTermsQuery(p.terms, p.plan.modeCode, p.plan.anyWord)
+                                           : db.fullTextQuery(p.plan.expression);
+    Titles titles;
+    for (; !rows.atEnd(); rows.next()) {
+        titles.ids.push_back(rows.intValue(0, 0));
+        titles.utf8.emplace_back(rows.textValue(1, ""));
+    }
+    return titles;
+}
+
+void sortOwnKeys(benchmark::State& state, const Search& s)
+{
+    const Titles titles = readTitles(s);
+    ResultLines lines;
+    for (auto _ : state) {
+        lines.clear();
+        for (std::size_t i = 0; i < titles.utf8.size(); ++i)
+            lines.addUtf8(titles.utf8[i].data(), titles.utf8[i].size(), titles.ids[i]);
+        lines.sort();
+        benchmark::DoNotOptimize(lines.id(0));
+    }
+    state.counters["hits"] = static_cast<double>(titles.ids.size());
+}
+
+void sortCollatorKeys(benchmark::State& state, const Search& s)
+{
+    const Titles titles = readTitles(s);
+    QCollator collator{QLocale(QLocale::German, QLocale::Germany)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    struct Line {
+        QCollatorSortKey key;
+        std::string text;
+        int id;
+    };
+    std::vector<Line> lines;
+    for (auto _ : state) {
+        lines.clear();
+        for (std::size_t i = 0; i < titles.utf8.size(); ++i) {
+            std::string text = titles.utf8[i];
+            Utf8ToAnsi(text);
+            QCollatorSortKey key = collator.sortKey(fromProgramText(text));
+            lines.push_back({std::move(key), std::move(text), titles.ids[i]});
+        }
+        std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+            if (const int c = a.key.compare(b.key))
+                return c < 0;
+            return std::tie(a.text, a.id) < std::tie(b.text, b.id);
+        });
+        benchmark::DoNotOptimize(lines.front().id);
+    }
+    state.counters["hits"] = static_cast<double>(titles.ids.size());
+}
+
 const int registered = [] {
     for (const Search& s : searches) {
         const char* floor = keep(std::string("BM_FullTextFloor_") + s.name);
@@ -198,6 +269,13 @@ const int registered = [] {
                 ->Unit(benchmark::kMillisecond);
             bench::addRatio(window, keep(std::string("BM_FullTextFloor_") + s.name),
                             std::string(name) == "exact1" ? 1.2 : 0);
+            const char* own = keep(std::string("BM_SortGermanKeys_") + s.name);
+            const char* collator = keep(std::string("BM_SortCollatorKeys_") + s.name);
+            benchmark::RegisterBenchmark(own, [&s](benchmark::State& state) { sortOwnKeys(state, s); })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(collator, [&s](benchmark::State& state) { sortCollatorKeys(state, s); })
+                ->Unit(benchmark::kMillisecond);
+            bench::addRatio(collator, own, 0);
         }
     }
     return 0;

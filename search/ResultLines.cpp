@@ -63,7 +63,8 @@ void ResultLines::addUtf8(const char* text, std::size_t length, int id)
 std::string ResultLines::text(std::size_t line) const
 {
     std::string text;
-    const std::string_view utf8 = utf8Text(m_lines[line]);
+    std::string_view utf8 = utf8Text(m_lines[line]);
+    utf8 = utf8.substr(0, utf8.find('\0'));
     appendUtf8AsAnsi(text, utf8.data(), utf8.size());
     return text;
 }
@@ -210,7 +211,11 @@ void ResultLines::sort()
 void readFullTextRows(CppSQLite3Query& query, ResultLines& lines)
 {
     for (; !query.atEnd(); query.next()) {
-        const char* title = query.textValue(1, "");
-        lines.addUtf8(title, std::strlen(title), query.intValue(0, 0));
+        // The title's bytes with their length as the database keeps it, so
+        // that they are not counted here (a NULL title has none).
+        int length = 0;
+        const auto* title = reinterpret_cast<const char*>(query.blobValue(1, length));
+        lines.addUtf8(title ? title : "", title && length > 0 ? static_cast<std::size_t>(length) : 0,
+                      query.intValue(0, 0));
     }
 }

@@ -24,6 +24,7 @@ public:
     ResultLines() = default;
     explicit ResultLines(const CIntStringList& list);
 
+    // A zero byte ends a text, as it ends a C string.
     void add(std::string_view text, int id);
     // UTF-8 text, converted as Utf8ToAnsi converts it.
     void addUtf8(const char* text, std::size_t length, int id);

@@ -372,13 +372,8 @@ void utf8KeyBeginning(const char* utf8, std::size_t length, unsigned char* key)
         unsigned char c = *in;
         Primaries p = t.fast[c];
         if (p.count == slow) {
-            if (c == 0) {
-                // The end, or a zero byte in the text, which counts for nothing.
-                if (in == inEnd)
-                    break;
-                ++in;
-                continue;
-            }
+            if (c == 0)
+                break;
             if (isDigit(c)) {
                 const auto* const digits = in;
                 while (isDigit(*in))

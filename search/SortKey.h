@@ -23,8 +23,8 @@ void appendSortKey(const char* text, std::size_t length, std::string& key);
 // The beginning of the primary key of UTF-8 text, converted as
 // appendUtf8AsAnsi converts it: its first keyBeginningBytes bytes, zeros
 // after a shorter key. Most lines differ early, so beginnings order them;
-// only lines with equal beginnings need their whole keys. The text must be
-// followed by a zero byte, which ends the loop over it.
+// only lines with equal beginnings need their whole keys. A zero byte ends
+// the text, as it ends a C string; one must follow it.
 constexpr std::size_t keyBeginningBytes = 32;
 void utf8KeyBeginning(const char* utf8, std::size_t length, unsigned char* key);
 

@@ -221,13 +221,22 @@ TEST(ResultLines, FullTextTitlesAsProgramText)
 {
     normaris::test::TempDir dir;
     searchtest::buildSearchLibrary(dir.path() / "normaris.dat");
-    // Topic ids of Apotheke, Arzt, Bahn and Zoll.
+    // Topic ids of Apotheke, Arzt, Bahn and Zoll; a zero byte ends a title,
+    // as it ends a C string.
     const std::map<int, std::string> titles = {
-        {2, "Ärzte „Zitat“ € ™"}, {3, "Ωmega 😀 x"}, {5, "bad \xC3( \xFF end"}, {6, ""}};
+        {2, "Ärzte „Zitat“ € ™"}, {3, "Ωmega 😀 x"}, {5, std::string("bad \xC3( \xFF\0end", 12)}, {6, ""}};
     {
         searchtest::Sql sql(dir.file("normaris.dat"));
-        for (const auto& [id, title] : titles)
-            sql.rows("UPDATE topics SET topic_title = ? WHERE topicID = " + std::to_string(id), {title});
+        for (const auto& [id, title] : titles) {
+            std::string hex;
+            for (const char c : title) {
+                char digits[3];
+                std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(c));
+                hex += digits;
+            }
+            sql.exec("UPDATE topics SET topic_title = CAST(X'" + hex + "' AS TEXT) WHERE topicID = " +
+                     std::to_string(id));
+        }
     }
     ContentDatabase db(dir.file("normaris.dat"));
     CppSQLite3Query query = db.fullTextQuery("content:Apotheke OR content:Arzt OR content:Bahn OR content:Zoll");
@@ -235,7 +244,8 @@ TEST(ResultLines, FullTextTitlesAsProgramText)
     readFullTextRows(query, lines);
     ASSERT_EQ(lines.size(), 4u);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string expected = titles.at(lines.id(i));
+        const std::string& title = titles.at(lines.id(i));
+        std::string expected = title.substr(0, title.find('\0'));
         Utf8ToAnsi(expected);
         EXPECT_EQ(lines.text(i), expected) << lines.id(i);
     }

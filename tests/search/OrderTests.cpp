@@ -129,7 +129,8 @@ TEST(ResultLines, Utf8LinesInTheOrderOfTheirWholeKeys)
     for (const std::string& title : titles) {
         const int id = static_cast<int>(expected.size());
         lines.addUtf8(title.data(), title.size(), id);
-        std::string text = title;
+        // A zero byte ends a text, as it ends a C string.
+        std::string text = title.substr(0, title.find('\0'));
         Utf8ToAnsi(text);
         EXPECT_EQ(lines.text(lines.size() - 1), text) << title;
         Expected line{{}, text, id};
