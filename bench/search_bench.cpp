@@ -249,34 +249,32 @@ void sortCollatorKeys(benchmark::State& state, const Search& s)
     state.counters["hits"] = static_cast<double>(titles.ids.size());
 }
 
+// Registers one benchmark of a search and returns its name.
+const char* registerSearch(const char* prefix, void (*run)(benchmark::State&, const Search&), const Search& s)
+{
+    const char* name = keep(std::string(prefix) + s.name);
+    benchmark::RegisterBenchmark(name, [run, &s](benchmark::State& state) { run(state, s); })
+        ->Unit(benchmark::kMillisecond);
+    return name;
+}
+
 const int registered = [] {
     for (const Search& s : searches) {
-        const char* floor = keep(std::string("BM_FullTextFloor_") + s.name);
-        const char* store = keep(std::string("BM_FullText_") + s.name);
-        benchmark::RegisterBenchmark(floor, [&s](benchmark::State& state) { fullTextFloor(state, s); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(store, [&s](benchmark::State& state) { fullTextStore(state, s); })
-            ->Unit(benchmark::kMillisecond);
+        const char* floor = registerSearch("BM_FullTextFloor_", fullTextFloor, s);
+        const char* store = registerSearch("BM_FullText_", fullTextStore, s);
         bench::addRatio(store, floor, 0);
     }
-    // The window: a query of some thousand hits, and the 48,000 of "-rung".
-    for (const char* name : {"exact1", "rung"}) {
-        for (const Search& s : searches) {
-            if (std::string(s.name) != name)
-                continue;
-            const char* window = keep(std::string("BM_SearchWindow_") + s.name);
-            benchmark::RegisterBenchmark(window, [&s](benchmark::State& state) { searchWindow(state, s); })
-                ->Unit(benchmark::kMillisecond);
-            bench::addRatio(window, keep(std::string("BM_FullTextFloor_") + s.name),
-                            std::string(name) == "exact1" ? 1.2 : 0);
-            const char* own = keep(std::string("BM_SortGermanKeys_") + s.name);
-            const char* collator = keep(std::string("BM_SortCollatorKeys_") + s.name);
-            benchmark::RegisterBenchmark(own, [&s](benchmark::State& state) { sortOwnKeys(state, s); })
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(collator, [&s](benchmark::State& state) { sortCollatorKeys(state, s); })
-                ->Unit(benchmark::kMillisecond);
-            bench::addRatio(collator, own, 0);
-        }
+    // The window: a query of some thousand hits, and the 48,000 of "-rung";
+    // and their sorting either way.
+    for (const Search& s : searches) {
+        const std::string name = s.name;
+        if (name != "exact1" && name != "rung")
+            continue;
+        const char* window = registerSearch("BM_SearchWindow_", searchWindow, s);
+        bench::addRatio(window, keep("BM_FullTextFloor_" + name), name == "exact1" ? 1.2 : 0);
+        const char* own = registerSearch("BM_SortGermanKeys_", sortOwnKeys, s);
+        const char* collator = registerSearch("BM_SortCollatorKeys_", sortCollatorKeys, s);
+        bench::addRatio(collator, own, 0);
     }
     return 0;
 }();
