@@ -19,6 +19,11 @@ std::uint32_t offsetOf(std::size_t size)
     return static_cast<std::uint32_t>(size);
 }
 
+// How far ahead of the next line addUtf8 fetches its buffers: a few cache
+// lines, for a few titles.
+constexpr std::size_t textAhead = 256;
+constexpr std::size_t linesAhead = 16;
+
 // Eight key bytes, read as a word, turned so that it compares as they do.
 std::uint64_t wordOrder(std::uint64_t word)
 {
@@ -58,6 +63,12 @@ void ResultLines::addUtf8(const char* text, std::size_t length, int id)
     m_lines.push_back({offset, offsetOf(length), id});
     m_text.insert(m_text.end(), text, text + length);
     m_text.push_back('\0');
+    // Between two lines the database's reading pushes these buffers out of
+    // the caches: the room of the lines to come is fetched meanwhile.
+    if (m_text.capacity() - m_text.size() > textAhead)
+        __builtin_prefetch(m_text.data() + m_text.size() + textAhead, 1);
+    if (m_lines.capacity() - m_lines.size() > linesAhead)
+        __builtin_prefetch(m_lines.data() + m_lines.size() + linesAhead, 1);
 }
 
 std::string ResultLines::text(std::size_t line) const
