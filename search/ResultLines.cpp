@@ -85,37 +85,32 @@ namespace {
 constexpr std::size_t keyWords = search::keyBeginningBytes / 8;
 static_assert(keyWords * 8 == search::keyBeginningBytes);
 
-struct Entry {
-    std::uint64_t word;  // the first key word
-    std::uint32_t line;
-};
-
 // Merge sort, bottom-up from short runs sorted by insertion. The hits come
 // in the library's order, regulation by regulation and paragraph by
 // paragraph, so long runs are in order already: merging them rarely guesses
 // wrong, and two runs already in order are only copied.
 template <class Less>
-void mergeSort(std::vector<Entry>& entries, std::vector<Entry>& buffer, const Less& less)
+void mergeSort(std::vector<std::uint32_t>& lines, std::vector<std::uint32_t>& buffer, const Less& less)
 {
     constexpr std::size_t run = 16;
-    const std::size_t n = entries.size();
+    const std::size_t n = lines.size();
     for (std::size_t first = 0; first < n; first += run) {
         const std::size_t last = std::min(first + run, n);
         for (std::size_t i = first + 1; i < last; ++i)
-            for (std::size_t k = i; k > first && less(entries[k], entries[k - 1]); --k)
-                std::swap(entries[k], entries[k - 1]);
+            for (std::size_t k = i; k > first && less(lines[k], lines[k - 1]); --k)
+                std::swap(lines[k], lines[k - 1]);
     }
     buffer.resize(n);
     for (std::size_t width = run; width < n; width *= 2) {
         for (std::size_t first = 0; first < n; first += 2 * width) {
             const std::size_t middle = std::min(first + width, n), last = std::min(first + 2 * width, n);
-            const auto from = entries.begin();
-            if (middle == last || !less(entries[middle], entries[middle - 1]))
+            const auto from = lines.begin();
+            if (middle == last || !less(lines[middle], lines[middle - 1]))
                 std::copy(from + first, from + last, buffer.begin() + first);
             else
                 std::merge(from + first, from + middle, from + middle, from + last, buffer.begin() + first, less);
         }
-        entries.swap(buffer);
+        lines.swap(buffer);
     }
 }
 
@@ -123,8 +118,8 @@ void mergeSort(std::vector<Entry>& entries, std::vector<Entry>& buffer, const Le
 // a search over the whole library does not start on fresh memory.
 struct Scratch {
     std::vector<std::uint64_t> keys;
-    std::vector<Entry> entries;
-    std::vector<Entry> buffer;
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> buffer;
 };
 
 Scratch& scratch()
@@ -153,15 +148,13 @@ void ResultLines::sort()
         }
     }
     const auto keyOf = [&](std::uint32_t line) { return keys.data() + std::size_t{line} * keyWords; };
-    std::vector<Entry>& entries = space.entries;
-    entries.resize(m_lines.size());
+    // order[k]: the line that goes to k.
+    std::vector<std::uint32_t>& order = space.order;
+    order.resize(m_lines.size());
     for (std::size_t i = 0; i < m_lines.size(); ++i)
-        entries[i] = {keys[i * keyWords], static_cast<std::uint32_t>(i)};
-    mergeSort(entries, space.buffer, [&](const Entry& a, const Entry& b) {
-        if (a.word != b.word)
-            return a.word < b.word;
-        return std::lexicographical_compare(keyOf(a.line) + 1, keyOf(a.line) + keyWords, keyOf(b.line) + 1,
-                                            keyOf(b.line) + keyWords);
+        order[i] = static_cast<std::uint32_t>(i);
+    mergeSort(order, space.buffer, [&](std::uint32_t a, std::uint32_t b) {
+        return std::lexicographical_compare(keyOf(a), keyOf(a) + keyWords, keyOf(b), keyOf(b) + keyWords);
     });
 
     // Lines whose key beginnings are equal: their whole keys (primary key,
@@ -169,20 +162,20 @@ void ResultLines::sort()
     struct Tie {
         std::string key;
         std::string text;
-        Entry entry;
+        std::uint32_t line;
     };
     std::vector<Tie> ties;
-    const auto sameBeginning = [&](const Entry& a, const Entry& b) {
-        return std::equal(keyOf(a.line), keyOf(a.line) + keyWords, keyOf(b.line));
+    const auto sameBeginning = [&](std::uint32_t a, std::uint32_t b) {
+        return std::equal(keyOf(a), keyOf(a) + keyWords, keyOf(b));
     };
-    for (std::size_t first = 0; first < entries.size();) {
+    for (std::size_t first = 0; first < order.size();) {
         std::size_t last = first + 1;
-        while (last < entries.size() && sameBeginning(entries[first], entries[last]))
+        while (last < order.size() && sameBeginning(order[first], order[last]))
             ++last;
         if (last - first > 1) {
             ties.clear();
             for (std::size_t k = first; k < last; ++k) {
-                Tie tie{{}, text(entries[k].line), entries[k]};
+                Tie tie{{}, text(order[k]), order[k]};
                 search::appendSortKey(tie.text.data(), tie.text.size(), tie.key);
                 ties.push_back(std::move(tie));
             }
@@ -191,24 +184,23 @@ void ResultLines::sort()
                     return c < 0;
                 if (const int c = a.text.compare(b.text))
                     return c < 0;
-                return m_lines[a.entry.line].id < m_lines[b.entry.line].id;
+                return m_lines[a.line].id < m_lines[b.line].id;
             });
             for (std::size_t k = 0; k < ties.size(); ++k)
-                entries[first + k] = ties[k].entry;
+                order[first + k] = ties[k].line;
         }
         first = last;
     }
 
-    // The lines into that order, in place, cycle by cycle: entries[k].line is
-    // the line that goes to k.
+    // The lines into that order, in place, cycle by cycle.
     constexpr std::uint32_t placed = UINT32_MAX;
-    for (std::size_t start = 0; start < entries.size(); ++start) {
-        if (entries[start].line == placed)
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == placed)
             continue;
         const Line first = m_lines[start];
         for (std::size_t k = start;;) {
-            const std::size_t from = entries[k].line;
-            entries[k].line = placed;
+            const std::size_t from = order[k];
+            order[k] = placed;
             if (from == start) {
                 m_lines[k] = first;
                 break;

@@ -8,7 +8,8 @@
 // letters. It is the order of the German collation of QCollator with case
 // ignored and numeric mode on, for the characters of Windows-1252 that list
 // lines consist of, computed much faster: keys compare as plain bytes; texts
-// whose keys are equal differ in case only.
+// whose keys are equal differ only in case, in signs it takes alike (ª and
+// a) or in what it ignores (controls, the soft hyphen).
 
 #include <cstddef>
 #include <string>
