@@ -5,7 +5,8 @@
 // same MATCH statement prepared once and stepped with the SQLite C API
 // alone. The window's whole path (checks, expression, query, lines, sorting
 // the model) against the same floor, for a query of some thousand hits and
-// for the 48,000 hits of words ending in "-rung".
+// for the 48,000 hits of words ending in "-rung"; and the sorting of those
+// hits by the lines' own German keys beside QCollator's sort keys.
 //
 // Keywords: the dialog's jump to a typed text and one page of 40 rows at the
 // start, middle and end of the list, beside the bare counting (from the
@@ -16,13 +17,17 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QCollator>
 #include <QLineEdit>
+#include <QLocale>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/BenchLibrary.h"
@@ -161,42 +166,115 @@ void searchWindow(benchmark::State& state, const Search& s)
     ContentDatabase& db = database();
     const std::string query = ansi(s.query);
     TopicLineModel model;
+    ResultLines spare;
     std::vector<std::string> terms;
     for (auto _ : state) {
         const search::SearchPlan plan = search::planSearch(query, s.option, s.modeIndex, false, terms);
-        ResultLines lines;
+        ResultLines lines = std::move(spare);
+        lines.clear();
         {
             CppSQLite3Query rows = plan.useTerms ? db.fullTextTermsQuery(terms, plan.modeCode, plan.anyWord)
                                                  : db.fullTextQuery(plan.expression);
             readFullTextRows(rows, lines);
         }
-        model.setLines(std::move(lines));
+        spare = model.setLines(std::move(lines));
         benchmark::DoNotOptimize(model.rowCount());
     }
     state.counters["hits"] = model.rowCount();
 }
 
+// The German order of a query's titles (read once) by the lines' own keys
+// and by QCollator's sort keys, each with the ties the lines break by text
+// and id: what the window's sorting costs either way.
+struct Titles {
+    std::vector<std::string> utf8;
+    std::vector<int> ids;
+};
+
+Titles readTitles(const Search& s)
+{
+    const Prepared p = prepare(s);
+    ContentDatabase& db = database();
+    CppSQLite3Query rows = p.plan.useTerms ? db.fullTextTermsQuery(p.terms, p.plan.modeCode, p.plan.anyWord)
+                                           : db.fullTextQuery(p.plan.expression);
+    Titles titles;
+    for (; !rows.atEnd(); rows.next()) {
+        titles.ids.push_back(rows.intValue(0, 0));
+        titles.utf8.emplace_back(rows.textValue(1, ""));
+    }
+    return titles;
+}
+
+void sortOwnKeys(benchmark::State& state, const Search& s)
+{
+    const Titles titles = readTitles(s);
+    ResultLines lines;
+    for (auto _ : state) {
+        lines.clear();
+        for (std::size_t i = 0; i < titles.utf8.size(); ++i)
+            lines.addUtf8(titles.utf8[i].data(), titles.utf8[i].size(), titles.ids[i]);
+        lines.sort();
+        benchmark::DoNotOptimize(lines.id(0));
+    }
+    state.counters["hits"] = static_cast<double>(titles.ids.size());
+}
+
+void sortCollatorKeys(benchmark::State& state, const Search& s)
+{
+    const Titles titles = readTitles(s);
+    QCollator collator{QLocale(QLocale::German, QLocale::Germany)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    struct Line {
+        QCollatorSortKey key;
+        std::string text;
+        int id;
+    };
+    std::vector<Line> lines;
+    for (auto _ : state) {
+        lines.clear();
+        for (std::size_t i = 0; i < titles.utf8.size(); ++i) {
+            std::string text = titles.utf8[i];
+            Utf8ToAnsi(text);
+            QCollatorSortKey key = collator.sortKey(fromProgramText(text));
+            lines.push_back({std::move(key), std::move(text), titles.ids[i]});
+        }
+        std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+            if (const int c = a.key.compare(b.key))
+                return c < 0;
+            return std::tie(a.text, a.id) < std::tie(b.text, b.id);
+        });
+        benchmark::DoNotOptimize(lines.front().id);
+    }
+    state.counters["hits"] = static_cast<double>(titles.ids.size());
+}
+
+// Registers one benchmark of a search and returns its name.
+const char* registerSearch(const char* prefix, void (*run)(benchmark::State&, const Search&), const Search& s)
+{
+    const char* name = keep(std::string(prefix) + s.name);
+    benchmark::RegisterBenchmark(name, [run, &s](benchmark::State& state) { run(state, s); })
+        ->Unit(benchmark::kMillisecond);
+    return name;
+}
+
 const int registered = [] {
     for (const Search& s : searches) {
-        const char* floor = keep(std::string("BM_FullTextFloor_") + s.name);
-        const char* store = keep(std::string("BM_FullText_") + s.name);
-        benchmark::RegisterBenchmark(floor, [&s](benchmark::State& state) { fullTextFloor(state, s); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(store, [&s](benchmark::State& state) { fullTextStore(state, s); })
-            ->Unit(benchmark::kMillisecond);
+        const char* floor = registerSearch("BM_FullTextFloor_", fullTextFloor, s);
+        const char* store = registerSearch("BM_FullText_", fullTextStore, s);
         bench::addRatio(store, floor, 0);
     }
-    // The window: a query of some thousand hits, and the 48,000 of "-rung".
-    for (const char* name : {"exact1", "rung"}) {
-        for (const Search& s : searches) {
-            if (std::string(s.name) != name)
-                continue;
-            const char* window = keep(std::string("BM_SearchWindow_") + s.name);
-            benchmark::RegisterBenchmark(window, [&s](benchmark::State& state) { searchWindow(state, s); })
-                ->Unit(benchmark::kMillisecond);
-            bench::addRatio(window, keep(std::string("BM_FullTextFloor_") + s.name),
-                            std::string(name) == "exact1" ? 1.2 : 0);
-        }
+    // The window: a query of some thousand hits, and the 48,000 of "-rung";
+    // and their sorting either way.
+    for (const Search& s : searches) {
+        const std::string name = s.name;
+        if (name != "exact1" && name != "rung")
+            continue;
+        const char* window = registerSearch("BM_SearchWindow_", searchWindow, s);
+        bench::addRatio(window, keep("BM_FullTextFloor_" + name), name == "exact1" ? 1.2 : 0);
+        const char* own = registerSearch("BM_SortGermanKeys_", sortOwnKeys, s);
+        const char* collator = registerSearch("BM_SortCollatorKeys_", sortCollatorKeys, s);
+        bench::addRatio(collator, own, 0);
     }
     return 0;
 }();

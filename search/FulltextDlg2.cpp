@@ -171,7 +171,8 @@ void FulltextDlg2::OnSearch()
         showBox(this, plan.warning, applicationTitle, BoxIcon::Warning);
         return;
     }
-    ResultLines lines;
+    ResultLines lines = std::move(m_spareLines);
+    lines.clear();
     bool started = false;
     try {
         const WaitCursor wait;
@@ -182,13 +183,13 @@ void FulltextDlg2::OnSearch()
     } catch (const CppSQLite3Exception&) {
         // A failure after the start leaves the list as far as it was filled.
         if (started)
-            m_results->setLines(std::move(lines));
+            m_spareLines = m_results->setLines(std::move(lines));
         showBox(this, "Bei der Abfrage ist ein Fehler aufgetreten. Bitte beachten Sie die Abfragesyntax!", "Fehler",
                 BoxIcon::Error);
         return;
     }
     const auto count = static_cast<qsizetype>(lines.size());
-    m_results->setLines(std::move(lines));
+    m_spareLines = m_results->setLines(std::move(lines));
     m_countLabel->setText(QStringLiteral("%1 Themen gefunden").arg(count));
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "search/ResultLines.h"
+
 class CNormarisView;
 class ContentDatabase;
 class QButtonGroup;
@@ -62,6 +64,8 @@ private:
 
     QListView* m_resultList = nullptr;
     TopicLineModel* m_results = nullptr;
+    // The lines shown before the last search, emptied and refilled by the next.
+    ResultLines m_spareLines;
     std::vector<std::string> m_terms;
     QLabel* m_countLabel = nullptr;
     std::string m_query;

@@ -5,6 +5,10 @@
 // German reader expects of an alphabetical list that ignores case (see
 // SortKey.h). Shared by the windows and "normaris-build search", so that
 // both list the same hits in the same order.
+//
+// The texts are kept as the UTF-8 the database holds and converted when a
+// line is shown: a search over the whole library reads thousands of lines
+// that nobody scrolls to.
 
 #include <cstdint>
 #include <string>
@@ -20,19 +24,21 @@ public:
     ResultLines() = default;
     explicit ResultLines(const CIntStringList& list);
 
+    // A zero byte ends a text, as it ends a C string.
     void add(std::string_view text, int id);
     // UTF-8 text, converted as Utf8ToAnsi converts it.
     void addUtf8(const char* text, std::size_t length, int id);
 
     // Alphabetical; texts of equal keys in byte order, equal texts by id.
     void sort();
+    // Empties the list but keeps its buffers: a list refilled for the next
+    // search does not start on fresh memory, which costs more than sorting.
+    void clear();
 
     std::size_t size() const { return m_lines.size(); }
     bool empty() const { return m_lines.empty(); }
-    std::string_view text(std::size_t line) const
-    {
-        return std::string_view(m_text).substr(m_lines[line].offset, m_lines[line].length);
-    }
+    // Program text, as Utf8ToAnsi makes it.
+    std::string text(std::size_t line) const;
     int id(std::size_t line) const { return m_lines[line].id; }
 
 private:
@@ -41,7 +47,12 @@ private:
         std::uint32_t length;
         int id;
     };
-    std::string m_text;
+    std::string_view utf8Text(const Line& line) const
+    {
+        return std::string_view(m_text.data() + line.offset, line.length);
+    }
+
+    std::vector<char> m_text;
     std::vector<Line> m_lines;
 };
 

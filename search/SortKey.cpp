@@ -1,6 +1,12 @@
 #include "search/SortKey.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "store/Encoding.h"
 
@@ -21,6 +27,7 @@ enum Accent : unsigned char {
     Stroke,
     Cedilla,
     Ligature,
+    Sharp,  // ß: after ss, on its first s
 };
 
 // Primary bytes: 0x01 ends the primary level, symbols follow from 0x02,
@@ -115,7 +122,7 @@ Weight weigh(char16_t original)
         if (a.c == c)
             return letter(a.base, a.accent);
     switch (c) {
-    case 0x00DF: return letter('s', None, 's');      // ß
+    case 0x00DF: return letter('s', Sharp, 's');     // ß
     case 0x00E6: return letter('a', Ligature, 'e');  // æ
     case 0x0153: return letter('o', Ligature, 'e');  // œ
     case 0x2122: return letter('t', None, 'm');      // ™
@@ -154,89 +161,160 @@ struct ByteWeight {
     unsigned char accent[2] = {None, None};
 };
 
-const std::array<ByteWeight, 256>& byteWeights()
+ByteWeight weighByte(unsigned char byte)
 {
-    static const std::array<ByteWeight, 256> table = [] {
-        std::array<ByteWeight, 256> t{};
-        for (int byte = 0; byte < 256; ++byte) {
-            const Weight w = weigh(static_cast<char16_t>(ansiCodePoint(static_cast<unsigned char>(byte))));
-            ByteWeight& b = t[static_cast<std::size_t>(byte)];
-            switch (w.kind) {
-            case Weight::Ignored: b.kind = ByteWeight::Skip; break;
-            case Weight::Digit: b.kind = ByteWeight::Digit; break;
-            case Weight::Symbol:
-                b.kind = ByteWeight::One;
-                b.primary[0] = static_cast<unsigned char>(symbolBase + w.primary);
-                break;
-            case Weight::Fraction:
-                b.kind = ByteWeight::One;
-                b.primary[0] = static_cast<unsigned char>(fractionBase + w.primary);
-                break;
-            case Weight::Letter:
-                b.kind = w.second ? ByteWeight::Two : ByteWeight::One;
-                b.primary[0] = static_cast<unsigned char>(letterBase + w.primary);
-                b.accent[0] = w.accent;
-                if (w.second) {
-                    b.primary[1] = static_cast<unsigned char>(letterBase + w.second - 1);
-                    b.accent[1] = w.accent == Ligature ? Ligature : None;
-                }
-                break;
-            }
+    const Weight w = weigh(static_cast<char16_t>(ansiCodePoint(byte)));
+    ByteWeight b;
+    switch (w.kind) {
+    case Weight::Ignored: b.kind = ByteWeight::Skip; break;
+    case Weight::Digit: b.kind = ByteWeight::Digit; break;
+    case Weight::Symbol:
+        b.kind = ByteWeight::One;
+        b.primary[0] = static_cast<unsigned char>(symbolBase + w.primary);
+        break;
+    case Weight::Fraction:
+        b.kind = ByteWeight::One;
+        b.primary[0] = static_cast<unsigned char>(fractionBase + w.primary);
+        break;
+    case Weight::Letter:
+        b.kind = w.second ? ByteWeight::Two : ByteWeight::One;
+        b.primary[0] = static_cast<unsigned char>(letterBase + w.primary);
+        b.accent[0] = w.accent;
+        if (w.second) {
+            b.primary[1] = static_cast<unsigned char>(letterBase + w.second - 1);
+            b.accent[1] = w.accent == Ligature ? Ligature : None;
         }
-        return t;
-    }();
-    return table;
+        break;
+    }
+    return b;
 }
+
+// What one byte of program text writes into a primary key: up to two bytes
+// (unused ones zero) and their count, or a count of `digit` for digits, which
+// go by the number they are part of. Four bytes, read with one load.
+struct Primaries {
+    unsigned char bytes[2];
+    unsigned char count;
+    unsigned char unused;
+};
+static_assert(sizeof(Primaries) == 4);
+constexpr unsigned char digit = 0xFF;
+
+// In `fast`, the bytes that need a closer look: zero, digits and all but
+// ASCII.
+constexpr unsigned char slow = 0xFE;
+
+struct Tables {
+    std::array<ByteWeight, 256> weights;
+    std::array<Primaries, 256> primaries;
+    std::array<Primaries, 256> fast;
+};
+
+Tables makeTables()
+{
+    Tables t;
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        const ByteWeight w = weighByte(static_cast<unsigned char>(byte));
+        t.weights[byte] = w;
+        Primaries& p = t.primaries[byte];
+        switch (w.kind) {
+        case ByteWeight::Skip: p = {{0, 0}, 0, 0}; break;
+        case ByteWeight::One: p = {{w.primary[0], 0}, 1, 0}; break;
+        case ByteWeight::Two: p = {{w.primary[0], w.primary[1]}, 2, 0}; break;
+        case ByteWeight::Digit: p = {{0, 0}, digit, 0}; break;
+        }
+        t.fast[byte] = byte == 0 || byte >= 0x80 || w.kind == ByteWeight::Digit ? Primaries{{0, 0}, slow, 0} : p;
+    }
+    return t;
+}
+
+const Tables& tables()
+{
+    static const Tables t = makeTables();
+    return t;
+}
+
+bool isDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
 // End of a run of digits starting at i.
 std::size_t digitsEnd(const unsigned char* bytes, std::size_t length, std::size_t i)
 {
-    while (i < length && bytes[i] >= '0' && bytes[i] <= '9')
+    while (i < length && isDigit(bytes[i]))
         ++i;
     return i;
 }
 
-}  // namespace
+// Writing a primary key into a buffer of fixed size, as far as it goes:
+// each step takes the write position and the end of the buffer and returns
+// the new position. Positions are plain pointers, so that the loops keep
+// them in registers.
+unsigned char* put(unsigned char* out, const unsigned char* end, unsigned char byte)
+{
+    if (out < end)
+        *out++ = byte;
+    return out;
+}
+
+// A number by its value: the count of its digits without leading zeros,
+// then the digits.
+unsigned char* putNumber(unsigned char* out, const unsigned char* end, const unsigned char* digits,
+                         std::size_t count)
+{
+    while (count > 1 && *digits == '0') {
+        ++digits;
+        --count;
+    }
+    out = put(out, end, numberMark);
+    out = put(out, end, static_cast<unsigned char>(count < 0xFF ? count : 0xFF));
+    for (std::size_t i = 0; i < count && out < end; ++i)
+        *out++ = digits[i];
+    return out;
+}
+
+// One byte of program text; a digit here is a number of its own.
+unsigned char* putCharacter(unsigned char* out, const unsigned char* end, unsigned char byte, const Tables& t)
+{
+    const Primaries p = t.primaries[byte];
+    if (p.count == digit)
+        return putNumber(out, end, &byte, 1);
+    for (unsigned i = 0; i < p.count; ++i)
+        out = put(out, end, p.bytes[i]);
+    return out;
+}
+
+// The primary key of program text, as far as it fits between out and end.
+unsigned char* putPrimaryKey(unsigned char* out, const unsigned char* end, const unsigned char* text,
+                             std::size_t length)
+{
+    const Tables& t = tables();
+    for (std::size_t i = 0; i < length && out < end;) {
+        if (isDigit(text[i])) {
+            const std::size_t stop = digitsEnd(text, length, i);
+            out = putNumber(out, end, text + i, stop - i);
+            i = stop;
+        } else {
+            out = putCharacter(out, end, text[i++], t);
+        }
+    }
+    return out;
+}
 
 void appendPrimaryKey(const char* text, std::size_t length, std::string& key)
 {
-    const std::array<ByteWeight, 256>& table = byteWeights();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    // At most three bytes a character (a one-digit number), written in place.
+    // At most three bytes a character (a one-digit number).
+    if (length > (SIZE_MAX - key.size()) / 3)
+        throw std::length_error("text too long for a sort key");
     const std::size_t before = key.size();
     key.resize(before + 3 * length);
-    char* const start = key.data() + before;
-    char* out = start;
-    for (std::size_t i = 0; i < length;) {
-        const ByteWeight& w = table[bytes[i]];
-        if (w.kind == ByteWeight::One) {
-            *out++ = static_cast<char>(w.primary[0]);
-            ++i;
-        } else if (w.kind == ByteWeight::Digit) {
-            // A number by its value: the count of its digits without leading
-            // zeros, then the digits.
-            const std::size_t end = digitsEnd(bytes, length, i);
-            while (i + 1 < end && bytes[i] == '0')
-                ++i;
-            const std::size_t digits = end - i;
-            *out++ = static_cast<char>(numberMark);
-            *out++ = static_cast<char>(digits < 0xFF ? digits : 0xFF);
-            for (; i < end; ++i)
-                *out++ = static_cast<char>(bytes[i]);
-        } else {
-            if (w.kind == ByteWeight::Two) {
-                *out++ = static_cast<char>(w.primary[0]);
-                *out++ = static_cast<char>(w.primary[1]);
-            }
-            ++i;
-        }
-    }
-    key.resize(before + static_cast<std::size_t>(out - start));
+    auto* const start = reinterpret_cast<unsigned char*>(key.data() + before);
+    const unsigned char* const end =
+        putPrimaryKey(start, start + 3 * length, reinterpret_cast<const unsigned char*>(text), length);
+    key.resize(before + static_cast<std::size_t>(end - start));
 }
 
 void appendAccentKey(const char* text, std::size_t length, std::string& key)
 {
-    const std::array<ByteWeight, 256>& table = byteWeights();
+    const std::array<ByteWeight, 256>& table = tables().weights;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     for (std::size_t i = 0; i < length;) {
         const ByteWeight& w = table[bytes[i]];
@@ -256,11 +334,69 @@ void appendAccentKey(const char* text, std::size_t length, std::string& key)
     }
 }
 
+// The key of one UTF-8 sequence other than ASCII and Latin-1 pairs, up to
+// the next byte that can start one, converted as the whole text would be.
+// Returns the new positions in the UTF-8 and the key.
+std::pair<const unsigned char*, unsigned char*> putSequence(const unsigned char* in, const unsigned char* inEnd,
+                                                            unsigned char* out, const unsigned char* end)
+{
+    const auto* stop = in + 1;
+    while (stop != inEnd && (*stop & 0xC0) == 0x80)
+        ++stop;
+    std::string text;
+    appendUtf8AsAnsi(text, reinterpret_cast<const char*>(in), static_cast<std::size_t>(stop - in));
+    out = putPrimaryKey(out, end, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return {stop, out};
+}
+
+}  // namespace
+
 void appendSortKey(const char* text, std::size_t length, std::string& key)
 {
     appendPrimaryKey(text, length, key);
     key += static_cast<char>(levelEnd);
     appendAccentKey(text, length, key);
+}
+
+void utf8KeyBeginning(const char* utf8, std::size_t length, unsigned char* key)
+{
+    const Tables& t = tables();
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8);
+    const auto* const inEnd = in + length;
+    // Two bytes are written for every character while the key has room, so
+    // the buffer has room for one more.
+    unsigned char buffer[keyBeginningBytes + 1] = {};
+    unsigned char* out = buffer;
+    const unsigned char* const end = buffer + keyBeginningBytes;
+    while (out < end) {
+        unsigned char c = *in;
+        Primaries p = t.fast[c];
+        if (p.count == slow) {
+            if (c == 0)
+                break;
+            if (isDigit(c)) {
+                const auto* const digits = in;
+                while (isDigit(*in))
+                    ++in;
+                out = putNumber(out, end, digits, static_cast<std::size_t>(in - digits));
+                continue;
+            }
+            // Latin-1 letters and signs (ä, ß, §) are one byte in
+            // Windows-1252; anything else goes one sequence at a time.
+            if (inEnd - in < 2 || !(c == 0xC3 || (c == 0xC2 && in[1] >= 0xA0)) || (in[1] & 0xC0) != 0x80) {
+                std::tie(in, out) = putSequence(in, inEnd, out, end);
+                continue;
+            }
+            c = static_cast<unsigned char>(((c & 0x03) << 6) | (in[1] & 0x3F));
+            p = t.primaries[c];
+            ++in;
+        }
+        out[0] = p.bytes[0];
+        out[1] = p.bytes[1];
+        out += p.count;
+        ++in;
+    }
+    std::memcpy(key, buffer, keyBeginningBytes);
 }
 
 }  // namespace search

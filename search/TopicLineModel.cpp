@@ -19,12 +19,13 @@ std::string toProgramText(const QString& text)
     return out;
 }
 
-void TopicLineModel::setLines(ResultLines lines)
+ResultLines TopicLineModel::setLines(ResultLines lines)
 {
     lines.sort();
     beginResetModel();
     std::swap(m_lines, lines);
     endResetModel();
+    return lines;
 }
 
 int TopicLineModel::rowCount(const QModelIndex& parent) const

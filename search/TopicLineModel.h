@@ -18,8 +18,9 @@ class TopicLineModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // Replaces all lines at once and sorts them.
-    void setLines(ResultLines lines);
+    // Replaces all lines at once and sorts them; returns the lines shown
+    // until now, whose buffers the next list can reuse.
+    ResultLines setLines(ResultLines lines);
     const ResultLines& lines() const { return m_lines; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -67,6 +67,21 @@ TEST(ResultLines, EqualTextsKeepTheirIdsInOrder)
     EXPECT_EQ(lines.text(3), "inhalt");
 }
 
+// Lines that differ only past the part of their keys kept for sorting, or
+// not at all but in case, still sort by their whole keys.
+TEST(ResultLines, LongEqualBeginnings)
+{
+    using List = std::vector<std::string>;
+    const std::string head = "Verordnung über die Sicherheit und den Gesundheitsschutz ";
+    const List texts = {head + "Anlage 10", head + "anlage 9", head + "Anlage 9", head + "Anlage", head + "Ä",
+                        head + "A", head + "Anlage 9a"};
+    std::vector<const char*> input;
+    for (const std::string& text : texts)
+        input.push_back(text.c_str());
+    EXPECT_EQ(sortedTexts(input), (List{head + "A", head + "Ä", head + "Anlage", head + "Anlage 9", head + "anlage 9",
+                                        head + "Anlage 9a", head + "Anlage 10"}));
+}
+
 // ------------------------------------------------------------ command line
 
 namespace {
@@ -206,13 +221,22 @@ TEST(ResultLines, FullTextTitlesAsProgramText)
 {
     normaris::test::TempDir dir;
     searchtest::buildSearchLibrary(dir.path() / "normaris.dat");
-    // Topic ids of Apotheke, Arzt, Bahn and Zoll.
+    // Topic ids of Apotheke, Arzt, Bahn and Zoll; a zero byte ends a title,
+    // as it ends a C string.
     const std::map<int, std::string> titles = {
-        {2, "Ärzte „Zitat“ € ™"}, {3, "Ωmega 😀 x"}, {5, "bad \xC3( \xFF end"}, {6, ""}};
+        {2, "Ärzte „Zitat“ € ™"}, {3, "Ωmega 😀 x"}, {5, std::string("bad \xC3( \xFF\0end", 12)}, {6, ""}};
     {
         searchtest::Sql sql(dir.file("normaris.dat"));
-        for (const auto& [id, title] : titles)
-            sql.rows("UPDATE topics SET topic_title = ? WHERE topicID = " + std::to_string(id), {title});
+        for (const auto& [id, title] : titles) {
+            std::string hex;
+            for (const char c : title) {
+                char digits[3];
+                std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(c));
+                hex += digits;
+            }
+            sql.exec("UPDATE topics SET topic_title = CAST(X'" + hex + "' AS TEXT) WHERE topicID = " +
+                     std::to_string(id));
+        }
     }
     ContentDatabase db(dir.file("normaris.dat"));
     CppSQLite3Query query = db.fullTextQuery("content:Apotheke OR content:Arzt OR content:Bahn OR content:Zoll");
@@ -220,7 +244,8 @@ TEST(ResultLines, FullTextTitlesAsProgramText)
     readFullTextRows(query, lines);
     ASSERT_EQ(lines.size(), 4u);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string expected = titles.at(lines.id(i));
+        const std::string& title = titles.at(lines.id(i));
+        std::string expected = title.substr(0, title.find('\0'));
         Utf8ToAnsi(expected);
         EXPECT_EQ(lines.text(i), expected) << lines.id(i);
     }
