@@ -74,6 +74,20 @@ bool maximizedByWindowManager(QWidget* window)
     return state.contains(atom("_NET_WM_STATE_MAXIMIZED_VERT")) && state.contains(atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
 }
 
+// The width of the window with its frame as the window manager has it. Qt's
+// own frame geometry can keep the frame margins of before the maximising.
+int frameWidthByWindowManager(QWidget* window)
+{
+    xcb_get_geometry_reply_t* reply =
+        xcb_get_geometry_reply(x11(), xcb_get_geometry(x11(), window->winId()), nullptr);
+    int width = reply ? reply->width : 0;
+    std::free(reply);
+    const QList<quint32> extents = property(window->winId(), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (extents.size() == 4)
+        width += int(extents[0] + extents[1]);
+    return width;
+}
+
 }  // namespace
 
 class WindowManagerTest : public QObject {
@@ -118,7 +132,7 @@ private slots:
         QVERIFY(waitForTopic(frame->GetActiveView(), "start"));
         QTRY_VERIFY_WITH_TIMEOUT(maximizedByWindowManager(frame), 5000);
         QTRY_VERIFY(frame->isMaximized());
-        QTRY_COMPARE(frame->frameGeometry().width(), frame->screen()->availableGeometry().width());
+        QTRY_COMPARE(frameWidthByWindowManager(frame), frame->screen()->availableGeometry().width());
         // Still so once the first pages are shown.
         frame->GetActiveView()->NavigateToTopic("a1");
         QVERIFY(waitForTopic(frame->GetActiveView(), "a1"));
@@ -130,7 +144,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(!maximizedByWindowManager(frame));
         QVERIFY(!frame->isMaximized());
-        QVERIFY(frame->frameGeometry().width() < frame->screen()->availableGeometry().width());
+        QVERIFY(frameWidthByWindowManager(frame) < frame->screen()->availableGeometry().width());
     }
 };
 
