@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Program texts, dialog contents and file paths are Windows-1252 ("ANSI");
 // SQLite and the content database speak UTF-8. These convert in place.
@@ -22,3 +23,7 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // the source code into program text.
 std::string ansi(const char* utf8);
 std::string utf8(const std::string& ansiText);
+
+// Each "%XX" of two hexadecimal digits as the byte it stands for; anything
+// else, a lone or malformed "%" included, as it stands.
+std::string percentDecoded(std::string_view text);

@@ -187,24 +187,6 @@ int hexDigit(char c) {
     return -1;
 }
 
-std::string percentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = hexDigit(text[i + 1]);
-            int lo = hexDigit(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 // The viewer opens PDFs only from its pdf folder and starts programs only
 // from its own folder: a name that would lead out of it is refused there.
 bool leavesItsFolder(const std::string& name) {
@@ -423,7 +405,7 @@ LinkTarget classifyAddress(const std::string& raw) {
                 return target;
             }
             target.kind = host->kind;
-            target.id = percentDecode(argument);
+            target.id = percentDecoded(argument);
             Utf8ToAnsi(target.id);
             return target;
         }
@@ -445,7 +427,7 @@ LinkTarget classifyAddress(const std::string& raw) {
     std::size_t question = path.rfind('?');
     if (question != std::string::npos)
         path.erase(question);
-    std::string id = percentDecode(path);
+    std::string id = percentDecoded(path);
     Utf8ToAnsi(id);
     if (startsWithNoCase(id, "pdf")) {
         target.kind = TargetKind::Pdf;
