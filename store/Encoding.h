@@ -24,6 +24,9 @@ void appendUtf8(std::string& out, char32_t codePoint);
 std::string ansi(const char* utf8);
 std::string utf8(const std::string& ansiText);
 
+// The value of a hexadecimal digit, or -1.
+int hexDigitValue(char c);
+
 // Each "%XX" of two hexadecimal digits as the byte it stands for; anything
 // else, a lone or malformed "%" included, as it stands.
 std::string percentDecoded(std::string_view text);

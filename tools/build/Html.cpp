@@ -177,16 +177,6 @@ void scan(const std::string& html, OnText onText, OnTag onTag) {
     }
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The viewer opens PDFs only from its pdf folder and starts programs only
 // from its own folder: a name that would lead out of it is refused there.
 bool leavesItsFolder(const std::string& name) {
@@ -226,7 +216,7 @@ std::string decodeEntities(const std::string& text) {
             std::string_view digits = body.substr(hex ? 2 : 1);
             ok = !digits.empty();
             for (char c : digits) {
-                int d = hex ? hexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+                int d = hex ? hexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
                 if (d < 0 || cp > 0x10FFFF) {
                     ok = false;
                     break;
