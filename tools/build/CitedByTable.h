@@ -1,0 +1,37 @@
+#pragma once
+
+// The table cited_by: for every topic that other topics link to, the list
+// of those topics as the page shows it below the text ("Verweise auf diese
+// Vorschrift"), grouped by print group (the statute), the cited topic's own
+// group first, then the groups in library order, and in each group the
+// citing topics in library order. One row per cited topic:
+//   cited_by(topicID INTEGER PRIMARY KEY, entries BLOB, length INTEGER)
+// entries is zlib-packed UTF-8 text, one line each (fields by tabs):
+//   "G" <group title>
+//   "E" <citing text id> <ordinal of the link> <citing title> <excerpt>
+// where the excerpt marks the link's text with \x01 and \x02. Left out:
+// a topic's links to itself and a contents page's links to its own units
+// (the topics below it in the contents tree).
+
+#include <sqlite3.h>
+
+#include <vector>
+
+#include "tools/build/Html.h"
+#include "tools/build/Sqlite.h"
+
+namespace normaris::build {
+
+class CitedByTable {
+public:
+    explicit CitedByTable(sqlite3* db);
+    void add(long long citingTopicId, const std::vector<CitingLink>& links);
+    // Once all topics, their parents and print groups are stored.
+    void write();
+
+private:
+    sqlite3* m_db;
+    Statement m_insert;
+};
+
+}  // namespace normaris::build
