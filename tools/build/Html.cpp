@@ -537,7 +537,9 @@ std::string excerptOf(std::string_view block, std::size_t start, std::size_t end
             cutAfter = true;
             break;
         }
-        if (endsSentence(block, to) && (to + 1 == block.size() || isBlank(block[to + 1]))) {
+        // A full stop right after the link ends the sentence too ("nach § 3.").
+        if ((endsSentence(block, to) || (to == end && block[to] == '.')) &&
+            (to + 1 == block.size() || isBlank(block[to + 1]))) {
             ++to;
             break;
         }
