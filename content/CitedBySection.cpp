@@ -11,6 +11,7 @@ namespace {
 // cited paragraph of the federal statutes has about 250 citing topics).
 constexpr std::size_t maxEntries = 20000;
 constexpr std::size_t maxFieldBytes = 1000;
+constexpr std::size_t maxLineBytes = 80000;  // room for 10000 ordinals
 
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
@@ -39,7 +40,7 @@ bool plainId(std::string_view id)
     return true;
 }
 
-bool parseOrdinal(std::string_view text, int& ordinal)
+bool parseNumber(std::string_view text, int& ordinal)
 {
     if (text.empty() || text.size() > 6)
         return false;
@@ -52,6 +53,23 @@ bool parseOrdinal(std::string_view text, int& ordinal)
     if (value < 1)
         return false;
     ordinal = value;
+    return true;
+}
+
+// "2" or "2,5,9": the first, and how many.
+bool parseOrdinals(std::string_view text, int& first, int& count)
+{
+    const std::vector<std::string_view> parts = split(text, ',');
+    if (parts.size() > 10000)
+        return false;
+    for (std::string_view part : parts) {
+        int value = 0;
+        if (!parseNumber(part, value))
+            return false;
+        if (part.data() == text.data())
+            first = value;
+    }
+    count = static_cast<int>(parts.size());
     return true;
 }
 
@@ -115,6 +133,7 @@ const char* const sectionStyle =
     "#verweise .auszug{display:block;color:#555;margin-left:1em;white-space:nowrap;overflow:hidden;"
     "text-overflow:ellipsis}\n"
     "#verweise mark{background:none;color:inherit;font-weight:bold}\n"
+    "#verweise .stellen{color:#555}\n"
     "#verweise summary{cursor:pointer;color:#1a4f8b;margin:.3em 0}\n"
     "#verweise details[open]>summary .zu,#verweise details:not([open])>summary .auf,"
     "#verweise summary .druck{display:none}\n"
@@ -130,7 +149,7 @@ std::vector<CitedByGroup> parseCitedBy(const std::string& stored)
     std::vector<CitedByGroup> groups;
     std::size_t count = 0;
     for (std::string_view line : split(stored, '\n')) {
-        if (line.size() > 4 * maxFieldBytes)
+        if (line.size() > maxLineBytes)
             continue;
         const std::vector<std::string_view> fields = split(line, '\t');
         if (fields[0] == "G" && fields.size() == 2 && fields[1].size() <= maxFieldBytes) {
@@ -140,7 +159,7 @@ std::vector<CitedByGroup> parseCitedBy(const std::string& stored)
         if (fields[0] != "E" || fields.size() != 5 || count >= maxEntries)
             continue;
         CitedByEntry entry;
-        if (!plainId(fields[1]) || !parseOrdinal(fields[2], entry.ordinal) || fields[3].size() > maxFieldBytes ||
+        if (!plainId(fields[1]) || !parseOrdinals(fields[2], entry.ordinal, entry.places) || fields[3].size() > maxFieldBytes ||
             fields[4].size() > maxFieldBytes)
             continue;
         entry.textId = std::string(fields[1]);
@@ -203,7 +222,10 @@ void WriteCitedBySection(const std::vector<CitedByGroup>& groups, const std::str
             html += entry.textId;
             html += "?verweis=" + std::to_string(entry.ordinal) + "-" + target + "\">";
             appendEscaped(html, entry.title);
-            html += "</a><span class=\"auszug\">";
+            html += "</a>";
+            if (entry.places > 1)
+                html += " <span class=\"stellen\">(" + numberText(static_cast<std::size_t>(entry.places)) + " Stellen)</span>";
+            html += "<span class=\"auszug\">";
             appendExcerpt(html, entry.excerpt);
             html += "</span></li>\n";
             ++shown;

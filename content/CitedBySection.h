@@ -12,6 +12,7 @@
 struct CitedByEntry {
     std::string textId;   // UTF-8
     int ordinal = 1;      // which of the citing page's links to the cited topic
+    int places = 1;       // how many of them cite it
     std::string title;    // UTF-8
     std::string excerpt;  // UTF-8; the link's text between \x01 and \x02
 };

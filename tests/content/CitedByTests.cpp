@@ -141,7 +141,8 @@ TEST(CitedBy, SectionBelowTheTextOfTheTopicPageOnly)
     std::size_t at = section;
     for (const char* piece : {"<h3>A \xE2\x80\x93 Gesetz A</h3>", "href=\"normaris://topic/a2?verweis=1-a1\">A \xC2\xA7 2 Folgen</a>",
                               "Die Pflicht nach <mark>\xC2\xA7 1</mark> gilt.", "<h3>C \xE2\x80\x93 Gesetz C</h3>",
-                              "<h3>B \xE2\x80\x93 Gesetz B</h3>", "<h3>Weitere Themen</h3>"}) {
+                              "<h3>B \xE2\x80\x93 Gesetz B</h3>", "B \xC2\xA7 1</a> <span class=\"stellen\">(2 Stellen)</span>",
+                              "<h3>Weitere Themen</h3>"}) {
         const std::size_t next = html.find(piece, at);
         EXPECT_NE(next, std::string::npos) << piece;
         if (next != std::string::npos)
@@ -191,7 +192,8 @@ TEST(CitedBy, StoredListIsUntrusted)
         "E\tnull\t0\tT\tx\n"
         "E\tbuchstabe\tzwei\tT\tx\n"
         "E\tzuviel\t1\tT\tx\textra\n"
-        "E\tgut\t3\t<script>alert(1)</script>\tverkehrt \x02herum\x01 & so\n"
+        "E\tkomma\t1,,2\tT\tx\n"
+        "E\tgut\t3,7\t<script>alert(1)</script>\tverkehrt \x02herum\x01 & so\n"
         "G\tleer\n"
         "Unsinn\n";
     const std::vector<CitedByGroup> groups = parseCitedBy(stored);
@@ -201,6 +203,7 @@ TEST(CitedBy, StoredListIsUntrusted)
     ASSERT_EQ(groups[1].entries.size(), 1u);
     EXPECT_EQ(groups[1].entries[0].textId, "gut");
     EXPECT_EQ(groups[1].entries[0].ordinal, 3);
+    EXPECT_EQ(groups[1].entries[0].places, 2);
 
     std::string html;
     StringSink sink(html);
@@ -223,7 +226,7 @@ TEST(CitedBy, LongListsFoldAfterTen)
         groups[0].title = "Eigene";
         groups[1].title = "Andere";
         for (std::size_t i = 0; i < c.entries; ++i)
-            groups[i < 8 ? 0 : 1].entries.push_back({"t" + std::to_string(i), 1, "T", "\x01\xC2\xA7 1\x02"});
+            groups[i < 8 ? 0 : 1].entries.push_back({"t" + std::to_string(i), 1, 1, "T", "\x01\xC2\xA7 1\x02"});
         std::string html;
         StringSink sink(html);
         WriteCitedBySection(groups, "ziel", sink);

@@ -19,8 +19,8 @@ void appendField(std::string& out, const std::string& text) {
 
 struct Entry {
     long long citing;
-    long long ordinal;
-    std::string excerpt;
+    std::string ordinals;  // "1", "1,3": each link to the cited topic
+    std::string excerpt;   // of the first
 };
 
 }  // namespace
@@ -111,7 +111,7 @@ void CitedByTable::write() {
             }
             text += "E\t";
             appendField(text, ids[static_cast<std::size_t>(e.citing)]);
-            text += '\t' + std::to_string(e.ordinal) + '\t';
+            text += '\t' + e.ordinals + '\t';
             appendField(text, titles[static_cast<std::size_t>(e.citing)]);
             text += '\t';
             appendField(text, e.excerpt);
@@ -139,10 +139,12 @@ void CitedByTable::write() {
         }
         if (to <= 0 || to > last || from <= 0 || from > last || from == to || below(to, from))
             continue;
-        // One entry per citing topic: its first link.
-        if (!entries.empty() && entries.back().citing == from)
+        // One entry per citing topic, with the sentence of its first link.
+        if (!entries.empty() && entries.back().citing == from) {
+            entries.back().ordinals += ',' + std::to_string(q.integer(2));
             continue;
-        entries.push_back({from, q.integer(2), q.text(3)});
+        }
+        entries.push_back({from, std::to_string(q.integer(2)), q.text(3)});
     }
     store(cited);
     execute(m_db, "DROP TABLE temp.citations");

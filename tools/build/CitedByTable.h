@@ -8,8 +8,10 @@
 //   cited_by(topicID INTEGER PRIMARY KEY, entries BLOB, length INTEGER)
 // entries is zlib-packed UTF-8 text, one line each (fields by tabs):
 //   "G" <group title>
-//   "E" <citing text id> <ordinal of the link> <citing title> <excerpt>
-// where the excerpt marks the link's text with \x01 and \x02. Left out:
+//   "E" <citing text id> <ordinals> <citing title> <excerpt>
+// where the ordinals ("2", "2,5") tell which of the citing page's links to
+// the cited topic cite it, counted from the page's top, and the excerpt,
+// the sentence of the first, marks the link's text with \x01 and \x02. Left out:
 // a topic's links to itself and a contents page's links to its own units
 // (the topics below it in the contents tree).
 
