@@ -1,7 +1,10 @@
 // The list of who cites a topic, as the reader meets it in the viewer: an
 // entry opens the citing page at the citation; the find bar reaches a list
-// folded away.
+// folded away; a printout shows the list as the screen does.
 
+#include <QPageLayout>
+#include <QPageSize>
+#include <QProcess>
 #include <QTest>
 
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "tools/build/Fixture.h"
 #include "viewer/MainFrame.h"
 #include "viewer/NormarisView.h"
+#include "viewer/Printing.h"
 
 using namespace viewertest;
 namespace fs = std::filesystem;
@@ -110,6 +114,40 @@ private slots:
         QVERIFY(js("document.querySelector('#verweise details').textContent.indexOf('Seltenwort11') >= 0").toBool());
         m_view->page()->findText(QStringLiteral("Seltenwort11"));
         QTRY_COMPARE(js("document.querySelector('#verweise details').open").toBool(), true);
+    }
+
+    void printoutShowsTheListAsOnScreen()
+    {
+        m_view->NavigateToTopic("ziel");
+        QVERIFY(waitForTopic(m_view, "ziel"));
+        PrintSettings settings;
+        settings.layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 12, 15, 12),
+                                      QPageLayout::Millimeter);
+        settings.outputFile = QString::fromStdString((m_root.path() / "verweise.pdf").string());
+        const PrintDialogFunction previous = setPrintDialogFunction([&settings](PrintSettings& out, const QString&, QWidget*) {
+            out = settings;
+            return true;
+        });
+        auto printed = [&] {
+            m_view->PrintCurrentPage();
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {settings.outputFile, QStringLiteral("-")});
+            text.waitForFinished(60000);
+            return QString::fromUtf8(text.readAllStandardOutput());
+        };
+        // Folded: the first ten and how many more, no button.
+        QString pdf = printed();
+        QVERIFY2(pdf.contains(QStringLiteral("Verweise auf diese Vorschrift (13)")), qPrintable(pdf));
+        QVERIFY2(pdf.contains(QStringLiteral("\u2026 und 3 weitere")), qPrintable(pdf));
+        QVERIFY(!pdf.contains(QStringLiteral("anzeigen")));
+        QVERIFY(!pdf.contains(QStringLiteral("Kurz 11")));
+        // Opened: all of them.
+        js("document.querySelector('#verweise details').open = true; 0");
+        pdf = printed();
+        QVERIFY2(pdf.contains(QStringLiteral("Kurz 11")), qPrintable(pdf));
+        QVERIFY(!pdf.contains(QStringLiteral("weitere")));
+        QVERIFY(!pdf.contains(QStringLiteral("anzeigen")));
+        setPrintDialogFunction(previous);
     }
 };
 
