@@ -135,7 +135,7 @@ const char* const sectionStyle =
     "#verweise mark{background:none;color:inherit;font-weight:bold}\n"
     "#verweise .stellen{color:#555}\n"
     "#verweise summary{cursor:pointer;color:#1a4f8b;margin:.3em 0}\n"
-    "#verweise details[open]>summary .zu,#verweise details:not([open])>summary .auf,"
+    "#verweise details[open]>summary .auf,#verweise details:not([open])>summary .zu,"
     "#verweise summary .druck{display:none}\n"
     "@media print{#verweise .auszug{white-space:normal}#verweise summary{list-style:none}"
     "#verweise summary .zu,#verweise summary .auf{display:none}"

@@ -81,6 +81,10 @@ private slots:
 
     void entryOpensTheCitingPageAtTheCitation()
     {
+        // The outlined links of the page.
+        const QString marked = QStringLiteral(
+            "Array.prototype.filter.call(document.links, function (a) { return a.style.outline !== ''; })"
+            ".map(function (a) { return a.id; }).join('|')");
         m_view->NavigateToTopic("ziel");
         QVERIFY(waitForTopic(m_view, "ziel"));
         QCOMPARE(js("document.querySelector('#verweise h2').textContent").toString(),
@@ -92,14 +96,17 @@ private slots:
         js("var a = document.querySelector('#verweise a[href*=\"lang\"]');"
            "a.setAttribute('href', 'normaris://topic/lang?verweis=2-ziel'); a.click(); 0");
         QVERIFY(waitForTopic(m_view, "lang"));
-        QTRY_COMPARE(js("document.activeElement.id").toString(), QStringLiteral("zitat"));
+        QTRY_COMPARE(js(marked).toString(), QStringLiteral("zitat"));
         QVERIFY(js("window.scrollY").toInt() > 500);
+        QVERIFY(js("var r = document.getElementById('zitat').getBoundingClientRect();"
+                   " r.top >= 0 && r.bottom <= window.innerHeight")
+                    .toBool());
         QCOMPARE(m_view->history().front().pageUrl.GetArgument(), std::string("ziel"));
 
         // Its first link: the top of the page.
         m_view->page()->load(QUrl(QStringLiteral("normaris://topic/lang?verweis=1-ziel")));
         QVERIFY(waitForTopic(m_view, "lang"));
-        QTRY_COMPARE(js("document.activeElement.id").toString(), QStringLiteral("oben"));
+        QTRY_COMPARE(js(marked).toString(), QStringLiteral("oben"));
     }
 
     void listFoldsAfterTenAndTheFindBarOpensIt()
@@ -108,8 +115,15 @@ private slots:
         QVERIFY(waitForTopic(m_view, "ziel"));
         QCOMPARE(js("document.querySelectorAll('#verweise li').length").toInt(), 13);
         QCOMPARE(js("document.querySelector('#verweise details').open").toBool(), false);
-        QCOMPARE(js("document.querySelector('#verweise summary .auf').textContent").toString(),
-                 QStringLiteral("alle 13 anzeigen"));
+        // The fold's line as shown: what opening it does.
+        const QString shown = QStringLiteral(
+            "Array.prototype.filter.call(document.querySelectorAll('#verweise summary span'),"
+            " function (s) { return getComputedStyle(s).display !== 'none'; })"
+            ".map(function (s) { return s.textContent; }).join('|')");
+        QCOMPARE(js(shown).toString(), QStringLiteral("alle 13 anzeigen"));
+        js("document.querySelector('#verweise details').open = true; 0");
+        QCOMPARE(js(shown).toString(), QStringLiteral("weniger anzeigen"));
+        js("document.querySelector('#verweise details').open = false; 0");
         // An entry behind the fold holds the word; finding it opens the fold.
         QVERIFY(js("document.querySelector('#verweise details').textContent.indexOf('Seltenwort11') >= 0").toBool());
         m_view->page()->findText(QStringLiteral("Seltenwort11"));

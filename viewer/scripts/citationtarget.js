@@ -1,7 +1,8 @@
 // Injected into every top-level page. A page opened from the list of the
 // topics that cite another one ("?verweis=K-ID", K counting that page's
-// links to ID from the top) scrolls to that link, focuses it and marks it
-// for a moment, so the reader sees the citation at once.
+// links to ID from the top) scrolls to that link and outlines it until the
+// reader clicks, types or prints, so the citation is seen at once. The link is not
+// focused: a popup link would open its preview over the text.
 (function () {
     'use strict';
     var found = /\?verweis=(\d+)-([^?#&]+)$/.exec(location.href);
@@ -38,10 +39,18 @@
                 continue;
             var link = links[i];
             link.scrollIntoView({block: 'center'});
-            link.focus({preventScroll: true});
             var before = link.style.outline;
             link.style.outline = '2px solid #e8a000';
-            setTimeout(function () { link.style.outline = before; }, 2500);
+            var done = function () {
+                link.style.outline = before;
+                document.removeEventListener('mousedown', done, true);
+                document.removeEventListener('keydown', done, true);
+                window.removeEventListener('beforeprint', done);
+            };
+            document.addEventListener('mousedown', done, true);
+            document.addEventListener('keydown', done, true);
+            window.addEventListener('beforeprint', done);
+            setTimeout(done, 8000);
             return;
         }
     }
