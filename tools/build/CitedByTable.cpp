@@ -4,7 +4,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "store/Encoding.h"
 #include "tools/build/LibraryWriter.h"
 
 namespace normaris::build {
@@ -30,25 +29,31 @@ CitedByTable::CitedByTable(sqlite3* db) : m_db(db) {
     m_insert = Statement(db, "INSERT INTO temp.citations(citing, target, ordinal, excerpt) VALUES(?,?,?,?)");
 }
 
-void CitedByTable::add(long long citingTopicId, const std::vector<CitingLink>& links) {
+void CitedByTable::add(long long topicId, const std::string& textId, const std::string& title,
+                       const std::vector<CitingLink>& links) {
+    const std::size_t at = static_cast<std::size_t>(topicId);
+    if (topicId <= 0)
+        return;
+    if (m_ids.size() <= at) {
+        m_ids.resize(at + 1);
+        m_titles.resize(at + 1);
+    }
+    m_ids[at] = textId;
+    m_titles[at] = title;
     for (const CitingLink& link : links)
-        m_insert.bind(1, citingTopicId).bind(2, link.target).bind(3, link.ordinal).bind(4, link.excerpt).run();
+        m_insert.bind(1, topicId).bind(2, link.target).bind(3, link.ordinal).bind(4, link.excerpt).run();
 }
 
 void CitedByTable::write() {
     m_insert = Statement();
     execute(m_db, "CREATE TABLE cited_by(topicID INTEGER PRIMARY KEY, entries BLOB NOT NULL, length INTEGER NOT NULL)");
 
-    long long last = 0;
-    {
-        Statement q(m_db, "SELECT MAX(topicID) FROM topics");
-        if (q.step())
-            last = q.integer(0);
-    }
+    const long long last = m_ids.empty() ? 0 : static_cast<long long>(m_ids.size()) - 1;
     const std::size_t size = static_cast<std::size_t>(last) + 1;
+    const std::vector<std::string>& ids = m_ids;
+    const std::vector<std::string>& titles = m_titles;
     std::vector<long long> parent(size, 0);
     std::vector<long long> group(size, 0);  // a print group's first member; 0 for none
-    std::vector<std::string> ids(size), titles(size);
     {
         Statement q(m_db, "SELECT topicID, parent_topicID FROM navigation WHERE parent_topicID IS NOT NULL");
         while (q.step())
@@ -62,18 +67,6 @@ void CitedByTable::write() {
         while (q.step())
             if (q.integer(0) > 0 && q.integer(0) <= last)
                 group[static_cast<std::size_t>(q.integer(0))] = q.integer(1);
-    }
-    {
-        Statement q(m_db, "SELECT t.topicID, i.topic_textID, t.topic_title FROM topics AS t JOIN topic_ids AS i ON "
-                          "i.topicID = t.topicID");
-        while (q.step()) {
-            const std::size_t at = static_cast<std::size_t>(q.integer(0));
-            if (at >= size)
-                continue;
-            ids[at] = q.text(1);
-            AnsiToUtf8(ids[at]);
-            titles[at] = q.text(2);
-        }
     }
     // A contents page's links to the topics below it are navigation.
     auto below = [&](long long topic, long long page) {

@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <string>
 #include <vector>
 
 #include "tools/build/Html.h"
@@ -27,13 +28,16 @@ namespace normaris::build {
 class CitedByTable {
 public:
     explicit CitedByTable(sqlite3* db);
-    void add(long long citingTopicId, const std::vector<CitingLink>& links);
+    // Every topic, cited or not (its text id and title are kept for the lists).
+    void add(long long topicId, const std::string& textId, const std::string& title,
+             const std::vector<CitingLink>& links);
     // Once all topics, their parents and print groups are stored.
     void write();
 
 private:
     sqlite3* m_db;
     Statement m_insert;
+    std::vector<std::string> m_ids, m_titles;  // UTF-8, by topicID
 };
 
 }  // namespace normaris::build

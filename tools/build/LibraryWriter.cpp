@@ -696,7 +696,7 @@ void LibraryWriter::addTopic(PreparedTopic prepared) {
 
         m.fulltext->add(topicId, std::move(prepared.words), std::move(prepared.reversedWords));
         if (m.citedBy)
-            m.citedBy->add(topicId, prepared.citations);
+            m.citedBy->add(topicId, topic.textId, topic.title, prepared.citations);
 
         if (m.options.checkLinks) {
             for (const PreparedTopic::Link& found : prepared.links) {
