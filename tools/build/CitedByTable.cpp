@@ -111,8 +111,11 @@ void CitedByTable::write() {
             text += '\n';
         }
         const PackedBytes packed = packBytes(text);
-        if (packed.packed.empty())
-            throw SqliteError("zlib: Daten konnten nicht gepackt werden");
+        // A list that cannot be packed is left out; its page shows none.
+        if (packed.packed.empty()) {
+            entries.clear();
+            return;
+        }
         insert.bind(1, cited)
             .bindBlob(2, packed.packed.data(), packed.packed.size())
             .bind(3, static_cast<long long>(packed.length))
