@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "content/CitedBySection.h"
+
 namespace page {
 
 const char* const topicHead =
@@ -91,6 +93,7 @@ void WriteTopicPage(ContentDatabase& db, const std::string& topicTextId, ByteSin
         put(out, page::annotationMarker);
 
     put(out, html);
+    WriteCitedBySection(db, topicTextId, out);
     put(out, page::topicTail);
 }
 

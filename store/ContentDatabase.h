@@ -73,6 +73,9 @@ public:
     // Title (program text) of the first member of the topic's print groups,
     // the regulation's own page; empty when there is none.
     std::string printGroupTitle(const std::string& textId);
+    // The packed list of topics that cite the topic (store/CitedBy.cpp):
+    // false when there is none, or the library has no table cited_by.
+    bool fetchCitedBy(const std::string& textId, std::string& entries);
     // Neighbours in the contents tree (store/Navigation.cpp).
     void fetchNavigation(const std::string& textId, std::string& parent, std::string& next,
                          std::string& previous);
@@ -104,6 +107,8 @@ private:
     // For countKeywordsUpTo: the number of keywords and the middle one.
     int m_keywordTotal = -1;
     std::string m_middleKeyword;
+    // Whether the library has the table cited_by; -1 until asked.
+    int m_citedByTable = -1;
 };
 
 // Folder that holds the user's data folder "Normaris": $XDG_DATA_HOME, else

@@ -15,6 +15,7 @@
 
 #include "store/Encoding.h"
 #include "store/Settings.h"
+#include "tools/build/CitedByTable.h"
 #include "tools/build/Html.h"
 #include "tools/build/LibraryWriterFulltext.h"
 #include "tools/build/Sqlite.h"
@@ -266,6 +267,7 @@ PreparedTopic prepareTopic(TopicRecord topic) {
         if (target.kind != TargetKind::Ignored && target.kind != TargetKind::BuiltIn)
             prepared.links.push_back({std::move(link), std::move(target)});
     }
+    prepared.citations = citingLinks(topic.html);
     topic.html = std::string();
     prepared.record = std::move(topic);
     return prepared;
@@ -303,6 +305,7 @@ struct LibraryWriter::Impl {
         insertKeyword, findKeyword, insertTopicKeyword, insertCategory, insertTopicCategory, insertPrintGroup,
         insertLink, insertImage, insertResource, insertPdf;
     std::unique_ptr<FulltextIndexer> fulltext;
+    std::unique_ptr<CitedByTable> citedBy;
 
     void problem(const SourceLocation& where, std::string text) { problems.push_back({where, std::move(text)}); }
 
@@ -352,6 +355,8 @@ struct LibraryWriter::Impl {
             insertImage = Statement(db, "INSERT INTO images(imageID, image, length) VALUES(?,?,?)");
             insertResource = Statement(db, "INSERT INTO resources(resourceID, resource, length) VALUES(?,?,?)");
             insertPdf = Statement(db, "INSERT INTO temp.pdfs(name) VALUES(?)");
+            if (options.citedBy)
+                citedBy = std::make_unique<CitedByTable>(db);
         } catch (const SqliteError& e) {
             cleanup();
             throw BuildError({{{output.string(), 0}, e.what()}});
@@ -359,6 +364,7 @@ struct LibraryWriter::Impl {
     }
 
     void closeStatements() {
+        citedBy.reset();
         for (Statement* s : {&insertTopic, &insertTopicId, &findTopicId, &insertOrigin, &findOrigin, &insertNavigation,
                              &insertParent, &insertKeyword, &findKeyword, &insertTopicKeyword, &insertCategory,
                              &insertTopicCategory, &insertPrintGroup, &insertLink, &insertImage,
@@ -689,6 +695,8 @@ void LibraryWriter::addTopic(PreparedTopic prepared) {
         }
 
         m.fulltext->add(topicId, std::move(prepared.words), std::move(prepared.reversedWords));
+        if (m.citedBy)
+            m.citedBy->add(topicId, topic.textId, topic.title, prepared.citations);
 
         if (m.options.checkLinks) {
             for (const PreparedTopic::Link& found : prepared.links) {
@@ -789,6 +797,8 @@ BuildSummary LibraryWriter::finish() {
         execute(m.db,
                 "UPDATE navigation SET parent_topicID = (SELECT i.topicID FROM temp.parents AS p JOIN topic_ids AS i "
                 "ON i.topic_textID = p.parent WHERE p.topicID = navigation.topicID)");
+        if (m.citedBy)
+            m.citedBy->write();
         {
             Statement version(m.db, "INSERT INTO version(ver) VALUES(?)");
             version.bind(1, m.version).run();
