@@ -9,6 +9,7 @@
 class CFindBar;
 class CNormarisDoc;
 class CNormarisView;
+class CViewZoom;
 class ContentSchemes;
 class QMenu;
 class QToolBar;
@@ -43,6 +44,9 @@ public:
     QMenu* contextMenu() const { return m_contextMenu; }
     // The key table: one action per key, its command id as data.
     const std::vector<QAction*>& accelerators() const { return m_accelerators; }
+    // The view's reading size and the keys that change it.
+    CViewZoom* zoom() const { return m_zoom; }
+    const std::vector<QAction*>& zoomKeys() const { return m_zoomKeys; }
 
     void SetCommandHandler(int id, Handler handler, Enabler enabler = {});
     bool HasCommandHandler(int id) const { return m_commands.count(id) != 0; }
@@ -84,11 +88,13 @@ private:
     CNormarisDoc* m_document = nullptr;
     CNormarisView* m_view = nullptr;
     CFindBar* m_findBar = nullptr;
+    CViewZoom* m_zoom = nullptr;
     QToolBar* m_toolBar = nullptr;
     QMenu* m_bookmarkMenu = nullptr;
     QMenu* m_contextMenu = nullptr;
     QAction* m_toolbarToggle = nullptr;
     std::vector<QAction*> m_commandActions;  // menu bar and context menu items
     std::vector<QAction*> m_accelerators;
+    std::vector<QAction*> m_zoomKeys;
     std::vector<QToolButton*> m_buttons;
 };
