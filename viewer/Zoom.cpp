@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QToolTip>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
@@ -90,7 +91,7 @@ void reportUnsaved(QWidget* owner, const QString& path)
     if (told)
         return;
     told = true;
-    std::string text = ansi("Die Schriftgröße konnte nicht in der Datei '");
+    std::string text = ansi("Die Vergrößerung konnte nicht in der Datei '");
     std::string name = path.toStdString();
     Utf8ToAnsi(name);
     text += name + ansi("' gespeichert werden; sie gilt nur bis zum Ende dieser Sitzung.");
@@ -141,6 +142,12 @@ void CViewZoom::setPercent(int percent)
     m_percent = percent;
     apply();
     save();
+    // The size in a word, as browsers show it, at the view's top right.
+    if (m_view && m_view->isVisible()) {
+        const QString text = QString::number(m_percent) + QStringLiteral(" %");
+        const QPoint at(m_view->width() - m_view->fontMetrics().horizontalAdvance(text) - 24, 4);
+        QToolTip::showText(m_view->mapToGlobal(at), text, m_view, QRect(), 1500);
+    }
     emit changed(m_percent);
 }
 
