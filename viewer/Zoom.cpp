@@ -114,8 +114,13 @@ CViewZoom::CViewZoom(QWebEngineView* view, const QString& settingsKey)
         const int stored = settings.value(m_key).toInt(&ok);
         m_percent = ok ? zoom::validPercent(stored) : zoom::original;
     }
-    // The browser gives every page the view loads this size.
+    // The browser gives every page the view loads this size; a page put
+    // into the view later is given it when it starts loading.
     apply();
+    connect(view, &QWebEngineView::loadStarted, this, [this] {
+        if (m_view && std::abs(m_view->zoomFactor() * 100.0 - m_percent) > 0.5)
+            apply();
+    });
     // Wheel and gestures reach the browser's own child widget, made later.
     view->installEventFilter(this);
     for (QObject* child : view->children())

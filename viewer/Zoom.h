@@ -43,7 +43,7 @@ QString userSettingsPath();
 
 // The size of one web view: applied to each page it shows, popups and
 // frames included, changed in steps and kept under a key of the settings
-// file ("view/zoom"). The view's page must not be replaced afterwards.
+// file ("view/zoom").
 class CViewZoom : public QObject {
     Q_OBJECT
 public:

@@ -409,6 +409,11 @@ private slots:
             QCOMPARE(file.value("help/zoom").toInt(), 125);
             QCOMPARE(file.value("view/zoom").toInt(), 150);
         }
+        // A page put into the view later is shown at the size too.
+        auto* other = new QWebEnginePage(view);
+        view->setPage(other);
+        view->setHtml(QStringLiteral("<p>Andere Seite</p>"));
+        QTRY_COMPARE(qRound(runScript(other, QStringLiteral("window.devicePixelRatio")).toDouble() * 100), 125);
         help->close();
         QTRY_VERIFY(!CHelpWindow::existing());
         // A new help window starts at its own kept size.
