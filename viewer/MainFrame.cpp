@@ -357,7 +357,6 @@ void CMainFrame::createAccelerators()
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, id = command.id] { OnCommand(id); });
         addAction(action);
-        m_zoomKeys.push_back(action);
     }
     connect(m_zoom, &CViewZoom::changed, this, &CMainFrame::UpdateCommandUI);
 }

@@ -44,9 +44,8 @@ public:
     QMenu* contextMenu() const { return m_contextMenu; }
     // The key table: one action per key, its command id as data.
     const std::vector<QAction*>& accelerators() const { return m_accelerators; }
-    // The view's reading size and the keys that change it.
+    // The view's reading size.
     CViewZoom* zoom() const { return m_zoom; }
-    const std::vector<QAction*>& zoomKeys() const { return m_zoomKeys; }
 
     void SetCommandHandler(int id, Handler handler, Enabler enabler = {});
     bool HasCommandHandler(int id) const { return m_commands.count(id) != 0; }
@@ -95,6 +94,5 @@ private:
     QAction* m_toolbarToggle = nullptr;
     std::vector<QAction*> m_commandActions;  // menu bar and context menu items
     std::vector<QAction*> m_accelerators;
-    std::vector<QAction*> m_zoomKeys;
     std::vector<QToolButton*> m_buttons;
 };
