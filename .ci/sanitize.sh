@@ -15,7 +15,7 @@ cmake --build build-asan -j"$jobs"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-export HOME=$scratch XDG_DATA_HOME=$scratch/.local/share XDG_RUNTIME_DIR=$scratch/run
+export HOME=$scratch XDG_DATA_HOME=$scratch/.local/share XDG_CONFIG_HOME=$scratch/.config XDG_RUNTIME_DIR=$scratch/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export NORMARIS_SKIP_CORPUS=1
 # Leaks are reported except those named in the suppressions, memory that

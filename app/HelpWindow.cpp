@@ -1,5 +1,6 @@
 #include "app/HelpWindow.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 
 #include "app/AppFunctions.h"
 #include "content/qt/ContentSchemes.h"
+#include "viewer/Zoom.h"
 
 namespace {
 
@@ -185,6 +187,15 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     m_view->setObjectName(QStringLiteral("helpView"));
     m_view->setPage(new HelpPage(m_profile, m_view));
     m_view->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    // A reading size of its own, kept apart from the topic view's.
+    m_zoom = new CViewZoom(m_view, QStringLiteral("help/zoom"));
+    for (const zoom::Step step : {zoom::Step::In, zoom::Step::Out, zoom::Step::Original}) {
+        auto* key = new QAction(this);
+        key->setShortcuts(zoom::keys(step));
+        key->setShortcutContext(Qt::WindowShortcut);
+        connect(key, &QAction::triggered, m_zoom, [this, step] { m_zoom->step(step); });
+        addAction(key);
+    }
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(m_contents);
@@ -238,6 +249,7 @@ CHelpWindow::~CHelpWindow()
     // The page goes before its profile.
     delete m_view;
     m_view = nullptr;
+    m_zoom = nullptr;
 }
 
 void CHelpWindow::setFile(std::shared_ptr<CHelpFile> file)

@@ -12,6 +12,7 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
+class CViewZoom;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -53,6 +54,7 @@ public:
     void showStartPage();
 
     QWebEngineView* view() const { return m_view; }
+    CViewZoom* zoom() const { return m_zoom; }
     QTreeWidget* contentsTree() const { return m_contents; }
 
 private:
@@ -64,6 +66,7 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     CHelpSchemeHandler* m_handler = nullptr;
     QWebEngineView* m_view = nullptr;
+    CViewZoom* m_zoom = nullptr;  // the view's
     QTreeWidget* m_contents = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_forward = nullptr;
