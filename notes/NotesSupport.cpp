@@ -89,24 +89,21 @@ void reportFailure(std::exception_ptr failure)
 
 QString waitingTitle() { return QStringLiteral("wartet auf prefs.dat …"); }
 
-bool runChange(const std::function<void()>& change)
+namespace {
+
+// Runs work on a thread of its own: prefs.dat may be locked by another
+// program for up to the busy timeout, and the window goes on meanwhile
+// (pages, a second start) while pages leave the connection alone. What the
+// work throws comes back.
+std::exception_ptr runOffThread(const std::function<void()>& work)
 {
     ContentDatabase& db = GetDatabase();
-    try {
-        db.ensureUserStore();
-    } catch (...) {
-        reportFailure(std::current_exception());
-        return false;
-    }
-    // prefs.dat may be locked by another program for up to the busy
-    // timeout: the change waits on a thread of its own while the window
-    // goes on (pages, a second start), and pages leave the connection alone.
     std::exception_ptr failure;
     QEventLoop loop;
     db.setUserChangeRunning(true);
     std::thread worker([&] {
         try {
-            db.runUserChange(change);
+            work();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -117,11 +114,31 @@ bool runChange(const std::function<void()>& change)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     db.setUserChangeRunning(false);
-    if (failure) {
+    return failure;
+}
+
+}  // namespace
+
+bool runChange(const std::function<void()>& change)
+{
+    ContentDatabase& db = GetDatabase();
+    try {
+        db.ensureUserStore();
+    } catch (...) {
+        reportFailure(std::current_exception());
+        return false;
+    }
+    if (const std::exception_ptr failure = runOffThread([&] { db.runUserChange(change); })) {
         reportFailure(failure);
         return false;
     }
     return true;
+}
+
+void runRead(const std::function<void()>& read)
+{
+    if (const std::exception_ptr failure = runOffThread(read))
+        std::rethrow_exception(failure);
 }
 
 int runModal(QDialog* dialog)

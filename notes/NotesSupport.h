@@ -20,6 +20,9 @@ std::string toProgramText(const QString& text);
 // throws is reported like any exception that escapes a command, and false
 // comes back, so the dialog can stay open with what the user entered.
 bool runChange(const std::function<void()>& change);
+// Reads the user database the same way, off the window's thread; what the
+// read throws is thrown on.
+void runRead(const std::function<void()>& read);
 // What the waiting dialog's title gets after a dash.
 QString waitingTitle();
 

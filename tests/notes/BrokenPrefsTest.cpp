@@ -411,6 +411,23 @@ private slots:
         QCOMPARE(add.windowTitle(), title);
         QVERIFY(storedIn(prefs()).contains(QStringLiteral("bookmark start Neuer Titel")));
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(m_doc->m_currentTopic), QStringLiteral("b"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(holder->state(), QProcess::NotRunning, 10000);
+
+        // A dialog that reads the notes first waits the same way.
+        holder = holdLock();
+        QVERIFY(holder);
+        bool servedWhileReading = false;
+        QTimer::singleShot(1000, m_frame, [&] {
+            servedWhileReading = true;
+            holder->closeWriteChannel();
+        });
+        WhenShown<CAnn> annotation([](CAnn* dialog) {
+            QCOMPARE(dialog->commentField()->toPlainText(), QStringLiteral("Zweite Notiz"));
+        });
+        m_frame->OnCommand(cmd::Annotate);
+        QVERIFY(servedWhileReading);
+        QTRY_COMPARE(annotation.shown, 1);
+        QVERIFY(boxes.boxes.empty());
         CppSQLite3DB::setDefaultBusyTimeout(300);
         QTRY_COMPARE_WITH_TIMEOUT(holder->state(), QProcess::NotRunning, 10000);
     }
