@@ -86,6 +86,13 @@ bool makeDirectories(const std::string& path)
 
 }  // namespace
 
+std::string damagedUserStoreMessage(const std::string& path)
+{
+    return format("Die Tabellen für die Lesezeichen und Anmerkungen in der Datei\n   %s\nkonnten nicht angelegt werden. "
+                  "Die Datei ist womöglich beschädigt.",
+                  path);
+}
+
 std::string userDataBaseFolder()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -269,9 +276,6 @@ void ContentDatabase::openUserStore()
             throw DatabaseException(format(
                 "Die Datei '%s' (Benutzerdefinierte Einstellungen) ist von einem anderen Programm gesperrt",
                 m_userStorePath));
-        throw DatabaseException(format(
-            "Die Tabellen für die Lesezeichen und Anmerkungen in der Datei\n   %s\nkonnten nicht angelegt werden. "
-            "Die Datei ist womöglich beschädigt.",
-            m_userStorePath));
+        throw DatabaseException(damagedUserStoreMessage(m_userStorePath));
     }
 }

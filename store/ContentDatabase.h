@@ -1,7 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,31 @@ public:
     void deleteBookmark(const std::string& textId);
     void deleteAllBookmarks();
 
+    // prefs.dat under a running viewer (store/UserStoreGuard.cpp).
+    enum class PageAnnotation {
+        None,         // the topic has no annotation
+        Present,      // it has one
+        Later,        // prefs.dat is locked or busy with a change: ask again later
+        Unavailable,  // prefs.dat cannot be read (damaged): pages go without
+    };
+    // For the page being made: waits on a locked prefs.dat only briefly, and
+    // never while a change runs on another thread. Never throws. Later is
+    // remembered for lateAnnotationWanted().
+    PageAnnotation annotationForPage(const std::string& textId);
+    // Whether a page of the topic went without its marker because prefs.dat
+    // did not answer in time; asking forgets it.
+    bool lateAnnotationWanted(const std::string& textId);
+    // Before a change: when the file at the path is no longer the one open
+    // (deleted, replaced, cut to nothing), opens the file at the path again,
+    // a new one with its tables. Throws DatabaseException.
+    void ensureUserStore();
+    // Runs a change of the user data: a damaged prefs.dat is reported as
+    // such (DatabaseException naming the file); other failures as they are.
+    void runUserChange(const std::function<void()>& change);
+    // While set, a change runs on another thread with the user connection
+    // and page loads leave it alone.
+    void setUserChangeRunning(bool running) { m_userChangeRunning = running; }
+
     // Print-group lookup of page assembly (store/PrintGroup.cpp).
     void writePrintGroup(const std::string& textId, ByteSink& out, const std::string& separator);
     // Whether the print groups of the topic hold more than one member (pairs
@@ -104,6 +133,9 @@ private:
     CppSQLite3DB m_user;
     std::string m_dataVersion;
     std::string m_userStorePath;
+    std::atomic<bool> m_userChangeRunning{false};
+    std::mutex m_lateMutex;
+    std::set<std::string> m_lateAnnotations;
     // For countKeywordsUpTo: the number of keywords and the middle one.
     int m_keywordTotal = -1;
     std::string m_middleKeyword;
@@ -114,3 +146,7 @@ private:
 // Folder that holds the user's data folder "Normaris": $XDG_DATA_HOME, else
 // $HOME/.local/share (UTF-8 path). Empty when neither can be resolved.
 std::string userDataBaseFolder();
+
+// The message for a prefs.dat (path: program text) that is not a database
+// or whose tables cannot be made.
+std::string damagedUserStoreMessage(const std::string& path);
