@@ -40,6 +40,12 @@ public:
     // Program text, as Utf8ToAnsi makes it.
     std::string text(std::size_t line) const;
     int id(std::size_t line) const { return m_lines[line].id; }
+    // The text as the database gave it, up to a zero byte.
+    std::string_view utf8(std::size_t line) const
+    {
+        const std::string_view text = utf8Text(m_lines[line]);
+        return text.substr(0, text.find('\0'));
+    }
 
 private:
     struct Line {

@@ -1,8 +1,11 @@
 #include "search/SearchCommand.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/SearchRules.h"
@@ -25,24 +28,90 @@ int usage()
     return 2;
 }
 
-// Text ids by topic id, with one statement for all hits.
+// The window's full-text statement with each hit's text id beside it: the
+// ids come in the same pass as the titles, not from a lookup per line.
+const char* const hitsSql =
+    "SELECT t.topicID, t.topic_title, i.topic_textID FROM fulltext AS f LEFT JOIN topics AS t ON t.topicID = f.rowid "
+    "LEFT JOIN topic_ids AS i ON i.topicID = t.topicID WHERE fulltext MATCH ?";
+
+// Text ids (program text, as stored) by topic id.
 class TextIds {
 public:
-    explicit TextIds(ContentDatabase& db)
-        : m_statement(db.contentConnection().prepare("SELECT topic_textID FROM topic_ids WHERE topicID = ?"))
+    void add(int topicId, const char* text, std::size_t length)
     {
+        if (!m_entries.empty() && topicId < m_entries.back().topicId)
+            m_sorted = false;
+        m_entries.push_back({topicId, static_cast<std::uint32_t>(m_text.size()), static_cast<std::uint32_t>(length)});
+        m_text.append(text, length);
     }
-    std::string operator()(int topicId)
+    std::string_view operator()(int topicId)
     {
-        m_statement.reset();
-        m_statement.bindInt(1, topicId);
-        CppSQLite3Query query = m_statement.query();
-        return query.atEnd() ? std::string() : std::string(query.textValue(0, ""));
+        if (!m_sorted) {
+            std::stable_sort(m_entries.begin(), m_entries.end(),
+                             [](const Entry& a, const Entry& b) { return a.topicId < b.topicId; });
+            m_sorted = true;
+        }
+        const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), topicId,
+                                         [](const Entry& e, int id) { return e.topicId < id; });
+        if (it == m_entries.end() || it->topicId != topicId)
+            return {};
+        return std::string_view(m_text).substr(it->offset, it->length);
     }
 
 private:
-    CppSQLite3Statement m_statement;
+    struct Entry {
+        int topicId;
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    std::vector<Entry> m_entries;
+    std::string m_text;
+    bool m_sorted = true;
 };
+
+bool isAscii(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// True when UTF-8 text holds only ASCII and U+00A0 to U+00FF, which
+// Windows-1252 has at the same code points: such a title would come back
+// from program text unchanged.
+bool isLatin1Utf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80)
+            continue;
+        if (i + 1 >= text.size())
+            return false;
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if ((c != 0xC2 || next < 0xA0 || next > 0xBF) && (c != 0xC3 || next < 0x80 || next > 0xBF))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+// The title as the window shows it, in UTF-8: characters Windows-1252
+// lacks become '?'. One field: tabs and line breaks become blanks.
+void appendTitle(std::string& out, std::string_view utf8Title)
+{
+    const std::size_t start = out.size();
+    if (isLatin1Utf8(utf8Title)) {
+        out += utf8Title;
+    } else {
+        std::string shown;
+        appendUtf8AsAnsi(shown, utf8Title.data(), utf8Title.size());
+        out += utf8(shown);
+    }
+    for (std::size_t i = start; i < out.size(); ++i)
+        if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r')
+            out[i] = ' ';
+}
 
 }  // namespace
 
@@ -103,33 +172,50 @@ int searchCommand(int argc, char** argv)
         return 2;
     }
     try {
-        ContentDatabase db(ansi(library));
+        // Read only: the user's bookmarks and notes play no part here.
+        ContentDatabase db(ansi(library), ContentDatabase::ContentOnly{});
         ResultLines lines;
+        TextIds textIds;
         try {
-            CppSQLite3Query rows = plan.useTerms ? db.fullTextTermsQuery(terms, plan.modeCode, plan.anyWord)
-                                                 : db.fullTextQuery(plan.expression);
-            readFullTextRows(rows, lines);
+            std::string expression =
+                plan.useTerms ? search::buildExpression(terms, plan.modeCode, plan.anyWord) : plan.expression;
+            AnsiToUtf8(expression);
+            CppSQLite3Statement statement = db.contentConnection().prepare(hitsSql);
+            statement.bindText(1, expression);
+            for (CppSQLite3Query rows = statement.query(); !rows.atEnd(); rows.next()) {
+                // As the window reads its rows: the title's bytes with their
+                // stored length (NULL: none), the topic id (NULL: 0).
+                int length = 0;
+                const auto* title = reinterpret_cast<const char*>(rows.blobValue(1, length));
+                const int topicId = rows.intValue(0, 0);
+                lines.addUtf8(title ? title : "", title && length > 0 ? static_cast<std::size_t>(length) : 0, topicId);
+                int idLength = 0;
+                const auto* textId = reinterpret_cast<const char*>(rows.blobValue(2, idLength));
+                if (textId)
+                    textIds.add(topicId, textId, static_cast<std::size_t>(idLength > 0 ? idLength : 0));
+            }
         } catch (const CppSQLite3Exception& e) {
             error("Bei der Abfrage ist ein Fehler aufgetreten. Bitte beachten Sie die Abfragesyntax!");
             error(e.message());
             return 2;
         }
         lines.sort();
-        // One read transaction for all lookups, not one lock per hit.
-        db.contentConnection().execute("BEGIN");
-        TextIds textIds(db);
         std::string out;
         for (std::size_t line = 0; line < lines.size(); ++line) {
-            std::string title = utf8(std::string(lines.text(line)));
+            out += std::to_string(lines.id(line));
+            out += '\t';
+            const std::string_view textId = textIds(lines.id(line));
+            if (isAscii(textId))
+                out += textId;
+            else
+                out += utf8(std::string(textId));
+            out += '\t';
             // One hit, one line, three fields, whatever the title holds.
-            for (char& c : title)
-                if (c == '\t' || c == '\n' || c == '\r')
-                    c = ' ';
-            out = std::to_string(lines.id(line)) + '\t' + utf8(textIds(lines.id(line))) + '\t' + title + '\n';
-            std::fputs(out.c_str(), stdout);
+            appendTitle(out, lines.utf8(line));
+            out += '\n';
         }
-        std::printf("%zu Themen gefunden\n", lines.size());
-        if (std::fflush(stdout) != 0) {
+        out += std::to_string(lines.size()) + " Themen gefunden\n";
+        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
             error("Die Treffer konnten nicht geschrieben werden");
             return 1;
         }
