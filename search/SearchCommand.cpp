@@ -34,28 +34,27 @@ const char* const hitsSql =
     "SELECT t.topicID, t.topic_title, i.topic_textID FROM fulltext AS f LEFT JOIN topics AS t ON t.topicID = f.rowid "
     "LEFT JOIN topic_ids AS i ON i.topicID = t.topicID WHERE fulltext MATCH ?";
 
-// Text ids (program text, as stored) by topic id.
+// Text ids (program text, as stored) by topic id. The lines are looked up
+// in alphabetical order, so all over the place: by a table indexed by the
+// topic id where the ids lie close enough (they come from the file, so not
+// where they do not), else by halving.
 class TextIds {
 public:
     void add(int topicId, const char* text, std::size_t length)
     {
-        if (!m_entries.empty() && topicId < m_entries.back().topicId)
-            m_sorted = false;
         m_entries.push_back({topicId, static_cast<std::uint32_t>(m_text.size()), static_cast<std::uint32_t>(length)});
         m_text.append(text, length);
     }
     std::string_view operator()(int topicId)
     {
-        if (!m_sorted) {
-            std::stable_sort(m_entries.begin(), m_entries.end(),
-                             [](const Entry& a, const Entry& b) { return a.topicId < b.topicId; });
-            m_sorted = true;
-        }
-        const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), topicId,
-                                         [](const Entry& e, int id) { return e.topicId < id; });
-        if (it == m_entries.end() || it->topicId != topicId)
-            return {};
-        return std::string_view(m_text).substr(it->offset, it->length);
+        const Entry* entry = find(topicId);
+        return entry ? std::string_view(m_text).substr(entry->offset, entry->length) : std::string_view();
+    }
+    // Fetches what a later lookup of the id reads.
+    void prefetch(int topicId)
+    {
+        if (!m_slots.empty() && topicId >= m_first && topicId - m_first < static_cast<long long>(m_slots.size()))
+            __builtin_prefetch(m_slots.data() + (topicId - m_first));
     }
 
 private:
@@ -64,50 +63,56 @@ private:
         std::uint32_t offset;
         std::uint32_t length;
     };
+
+    const Entry* find(int topicId)
+    {
+        if (!m_ready)
+            prepare();
+        if (!m_slots.empty()) {
+            const long long slot = static_cast<long long>(topicId) - m_first;
+            if (slot < 0 || slot >= static_cast<long long>(m_slots.size()) || m_slots[slot] == 0)
+                return nullptr;
+            return &m_entries[m_slots[slot] - 1];
+        }
+        const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), topicId,
+                                         [](const Entry& e, int id) { return e.topicId < id; });
+        return it == m_entries.end() || it->topicId != topicId ? nullptr : &*it;
+    }
+
+    void prepare()
+    {
+        m_ready = true;
+        if (m_entries.empty())
+            return;
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.topicId < b.topicId; });
+        m_first = m_entries.front().topicId;
+        const long long range = static_cast<long long>(m_entries.back().topicId) - m_first + 1;
+        if (range > 64 * static_cast<long long>(m_entries.size()) + 4096)
+            return;
+        m_slots.assign(static_cast<std::size_t>(range), 0);
+        // The first of equal ids, as halving would find it.
+        for (std::size_t i = m_entries.size(); i-- > 0;)
+            m_slots[static_cast<std::size_t>(m_entries[i].topicId - m_first)] = static_cast<std::uint32_t>(i + 1);
+    }
+
     std::vector<Entry> m_entries;
     std::string m_text;
-    bool m_sorted = true;
+    std::vector<std::uint32_t> m_slots;
+    long long m_first = 0;
+    bool m_ready = false;
 };
 
-bool isAscii(std::string_view text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// True when UTF-8 text holds only ASCII and U+00A0 to U+00FF, which
-// Windows-1252 has at the same code points: such a title would come back
-// from program text unchanged.
-bool isLatin1Utf8(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80)
-            continue;
-        if (i + 1 >= text.size())
-            return false;
-        const auto next = static_cast<unsigned char>(text[i + 1]);
-        if ((c != 0xC2 || next < 0xA0 || next > 0xBF) && (c != 0xC3 || next < 0x80 || next > 0xBF))
-            return false;
-        ++i;
-    }
-    return true;
-}
-
-// The title as the window shows it, in UTF-8: characters Windows-1252
-// lacks become '?'. One field: tabs and line breaks become blanks.
+// The title as the window shows it, in UTF-8. One field: tabs and line
+// breaks become blanks.
 void appendTitle(std::string& out, std::string_view utf8Title)
 {
     const std::size_t start = out.size();
-    if (isLatin1Utf8(utf8Title)) {
-        out += utf8Title;
-    } else {
-        std::string shown;
-        appendUtf8AsAnsi(shown, utf8Title.data(), utf8Title.size());
-        out += utf8(shown);
-    }
+    appendUtf8ThroughAnsi(out, utf8Title.data(), utf8Title.size());
+    const char* const added = out.data() + start;
+    const std::size_t length = out.size() - start;
+    if (!std::memchr(added, '\t', length) && !std::memchr(added, '\n', length) && !std::memchr(added, '\r', length))
+        return;
     for (std::size_t i = start; i < out.size(); ++i)
         if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r')
             out[i] = ' ';
@@ -201,14 +206,21 @@ int searchCommand(int argc, char** argv)
         }
         lines.sort();
         std::string out;
+        out.reserve(lines.size() * 96);
+        constexpr std::size_t ahead = 8;
         for (std::size_t line = 0; line < lines.size(); ++line) {
+            if (line + ahead < lines.size()) {
+                lines.prefetch(line + ahead);
+                textIds.prefetch(lines.id(line + ahead));
+            }
             out += std::to_string(lines.id(line));
             out += '\t';
-            const std::string_view textId = textIds(lines.id(line));
-            if (isAscii(textId))
-                out += textId;
-            else
-                out += utf8(std::string(textId));
+            for (const char c : textIds(lines.id(line))) {
+                if (static_cast<unsigned char>(c) < 0x80)
+                    out += c;
+                else
+                    appendUtf8(out, ansiCodePoint(static_cast<unsigned char>(c)));
+            }
             out += '\t';
             // One hit, one line, three fields, whatever the title holds.
             appendTitle(out, lines.utf8(line));
