@@ -94,7 +94,8 @@ Library& library()
             std::abort();
         exec(l.writer, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;");
         // What the changes are put back from.
-        exec(l.writer, "CREATE TEMP TABLE saved_topics AS SELECT * FROM topics;"
+        // The rowid with the rows: topicID is a column equal to it.
+        exec(l.writer, "CREATE TEMP TABLE saved_topics AS SELECT rowid AS saved_rowid, * FROM topics;"
                        "CREATE TEMP TABLE saved_cited_by AS SELECT * FROM cited_by;"
                        "CREATE TEMP TABLE saved_images AS SELECT * FROM images;"
                        "CREATE TEMP TABLE saved_resources AS SELECT * FROM resources;");
@@ -200,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // runs; the rows can only be put back once it has let go.
     releaseCachedStatements();
     exec(l.writer, "BEGIN;"
-                   "DELETE FROM topics; INSERT INTO topics SELECT * FROM saved_topics;"
+                   "DELETE FROM topics; INSERT INTO topics(rowid, topicID, topic_title, length, topic) "
+                   "SELECT saved_rowid, topicID, topic_title, length, topic FROM saved_topics;"
                    "DELETE FROM cited_by; INSERT INTO cited_by SELECT * FROM saved_cited_by;"
                    "DELETE FROM images; INSERT INTO images SELECT * FROM saved_images;"
                    "DELETE FROM resources; INSERT INTO resources SELECT * FROM saved_resources;"

@@ -41,6 +41,10 @@ class ContentDatabase {
 public:
     // path: program text. Opens and validates; throws DatabaseException.
     explicit ContentDatabase(const std::string& path);
+    // For tools that only read the library: the user's store is neither
+    // opened nor created, and its operations fail as on a closed connection.
+    struct ContentOnly {};
+    ContentDatabase(const std::string& path, ContentOnly);
     ~ContentDatabase();
     ContentDatabase(const ContentDatabase&) = delete;
     ContentDatabase& operator=(const ContentDatabase&) = delete;
@@ -127,6 +131,7 @@ public:
     CppSQLite3DB& userConnection() { return m_user; }
 
 private:
+    void open(const std::string& path, bool withUserStore);
     void openUserStore();
 
     CppSQLite3DB m_content;

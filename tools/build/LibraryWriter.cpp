@@ -206,7 +206,7 @@ namespace {
 
 constexpr const char* schemaSql = R"sql(
 CREATE TABLE version(ver TEXT);
-CREATE TABLE topics(topicID INTEGER PRIMARY KEY, topic_title TEXT NOT NULL, length INTEGER NOT NULL,
+CREATE TABLE topics(topicID INTEGER NOT NULL, topic_title TEXT NOT NULL, length INTEGER NOT NULL,
                     topic BLOB NOT NULL);
 CREATE TABLE topic_ids(topicID INTEGER PRIMARY KEY, topic_textID TEXT NOT NULL UNIQUE);
 CREATE TABLE images(imageID TEXT PRIMARY KEY, image BLOB NOT NULL, length INTEGER NOT NULL);
@@ -226,6 +226,11 @@ CREATE TEMP TABLE pdfs(name TEXT PRIMARY KEY);
 
 // Built after the bulk load; each serves one of the viewer's queries.
 constexpr const char* indexSql = R"sql(
+-- topicID is written equal to the rowid but is no alias of it: a join on
+-- topicID reads the titles from this index, some sixty to a page, instead
+-- of one leaf page of compressed text per title; a join on the rowid still
+-- goes straight to the row.
+CREATE INDEX topics_titles ON topics(topicID, topic_title);
 CREATE INDEX topic_keywords_by_keyword ON topic_keywords(keywordID, topicID);
 CREATE INDEX topic_keywords_by_topic ON topic_keywords(topicID);
 CREATE INDEX categories_by_type ON categories(type, categoryID);
@@ -336,7 +341,8 @@ struct LibraryWriter::Impl {
             execute(db, fulltextTableSql(options.fulltextForm));
             fulltext = std::make_unique<FulltextIndexer>(tempPath.string() + "-volltext", options.fulltextForm);
             execute(db, "BEGIN");
-            insertTopic = Statement(db, "INSERT INTO topics(topicID, topic_title, length, topic) VALUES(?,?,?,?)");
+            insertTopic = Statement(
+                db, "INSERT INTO topics(rowid, topicID, topic_title, length, topic) VALUES(?1,?1,?2,?3,?4)");
             insertTopicId = Statement(db, "INSERT INTO topic_ids(topicID, topic_textID) VALUES(?,?)");
             findTopicId = Statement(db, "SELECT topicID FROM topic_ids WHERE topic_textID = ?");
             insertOrigin = Statement(db, "INSERT INTO temp.origins(topicID, file, line) VALUES(?,?,?)");
