@@ -224,29 +224,84 @@ TEST(Citations, AnnexWithItsOwnParagraphs) {
     EXPECT_EQ(lib.link("nach § 5 Abs. 2 dieser Maßgaben"), "nach § 5 Abs. 2 dieser Maßgaben");
 }
 
-// A text older than a law that replaced one of the same name may mean the
-// old law's paragraphs; only a text younger than it is linked.
-TEST(Citations, OlderTextsAndAmendingProvisions) {
+// A paragraph in force cites the statute in force, however old its own
+// statute is, unless it names another by its date (EnWG 2005 § 114: "des
+// Energiewirtschaftsgesetzes vom 24. April 1998").
+TEST(Citations, TheStatuteInForceUnlessADateSaysOtherwise) {
     Catalogue catalogue;
     StatuteInfo old = statute("alt", "AltV", "Alte Verordnung");
     old.enacted = "1990-01-01";
-    StatuteInfo young = statute("jung", "JungV", "Junge Verordnung");
-    young.enacted = "2022-01-01";
     StatuteInfo replacing = statute("persvg", "BPersVG 2021", "Bundespersonalvertretungsgesetz");
     replacing.enacted = "2021-06-09";
+    StatuteInfo energy = statute("enwg_2005", "EnWG 2005", "Gesetz über die Elektrizitäts- und Gasversorgung "
+                                 "(Energiewirtschaftsgesetz - EnWG)");
+    energy.enacted = "2005-07-07";
+    energy.revision = "BGBl I 2006:1";
     catalogue.add(old, {}, {});
-    catalogue.add(young, {}, {});
     catalogue.add(replacing, {"persvg.p69"}, {"p69"});
+    catalogue.add(energy, {"enwg_2005.p9", "enwg_2005.p9a"}, {"p9", "p9a"});
     catalogue.finish();
     auto link = [&](int from, const std::string& text) {
         std::string out;
         writeCitations(text, {&catalogue, from, {}}, out);
         return out;
     };
-    EXPECT_EQ(link(0, "nach § 69 des Bundespersonalvertretungsgesetzes"), "nach § 69 des Bundespersonalvertretungsgesetzes");
-    EXPECT_EQ(link(1, "nach § 69 des Bundespersonalvertretungsgesetzes"),
-              "nach <a href=\"persvg.p69?popup\" class=\"popup\">§ 69</a> des Bundespersonalvertretungsgesetzes");
-    EXPECT_EQ(link(1, "zuletzt geändert durch § 69 BPersVG"), "zuletzt geändert durch § 69 BPersVG");
+    const char* linked69 = "nach <a href=\"persvg.p69?popup\" class=\"popup\">§ 69</a> des Bundespersonalvertretungsgesetzes";
+    EXPECT_EQ(link(0, "nach § 69 des Bundespersonalvertretungsgesetzes"), linked69);
+    EXPECT_EQ(link(0, "nach § 69 des Bundespersonalvertretungsgesetzes vom 9. Juni 2021"),
+              std::string(linked69) + " vom 9. Juni 2021");
+    EXPECT_EQ(link(0, "nach § 69 des Bundespersonalvertretungsgesetzes vom 15. März 1974"),
+              "nach § 69 des Bundespersonalvertretungsgesetzes vom 15. März 1974");
+    EXPECT_EQ(link(2, "die §§ 9 und 9a des Energiewirtschaftsgesetzes vom 24. April 1998"),
+              "die §§ 9 und 9a des Energiewirtschaftsgesetzes vom 24. April 1998");
+    EXPECT_EQ(link(0, "§ 9 des Energiewirtschaftsgesetzes in der Fassung der Bekanntmachung vom 3.1.2006"),
+              "<a href=\"enwg_2005.p9?popup\" class=\"popup\">§ 9</a> des Energiewirtschaftsgesetzes in der Fassung "
+              "der Bekanntmachung vom 3.1.2006");
+    EXPECT_EQ(link(0, "zuletzt geändert durch § 69 BPersVG"), "zuletzt geändert durch § 69 BPersVG");
+}
+
+// The books of the Sozialgesetzbuch by name, a "Halbsatz" and a letter
+// written apart inside a citation (ChemG § 2, GVG § 74e).
+TEST(Citations, BooksHalfSentencesAndLettersApart) {
+    Catalogue catalogue;
+    catalogue.add(statute("gvg", "GVG", "Gerichtsverfassungsgesetz"), {"gvg.p74", "gvg.p74a", "gvg.p74d", "gvg.p3"},
+                  {"p74", "p74a", "p74d", "p3"});
+    catalogue.add(statute("sgb_6", "SGB 6", "Sozialgesetzbuch (SGB) Sechstes Buch (VI) - Gesetzliche Rentenversicherung"),
+                  {"sgb_6.p11"}, {"p11"});
+    catalogue.add(statute("sgb_9_2018", "SGB 9 2018", "Sozialgesetzbuch Neuntes Buch"), {"sgb_9_2018.p2"}, {"p2"});
+    catalogue.add(statute("krwg", "KrWG", "Gesetz zur Förderung der Kreislaufwirtschaft (Kreislaufwirtschaftsgesetz - KrWG)"),
+                  {"krwg.p3"}, {"p3"});
+    catalogue.finish();
+    auto link = [&](const std::string& text) {
+        std::string out;
+        writeCitations(text, {&catalogue, 0, {}}, out);
+        return out;
+    };
+    struct Case {
+        const char* text;
+        const char* html;
+    };
+    const Case cases[] = {
+        {"§ 11 des Sechsten Buches Sozialgesetzbuch",
+         "<a href=\"sgb_6.p11?popup\" class=\"popup\">§ 11</a> des Sechsten Buches Sozialgesetzbuch"},
+        {"§ 11 Abs. 1 des Sechsten Buches des Sozialgesetzbuches",
+         "<a href=\"sgb_6.p11?popup\" class=\"popup\">§ 11</a> Abs. 1 des Sechsten Buches des Sozialgesetzbuches"},
+        {"§ 2 Abs. 2 Neuntes Buch Sozialgesetzbuch",
+         "<a href=\"sgb_9_2018.p2?popup\" class=\"popup\">§ 2</a> Abs. 2 Neuntes Buch Sozialgesetzbuch"},
+        {"§ 2 SGB IX", "<a href=\"sgb_9_2018.p2?popup\" class=\"popup\">§ 2</a> SGB IX"},
+        {"§ 2 des Siebten Buches Sozialgesetzbuch", "§ 2 des Siebten Buches Sozialgesetzbuch"},
+        {"§ 3 Absatz 1 Satz 2 zweiter Halbsatz des Kreislaufwirtschaftsgesetzes",
+         "<a href=\"krwg.p3?popup\" class=\"popup\">§ 3</a> Absatz 1 Satz 2 zweiter Halbsatz des "
+         "Kreislaufwirtschaftsgesetzes"},
+        {"nach § 74 a zuständig", "nach <a href=\"gvg.p74a?popup\" class=\"popup\">§ 74 a</a> zuständig"},
+        {"die §§ 74 bis 74 d gelten",
+         "die <a href=\"gvg.p74\">§§ 74</a> bis <a href=\"gvg.p74d\">74 d</a> gelten"},
+        {"§ 74 b gilt", "§ 74 b gilt"},
+        {"§ 3 i. V. m. § 74", "<a href=\"gvg.p3?popup\" class=\"popup\">§ 3</a> i. V. m. "
+                               "<a href=\"gvg.p74?popup\" class=\"popup\">§ 74</a>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(link(c.text), c.html) << c.text;
 }
 
 // What an amending act cites of other statutes is their text as it was

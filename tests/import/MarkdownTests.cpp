@@ -68,6 +68,10 @@ TEST(Markdown, ListNumbersAreTheSourcesOwn) {
         {"1)  Die Sprache wird eingefügt.\n\n2)  Die Punkte.\n", {"1)", "2)"}},
         // A list that starts at 6 starts at 6.
         {"6.  sechstens,\n\n7.  siebtens.\n", {"6.", "7."}},
+        // Items put in between later stay in their list (WpHG § 120).
+        {"2.  entgegen\n\n    a)  § 115 Absatz 1\n\n2a. entgegen § 12 eine Person in Kenntnis setzt,\n\n"
+         "2b. einer vollziehbaren Anordnung zuwiderhandelt,\n\n3.  entgegen § 25\n",
+         {"2.", "a)", "2a.", "2b.", "3."}},
     };
     for (const Case& c : cases) {
         std::string html = render(c.markdown);

@@ -407,6 +407,27 @@ void Catalogue::finish() {
         }
     }
 
+    // The books of the Sozialgesetzbuch by name: "des Sechsten Buches
+    // Sozialgesetzbuch", "Sozialgesetzbuch Sechstes Buch", "des Zweiten Buches
+    // des Sozialgesetzbuches".
+    static const std::array<const char*, 14> ordinals = {"Erstes",   "Zweites",  "Drittes",   "Viertes",  "Fünftes",
+                                                         "Sechstes", "Siebtes",  "Achtes",    "Neuntes",  "Zehntes",
+                                                         "Elftes",   "Zwölftes", "Dreizehntes", "Vierzehntes"};
+    for (std::size_t i = 0; i < statutes.size(); ++i) {
+        std::vector<std::string_view> parts = words(statutes[i].abbreviation);
+        if (parts.empty() || parts[0] != "SGB" || parts.size() > 3 || parts.size() < 2)
+            continue;
+        int book = number(parts[1]);
+        if (book < 1 || book > static_cast<int>(ordinals.size()))
+            continue;
+        if (parts.size() == 3 && !(parts[2].size() == 4 && number(parts[2]) > 1900))
+            continue;
+        const std::string ordinal = ordinals[static_cast<std::size_t>(book - 1)];
+        for (const std::string& name : {ordinal + " Buch Sozialgesetzbuch", ordinal + " Buch des Sozialgesetzbuchs",
+                                        "Sozialgesetzbuch " + ordinal + " Buch"})
+            addName(name, static_cast<int>(i));
+    }
+
     // Names from citations, where exactly one statute has that gazette entry.
     std::unordered_map<std::string, int> entries;
     auto entry = [&](const std::string& key, int statute) {

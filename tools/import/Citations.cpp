@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -70,6 +71,11 @@ std::size_t numberLength(std::string_view text, std::size_t at, bool letters) {
             ++i;
             continue;
         }
+        // "§ 74 a", "§§ 74 bis 74 d": the letter written apart.
+        if (!letters && i + 1 < text.size() && text[i - 1] != '.' && text[i] == ' ' && isLower(text[i + 1]) &&
+            text[i + 1] != 'f' && (i + 2 == text.size() || text[i + 2] == ' ' || text[i + 2] == ',' ||
+                                   text[i + 2] == ';' || text[i + 2] == '\n'))
+            i += 2;
         return i - at;
     }
     if (i > at)
@@ -122,6 +128,14 @@ bool qualifier(std::string_view token) {
                            "Teilsatz", "Unterbuchstabe", "Tabelle", "Tabellen", "Spalte", "Spalten", "Zeile",
                            "Zeilen", "Teil", "Teile", "Abschnitt", "Abschnitte", "Kapitel", "Unterabschnitt",
                            "Randnummer", "Fußnote", "Position", "Positionen", "Gliederungsnummer"});
+}
+
+// "erster", "zweiten", "letzter": an ordinal before "Halbsatz" or "Satz".
+bool ordinalWord(std::string_view token) {
+    for (std::string_view stem : {"erste", "zweite", "dritte", "vierte", "fünfte", "sechste", "letzte"})
+        if (startsWith(token, stem) && token.size() <= stem.size() + 1)
+            return true;
+    return false;
 }
 
 bool connector(std::string_view token) {
@@ -198,6 +212,17 @@ bool triggerAt(std::string_view text, std::size_t at, Trigger& trigger) {
     return false;
 }
 
+// The key of a number as the text writes it, "74 a" as "74a".
+std::string numberKey(CitedKind kind, std::string_view number) {
+    if (number.find(' ') == std::string_view::npos)
+        return citationKey(kind, number);
+    std::string compact;
+    for (char c : number)
+        if (c != ' ')
+            compact += c;
+    return citationKey(kind, compact);
+}
+
 struct Number {
     std::size_t begin;  // where the link text starts
     std::size_t end;
@@ -250,6 +275,44 @@ bool selfNamed(std::string_view noun, const CitationContext& context) {
 // ("§ 8 Absatz 1, § 9 Absatz 1, ... § 44 Absatz 4 des Energiesteuergesetzes").
 constexpr int maxChain = 200;
 
+// "24. April 1998", "24.4.1998" at `at` -> "1998-04-24"; empty when there is none.
+std::string germanDateAt(std::string_view text, std::size_t at) {
+    static const std::array<std::string_view, 12> months = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                                                            "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    auto digits = [&](std::size_t& p, std::size_t most) {
+        std::size_t from = p;
+        int value = 0;
+        while (p < text.size() && isDigit(text[p]) && p - from < most)
+            value = value * 10 + (text[p++] - '0');
+        return p == from ? -1 : value;
+    };
+    std::size_t p = at;
+    int day = digits(p, 2);
+    if (day < 1 || day > 31 || p >= text.size() || text[p] != '.')
+        return {};
+    p = skipSpace(text, p + 1);
+    int month = -1;
+    if (p < text.size() && isDigit(text[p])) {
+        month = digits(p, 2);
+        if (p >= text.size() || text[p] != '.')
+            return {};
+        p = skipSpace(text, p + 1);
+    } else {
+        std::string_view word = tokenAt(text, p);
+        for (std::size_t m = 0; m < months.size(); ++m)
+            if (word == months[m])
+                month = static_cast<int>(m) + 1;
+        p = skipSpace(text, p + word.size());
+    }
+    std::size_t yearAt = p;
+    int year = digits(p, 4);
+    if (month < 1 || month > 12 || p - yearAt != 4 || year < 1800)
+        return {};
+    char iso[16];
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", year, month, day);
+    return iso;
+}
+
 // What citedStatute finds besides a statute's index.
 constexpr int unknownStatute = -2;  // another statute, not in the library
 constexpr int inDoubt = -3;         // the text does not say which
@@ -300,6 +363,34 @@ bool inConjunction(std::string_view text, std::size_t at, std::size_t& after) {
     return true;
 }
 
+// "des Energiewirtschaftsgesetzes vom 24. April 1998": a name followed by a
+// date names the statute of that date; a date that is neither the statute's
+// own nor that of its new version names a predecessor, or a version of then.
+bool datedAsInForce(std::string_view text, std::size_t at, const StatuteInfo& statute) {
+    std::size_t p = skipSpace(text, at);
+    if (tokenAt(text, p) == "in") {
+        // "in der Fassung der Bekanntmachung vom ..."
+        std::size_t r = p;
+        for (std::string_view word : {"in", "der", "Fassung", "der", "Bekanntmachung"}) {
+            if (tokenAt(text, r) != word)
+                return true;
+            r = skipSpace(text, r + word.size());
+        }
+        p = r;
+    }
+    if (tokenAt(text, p) != "vom")
+        return true;
+    p = skipSpace(text, p + 3);
+    std::string date = germanDateAt(text, p);
+    if (date.empty())
+        return p >= text.size() || !isDigit(text[p]);
+    if (date == statute.enacted)
+        return true;
+    // "BGBl I 2002:754": the year of the new version.
+    std::size_t colon = statute.revision.rfind(':');
+    return colon != std::string::npos && colon >= 4 && statute.revision.compare(colon - 4, 4, date, 0, 4) == 0;
+}
+
 // Which statute the citation ending at `at` names: another one (its index),
 // the own one, or one of the values above.
 int citedStatute(std::string_view text, std::size_t at, const CitationContext& context, int depth = 0) {
@@ -333,6 +424,12 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             std::size_t end = citationEnd(text, q);
             if (end != std::string_view::npos)
                 return citedStatute(text, end, context, depth + 1);
+        }
+        // "Satz 2 zweiter Halbsatz des Kreislaufwirtschaftsgesetzes"
+        if (ordinalWord(token) && qualifier(tokenAt(text, skipSpace(text, q + token.size())))) {
+            std::size_t r = skipSpace(text, q + token.size());
+            p = r + tokenAt(text, r).size();
+            continue;
         }
         // "§§ 192 ff. des Baugesetzbuchs"
         if (token == "ff." || token == "f.") {
@@ -405,12 +502,14 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             return unknownStatute;
         }
         std::vector<std::string_view> words;
+        std::vector<std::size_t> ends;
         std::size_t r = skipSpace(text, q + token.size());
         while (words.size() < catalogue.longestName() && r < text.size()) {
             std::string_view word = tokenAt(text, r);
             if (word.empty() || isPunctuation(word[0]) || word == "vom" || word == "in")
                 break;
             words.push_back(word);
+            ends.push_back(r + word.size());
             r = skipSpace(text, r + word.size());
         }
         for (std::size_t count = words.size(); count > 0; --count) {
@@ -422,7 +521,9 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             }
             int statute = catalogue.byName(normalizedName(name));
             if (statute >= 0)
-                return statute;
+                return datedAsInForce(text, ends[count - 1], catalogue.statutes[static_cast<std::size_t>(statute)])
+                           ? statute
+                           : inDoubt;
         }
         // "des genannten Gesetzes", "der nach § 3 erlassenen Verordnung":
         // some statute named elsewhere.
@@ -432,9 +533,15 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
     }
     if (token.empty())
         return ownByDefault;
-    // "§ 2 Abs. 2 Neuntes Buch": a book of a code, named without an article.
-    if (capitalised(token) && isOneOf(tokenAt(text, skipSpace(text, q + token.size())), {"Buch", "Buches", "Buchs"}))
-        return unknownStatute;
+    // "§ 2 Abs. 2 Neuntes Buch Sozialgesetzbuch": a book of a code, named
+    // without an article.
+    if (capitalised(token) && isOneOf(tokenAt(text, skipSpace(text, q + token.size())), {"Buch", "Buches", "Buchs"})) {
+        std::size_t book = skipSpace(text, q + token.size());
+        std::size_t code = skipSpace(text, book + tokenAt(text, book).size());
+        std::string_view codeName = tokenAt(text, code);
+        int statute = catalogue.byName(normalizedName(std::string(token) + " Buch " + std::string(codeName)));
+        return statute >= 0 ? statute : unknownStatute;
+    }
     // "§ 11 Abs. 2 Nr. 1c Europawahlgesetz": the name without an article.
     if (capitalised(token) && normNameWord(token)) {
         int statute = catalogue.byName(normalizedName(token));
@@ -604,17 +711,6 @@ bool afterArticle(std::string_view text, std::size_t at) {
     return (word == "Artikel" || word == "Art." || word == "Art") && numberish(previous);
 }
 
-// A text enacted before the statute it cites, which replaced an older one of
-// the same name, may mean the older one's paragraphs.
-bool olderThanItsSuccessor(const CitationContext& context, int statute) {
-    const Catalogue& catalogue = *context.catalogue;
-    if (context.statute < 0 || !catalogue.replacedAnOlder(statute))
-        return false;
-    const std::string& own = catalogue.statutes[static_cast<std::size_t>(context.statute)].enacted;
-    const std::string& cited = catalogue.statutes[static_cast<std::size_t>(statute)].enacted;
-    return !own.empty() && !cited.empty() && own < cited;
-}
-
 }  // namespace
 
 int leadInStatute(std::string_view leadIn, const CitationContext& context) {
@@ -690,7 +786,7 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
             continue;
         }
         numbers.clear();
-        numbers.push_back({i, at + length, citationKey(trigger.kind, text.substr(at, length))});
+        numbers.push_back({i, at + length, numberKey(trigger.kind, text.substr(at, length))});
         std::size_t end = at + length;
         if (trigger.several) {
             // "§§ 3, 4 und 7", "§§ 3 bis 5", "§§ 3-5"
@@ -709,7 +805,7 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
                 std::size_t more = numberLength(text, r, letters);
                 if (more == 0)
                     break;
-                numbers.push_back({r, r + more, citationKey(trigger.kind, text.substr(r, more))});
+                numbers.push_back({r, r + more, numberKey(trigger.kind, text.substr(r, more))});
                 end = r + more;
             }
         }
@@ -736,7 +832,7 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
         // An agreement or treaty reproduced in an annex cites other laws as
         // they stood when it was made, maybe under numbers they no longer use.
         if (statute >= 0 && statute != context.statute &&
-            (olderThanItsSuccessor(context, statute) || context.catalogue->amends(context.statute) || context.local ||
+            (context.catalogue->amends(context.statute) || context.local ||
              berlinClause(text, i)))
             statute = inDoubt;
         const std::string_view previous = previousWord(text, i);

@@ -76,6 +76,9 @@ ListMark listMarkAt(std::string_view rest) {
     std::size_t digits = 0;
     while (digits < rest.size() && digits < 9 && isDigit(rest[digits]))
         ++digits;
+    // "2a.", "2b.": items put in between later, numbered as the list's own.
+    if (digits > 0 && digits + 1 < rest.size() && isLowerAscii(rest[digits]) && rest[digits + 1] == '.')
+        ++digits;
     if (digits > 0 && digits < rest.size() && (rest[digits] == '.' || rest[digits] == ')') &&
         (digits + 1 == rest.size() || rest[digits + 1] == ' ')) {
         mark.kind = ListMark::Number;
