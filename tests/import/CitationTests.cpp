@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 
 #include "tools/import/Catalogue.h"
 #include "tools/import/Citations.h"
@@ -258,6 +259,45 @@ TEST(Citations, TheStatuteInForceUnlessADateSaysOtherwise) {
               "<a href=\"enwg_2005.p9?popup\" class=\"popup\">§ 9</a> des Energiewirtschaftsgesetzes in der Fassung "
               "der Bekanntmachung vom 3.1.2006");
     EXPECT_EQ(link(0, "zuletzt geändert durch § 69 BPersVG"), "zuletzt geändert durch § 69 BPersVG");
+}
+
+// "Rechtsverordnung nach § N": in a law its own paragraph; in an ordinance
+// its own where that one empowers, else the enabling act's (TierZDV § 23).
+TEST(Citations, RechtsverordnungNachTheEmpoweringParagraph) {
+    Catalogue catalogue;
+    catalogue.add(statute("tierzg", "TierZG", "Tierzuchtgesetz"), {"tierzg.p9", "tierzg.p3"}, {"p9", "p3"});
+    catalogue.add(statute("tierzdv", "TierZDV", "Tierzuchtdurchführungsverordnung"),
+                  {"tierzdv.p9", "tierzdv.p5", "tierzdv.p3"}, {"p9", "p5", "p3"});
+    catalogue.add(statute("tvg", "TVG", "Tarifvertragsgesetz"), {"tvg.p5"}, {"p5"});
+    catalogue.finish();
+    std::unordered_set<std::string> empowering = {"p5"};
+    CitationContext law{&catalogue, 0, {}};
+    CitationContext ordinance{&catalogue, 1, {}};
+    ordinance.ordinance = true;
+    ordinance.empowering = &empowering;
+    ordinance.enablingAct = enablingActOf("Auf Grund des § 9 Absatz 2 des Tierzuchtgesetzes verordnet das "
+                                          "Bundesministerium:", ordinance);
+    EXPECT_EQ(ordinance.enablingAct, 0);
+    auto link = [&](const CitationContext& context, const std::string& text) {
+        std::string out;
+        writeCitations(text, context, out);
+        return out;
+    };
+    EXPECT_EQ(link(law, "durch Rechtsverordnung nach § 9 Absatz 2"),
+              "durch Rechtsverordnung nach <a href=\"tierzg.p9?popup\" class=\"popup\">§ 9</a> Absatz 2");
+    EXPECT_EQ(link(ordinance, "durch Rechtsverordnung nach § 9 Absatz 2"),
+              "durch Rechtsverordnung nach <a href=\"tierzg.p9?popup\" class=\"popup\">§ 9</a> Absatz 2");
+    EXPECT_EQ(link(ordinance, "einer Rechtsverordnung nach § 5 zuwiderhandelt"),
+              "einer Rechtsverordnung nach <a href=\"tierzdv.p5?popup\" class=\"popup\">§ 5</a> zuwiderhandelt");
+    EXPECT_EQ(link(ordinance, "nach § 3 gilt"), "nach <a href=\"tierzdv.p3?popup\" class=\"popup\">§ 3</a> gilt");
+    // A statute named by a citation of its own says nothing of the next one.
+    EXPECT_EQ(link(law, "kraft Allgemeinverbindlicherklärung nach § 5 des Tarifvertragsgesetzes oder aufgrund "
+                        "einer Rechtsverordnung nach § 3 besteht"),
+              "kraft Allgemeinverbindlicherklärung nach <a href=\"tvg.p5?popup\" class=\"popup\">§ 5</a> des "
+              "Tarifvertragsgesetzes oder aufgrund einer Rechtsverordnung nach <a href=\"tierzg.p3?popup\" "
+              "class=\"popup\">§ 3</a> besteht");
+    EXPECT_EQ(link(law, "Das Tarifvertragsgesetz findet mit Ausnahme des § 3 keine Anwendung"),
+              "Das Tarifvertragsgesetz findet mit Ausnahme des § 3 keine Anwendung");
 }
 
 // The books of the Sozialgesetzbuch by name, a "Halbsatz" and a letter

@@ -122,7 +122,7 @@ bool qualifier(std::string_view token) {
     // Also without the full stop: "§ 14 Abs 2"; and the parts of an annex:
     // "Anlage 4 Tabelle 1 Spalte 2 der Strahlenschutzverordnung".
     return isOneOf(token, {"Absatz", "Absätze", "Abs.", "Abs", "Satz", "Sätze", "S.", "Nummer", "Nummern", "Nr.",
-                           "Nr", "Buchstabe", "Buchstaben", "Buchst.", "Buchst", "Halbsatz", "Halbs.", "Halbs",
+                           "Nr", "Nrn.", "Nrn", "Buchstabe", "Buchstaben", "Buchst.", "Buchst", "Halbsatz", "Halbs.", "Halbs",
                            "Unterabsatz", "Unterabs.", "Unterabs", "Ziffer", "Ziffern", "Ziff.", "Ziff",
                            "Alternative", "Alt.", "Doppelbuchstabe", "Spiegelstrich", "Variante", "Var.",
                            "Teilsatz", "Unterbuchstabe", "Tabelle", "Tabellen", "Spalte", "Spalten", "Zeile",
@@ -250,6 +250,12 @@ bool normNameWord(std::string_view word) {
     std::string lower = germanLower(word);
     if (isOneOf(lower, {"gesetz", "gesetzes", "verordnung", "ordnung", "gesetzbuch", "gesetzbuchs", "gesetzbuches"}))
         return false;
+    // Kinds of norm, not names: "einer Rechtsverordnung nach § 6".
+    for (std::string_view kind : {"rechtsverordnung", "landesverordnung", "bundesverordnung", "bundesgesetz",
+                                  "landesgesetz", "änderungsgesetz", "änderungsverordnung", "durchführungsverordnung",
+                                  "ausführungsgesetz", "ministerverordnung", "eilverordnung"})
+        if (startsWith(lower, kind) && lower.size() <= kind.size() + 2)
+            return false;
     for (std::string_view ending : {"gesetz", "gesetzes", "gesetzbuch", "gesetzbuchs", "gesetzbuches", "verordnung",
                                     "ordnung"})
         if (endsWith(lower, ending))
@@ -630,8 +636,19 @@ bool namedBefore(std::string_view text, std::size_t at, const CitationContext& c
             if (statute < 0)
                 return true;  // a statute the library lacks
         }
-        if (statute != context.statute)
-            return true;
+        if (statute == context.statute)
+            continue;
+        // "nach § 3 des Tarifvertragsgesetzes oder aufgrund einer
+        // Rechtsverordnung nach § 7": a name that ends a citation of its own
+        // says nothing of the next one.
+        std::size_t wordAt = static_cast<std::size_t>(word.data() - sentence.data());
+        std::size_t back = wordAt > 60 ? wordAt - 60 : 0;
+        std::string_view lead = sentence.substr(back, wordAt - back);
+        std::size_t sign = lead.rfind(section);
+        if (sign != std::string_view::npos && lead.find_first_of(";:", sign) == std::string_view::npos &&
+            lead.find(" vom ", sign) == std::string_view::npos)
+            continue;
+        return true;
     }
     return false;
 }
@@ -698,6 +715,19 @@ bool berlinClause(std::string_view text, std::size_t at) {
            sentence.find("Berlin") != std::string_view::npos;
 }
 
+// "einer Rechtsverordnung nach § 6", "durch Rechtsverordnungen auf Grund des § 6".
+bool afterOrdinance(std::string_view text, std::size_t at) {
+    std::string_view before = text.substr(0, at);
+    while (!before.empty() && (before.back() == ' ' || before.back() == '\n'))
+        before.remove_suffix(1);
+    for (std::string_view lead : {"Rechtsverordnung nach", "Rechtsverordnungen nach", "Rechtsverordnung auf Grund des",
+                                  "Rechtsverordnungen auf Grund des", "Rechtsverordnung aufgrund des",
+                                  "Rechtsverordnungen aufgrund des"})
+        if (endsWith(collapseWhitespace(before.substr(before.size() > 40 ? before.size() - 40 : 0)), lead))
+            return true;
+    return false;
+}
+
 // "Artikel VI § 1": a paragraph inside an article.
 bool afterArticle(std::string_view text, std::size_t at) {
     std::string_view previous = previousWord(text, at);
@@ -734,6 +764,28 @@ int leadInStatute(std::string_view leadIn, const CitationContext& context) {
     if (statute >= 0)
         return statute == context.statute ? noLeadIn : statute;
     return statute == unknownStatute ? leadInElsewhere : noLeadIn;
+}
+
+int enablingActOf(std::string_view text, const CitationContext& context) {
+    if (!context.catalogue)
+        return -1;
+    int found = -1;
+    Trigger trigger;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((text[i] != '\xC2' && text[i] != 'A') || !triggerAt(text, i, trigger))
+            continue;
+        std::size_t end = citationEnd(text, i);
+        if (end == std::string_view::npos)
+            continue;
+        int statute = citedStatute(text, end, context);
+        if (statute >= 0 && statute != context.statute) {
+            if (found >= 0 && found != statute)
+                return -1;
+            found = statute;
+        }
+        i = end - 1;
+    }
+    return found;
 }
 
 std::string topicLink(const std::string& id, std::string_view text, bool single) {
@@ -856,6 +908,10 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
                                    "Übereinkommens", "Vertrag", "Vertrages", "Gesetzbuch", "dessen", "deren"}))
                 statute = inDoubt;
         }
+        // An ordinance's "Rechtsverordnung nach § 6": the paragraph that
+        // empowers it, its own or the enabling act's.
+        const bool empowering = here && statute == context.statute && context.ordinance &&
+                                trigger.kind == CitedKind::Paragraph && afterOrdinance(text, i);
         // "Anlage 3 (zu § 4 Absatz 4)" names the statute's paragraph.
         const bool local = here && previous != "zu" && !context.enabling && context.local &&
                            ((trigger.kind == CitedKind::Paragraph && context.local->paragraphs) ||
@@ -866,6 +922,11 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
                 auto it = context.local->ids.find(number.key);
                 if (it != context.local->ids.end())
                     id = it->second;
+            } else if (empowering) {
+                if (context.empowering && context.empowering->count(number.key))
+                    id = context.catalogue->topicFor(statute, number.key);
+                else if (context.enablingAct >= 0)
+                    id = context.catalogue->topicFor(context.enablingAct, number.key);
             } else if (statute >= 0) {
                 id = context.catalogue->topicFor(statute, number.key);
             }

@@ -1093,8 +1093,8 @@ int fidelityCommand(int argc, char** argv) {
             FormReport report = linkFigures(library, options.examplesPerKind);
             std::printf("Verweise nach Form           verlinkt / zitiert\n");
             for (const CitationForm& form : report.forms) {
-                std::printf("  %s: %zu / %zu (%s)\n", form.form.c_str(), form.linked, form.cited,
-                            percent(form.linked, form.cited).c_str());
+                std::printf("  %s: %zu / %zu (%s); mit Datum oder Fassung %zu / %zu\n", form.form.c_str(), form.linked,
+                            form.cited, percent(form.linked, form.cited).c_str(), form.datedLinked, form.dated);
                 for (const std::string& example : form.unlinked)
                     std::printf("      %s\n", example.c_str());
             }

@@ -101,6 +101,10 @@ struct CitationForm {
     std::string form;
     std::size_t cited = 0;
     std::size_t linked = 0;
+    // Citations that name a version ("vom ...", "in der ... Fassung", "a. F."),
+    // counted apart: they are links only where that version is in force.
+    std::size_t dated = 0;
+    std::size_t datedLinked = 0;
     std::vector<std::string> unlinked;  // a few, for reading
 };
 // And the shape of the contents: annexes outside their statute's annex

@@ -133,10 +133,34 @@ bool annexKey(std::string_view key) {
            (key.size() <= 2 && key[0] >= 'A' && key[0] <= 'Z');
 }
 
+// "... des Berufsbildungsgesetzes vom 14. August 1969", "... in der am 1.
+// Januar 2017 geltenden Fassung", "a. F.": a citation that says which
+// version it means, which stays text unless that is the one in force.
+bool dated(const std::string& text, std::size_t after) {
+    std::string_view rest = std::string_view(text).substr(std::min(after, text.size()));
+    while (!rest.empty() && rest[0] != ' ')
+        rest.remove_prefix(1);  // the rest of the name
+    for (std::string_view mark : {" vom ", " in der ", " in seiner ", " a. F.", " a.F.", " alter Fassung", " i. d. F."})
+        if (startsWith(rest, mark))
+            return true;
+    // "(SGB IV) in der Fassung": one parenthesis between.
+    if (startsWith(rest, " (")) {
+        std::size_t close = rest.find(')');
+        if (close != std::string_view::npos && close < 40)
+            return dated(text, after + (rest.data() - text.data() - after) + close + 1);
+    }
+    return false;
+}
+
 struct Counter {
     CitationForm form;
     std::size_t examples;
-    void count(bool linked, const std::string& text, std::size_t at, const std::string& id) {
+    void count(bool linked, const std::string& text, std::size_t at, const std::string& id, std::size_t after) {
+        if (dated(text, after)) {
+            ++form.dated;
+            form.datedLinked += linked ? 1 : 0;
+            return;
+        }
         ++form.cited;
         if (linked) {
             ++form.linked;
@@ -161,6 +185,19 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
     // Statutes whose abbreviation carries a year, by the names their titles give.
     std::unordered_map<std::string, std::string> yearNames;  // stem -> statute id
     std::unordered_map<std::string, std::string> statuteTitles;
+    std::unordered_map<std::string, int> firstWords;  // how many titles start with a word
+    {
+        auto all = library.prepare("SELECT t.topic_title FROM topics AS t JOIN topic_ids AS i "
+                                   "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
+        while (sqlite3_step(all.get()) == SQLITE_ROW) {
+            std::string title = column(all.get(), 0);
+            std::size_t dash = title.find(" \xE2\x80\x93 ");
+            std::vector<std::string_view> words =
+                splitWords(std::string_view(title).substr(dash == std::string::npos ? 0 : dash + 5));
+            if (!words.empty())
+                ++firstWords[stem(words[0])];
+        }
+    }
     {
         auto overviews = library.prepare("SELECT i.topic_textID, t.topic_title FROM topics AS t JOIN topic_ids AS i "
                                          "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
@@ -183,7 +220,7 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
                     names.emplace_back(inner);
             }
             std::vector<std::string_view> words = splitWords(full);
-            if (!words.empty())
+            if (!words.empty() && firstWords[stem(words[0])] == 1)
                 names.emplace_back(words[0]);
             for (const std::string& name : names) {
                 std::string key = stem(name);
@@ -265,10 +302,11 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
         for (const LinkedText::Link& link : linked.links)
             starts.insert(link.begin);
         const std::string& text = linked.text;
+        // `anchor`: where the name of the statute stands (its end, for the
+        // words after it).
         auto countAt = [&](Counter& counter, std::size_t at, std::size_t anchor) {
             if (at != std::string::npos)
-                counter.count(starts.count(at) > 0, text, at, id);
-            (void)anchor;
+                counter.count(starts.count(at) > 0, text, at, id, anchor);
         };
         for (std::size_t at = text.find("Sozialgesetzbuch"); at != std::string::npos;
              at = text.find("Sozialgesetzbuch", at + 16)) {
@@ -296,7 +334,7 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
             for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + lead.size())) {
                 std::size_t p = at + lead.size();
                 if (text.compare(p, section.size(), section) == 0)
-                    countAt(ordinance, p, at);
+                    countAt(ordinance, p, std::string::npos);
             }
         // Names: "des Aufenthaltsgesetzes", "der Zivilprozessordnung", "des
         // Bürgerlichen Gesetzbuchs".
@@ -320,9 +358,9 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
                 continue;
             auto year = yearNames.find(key);
             if (year != yearNames.end() && !year->second.empty() && year->second != statute)
-                countAt(yearNamed, citationBefore(text, begin), at);
+                countAt(yearNamed, citationBefore(text, begin), at + 1);
             if (std::find(commonActs.begin(), commonActs.end(), key) != commonActs.end())
-                countAt(common, citationBefore(text, begin), at);
+                countAt(common, citationBefore(text, begin), at + 1);
         }
     }
     for (const auto& [title, parents] : byTitle) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "store/Settings.h"
 #include "tools/import/Citations.h"
@@ -374,6 +375,25 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
 
     Images images(info.file.parent_path(), info.id, result, fileName);
     CitationContext context{&catalogue, statute, {}};
+    // An ordinance's own paragraphs that empower further ordinances, and the
+    // act its enabling formula names.
+    std::unordered_set<std::string> empowering;
+    if (info.kind == "Verordnungen") {
+        context.ordinance = true;
+        const std::vector<std::string> keys = citableKeys(file);
+        std::string_view formula = file.preamble;
+        for (std::size_t i = 0; i < file.sections.size(); ++i) {
+            const std::string& body = file.sections[i].body;
+            if (!keys[i].empty() && startsWith(keys[i], "p") &&
+                (body.find("durch Rechtsverordnung") != std::string::npos ||
+                 body.find("ermächtigt") != std::string::npos))
+                empowering.insert(keys[i]);
+            if (file.sections[i].designation.key == "ein")
+                formula = body;
+        }
+        context.empowering = &empowering;
+        context.enablingAct = enablingActOf(formula, context);
+    }
     Hooks hooks(context, images);
 
     // Annexes that number their own paragraphs or articles.
