@@ -215,9 +215,13 @@ TEST(Citations, AnnexWithItsOwnParagraphs) {
     agreement.paragraphs = true;
     EXPECT_EQ(lib.link("nach § 2 und § 5 dieses Tarifvertrags", {}, false, &agreement),
               "nach <a href=\"musterv.p2_2?popup\" class=\"popup\">§ 2</a> und § 5 dieses Tarifvertrags");
-    // It cites other laws as they stood when it was made.
+    // It cites other laws as they stood when it was made, and other
+    // agreements by their kind (SokaSiG 2 Anlage 31); never its own paragraph.
     EXPECT_EQ(lib.link("nach § 5 ArbSchG. Artikel 5 gilt", {}, false, &agreement),
               "nach § 5 ArbSchG. <a href=\"musterv.a5\">Artikel 5</a> gilt");
+    for (const char* other : {"Erstattungsansprüche gemäß § 2 Nr. 2 Tarifvertrag über die Gewährung eines Teiles",
+                              "die unter § 2 Abs. 2 Nrn. 1 bis 4 und Abs. 3 des Betriebsverfassungsgesetzes fallenden"})
+        EXPECT_EQ(lib.link(other, {}, false, &agreement), other);
     // The annex's head names the statute's paragraph.
     EXPECT_EQ(lib.link("Anlage 3 (zu § 2 Absatz 4)", {}, false, &agreement),
               "Anlage 3 (zu <a href=\"musterv.p2?popup\" class=\"popup\">§ 2</a> Absatz 4)");

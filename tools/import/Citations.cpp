@@ -263,6 +263,16 @@ bool normNameWord(std::string_view word) {
     return false;
 }
 
+// "Tarifvertrag", "Rahmentarifvertrages", "Abkommen": the kind of an agreement.
+bool agreementWord(std::string_view word) {
+    std::string lower = germanLower(word);
+    for (std::string_view ending : {"vertrag", "vertrages", "vertrags", "abkommen", "abkommens", "übereinkommen",
+                                    "übereinkommens", "vereinbarung"})
+        if (endsWith(lower, ending))
+            return true;
+    return false;
+}
+
 // "Verordnung" in "dieser Verordnung" names the statute itself; so does a
 // word of its own title ("dieses Abkommens" in an agreement).
 bool selfNamed(std::string_view noun, const CitationContext& context) {
@@ -548,6 +558,10 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
         int statute = catalogue.byName(normalizedName(std::string(token) + " Buch " + std::string(codeName)));
         return statute >= 0 ? statute : unknownStatute;
     }
+    // "§ 6 Nr. 2 Tarifvertrag über ...", "§ 3 Vertrag über ...": another
+    // norm, named by its kind without an article.
+    if (capitalised(token) && agreementWord(token))
+        return unknownStatute;
     // "§ 11 Abs. 2 Nr. 1c Europawahlgesetz": the name without an article.
     if (capitalised(token) && normNameWord(token)) {
         int statute = catalogue.byName(normalizedName(token));
