@@ -168,6 +168,19 @@ TEST(StatuteFile, AnnexesBesideTheMainTextParagraphsInTheirArticles) {
     }
 }
 
+// "[^a]: [^b]: text" (BetrSichV Anhang 2): the text is the second note's;
+// the first has none in the source, and never a copy of it.
+TEST(StatuteFile, FootnotePairsKeepOneText) {
+    StatuteFile file = parseStatuteFile("---\nTitle: W\njurabk: W\n---\n\n# W (W)\n\n## § 1 Prüfung\n\n"
+                                        "Frist[^a] und Umfang[^b].\n\n"
+                                        "[^a]: [^b]:     Innere Prüfungen müssen durchgeführt werden.\n");
+    ASSERT_EQ(file.footnotes.size(), 2u);
+    EXPECT_EQ(file.footnotes[0].label, "a");
+    EXPECT_EQ(file.footnotes[0].text, "");
+    EXPECT_EQ(file.footnotes[1].label, "b");
+    EXPECT_EQ(file.footnotes[1].text, "Innere Prüfungen müssen durchgeführt werden.");
+}
+
 TEST(StatuteFile, RefusesAFileWithoutFrontMatter) {
     EXPECT_THROW(parseStatuteFile("# Nur eine Überschrift\n\nText\n"), StatuteFormatError);
     EXPECT_THROW(parseStatuteFile("---\nTitle: Offen\n"), StatuteFormatError);

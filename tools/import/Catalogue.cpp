@@ -289,6 +289,35 @@ bool insideLongerTitle(const std::vector<std::string_view>& words, std::size_t f
     return false;
 }
 
+// "ProdSG" for "Produktsicherheitsgesetzes": the abbreviation's first part
+// begins the name, its other capitals follow in it in order, and a final "G"
+// or "V" is a law's or an ordinance's.
+bool abbreviationOf(std::string_view abbreviation, std::string_view name) {
+    abbreviation = abbreviation.substr(0, abbreviation.find(' '));
+    std::string lower = germanLower(name);
+    if (abbreviation.size() < 3 || lower.size() < abbreviation.size())
+        return false;
+    std::size_t part = 1;
+    while (part < abbreviation.size() && !std::isupper(static_cast<unsigned char>(abbreviation[part])))
+        ++part;
+    if (lower.compare(0, part, germanLower(abbreviation.substr(0, part))) != 0)
+        return false;
+    char kind = abbreviation.back();
+    if ((kind == 'G' && lower.find("gesetz") == std::string::npos) ||
+        (kind == 'V' && lower.find("verordnung") == std::string::npos) || (kind != 'G' && kind != 'V'))
+        return false;
+    std::size_t at = part;
+    for (std::size_t i = part; i + 1 < abbreviation.size(); ++i) {
+        if (!std::isupper(static_cast<unsigned char>(abbreviation[i])))
+            continue;
+        at = lower.find(static_cast<char>(std::tolower(static_cast<unsigned char>(abbreviation[i]))), at);
+        if (at == std::string::npos)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<CitedName> citedNames(std::string_view text) {
@@ -430,6 +459,7 @@ void Catalogue::finish() {
 
     // Names from citations, where exactly one statute has that gazette entry.
     std::unordered_map<std::string, int> entries;
+    std::unordered_map<std::string, std::vector<int>> actStarts;  // first page of an act -> its statutes
     auto entry = [&](const std::string& key, int statute) {
         auto [it, inserted] = entries.emplace(key, statute);
         if (!inserted && it->second != statute)
@@ -438,8 +468,17 @@ void Catalogue::finish() {
     for (std::size_t i = 0; i < statutes.size(); ++i) {
         // "2182, 2215": the statute's own page is the last one.
         std::string_view page = statutes[i].page;
-        if (std::size_t comma = page.rfind(','); comma != std::string_view::npos)
+        if (std::size_t comma = page.rfind(','); comma != std::string_view::npos) {
+            // A citation may give the act's first page ("Produktsicherheits-
+            // gesetzes vom 27. Juli 2021 (BGBl. I S. 3146)" for "3146, 3147"):
+            // it names the statute when no other of that act has it.
+            std::string_view first = trim(page.substr(0, page.find(',')));
+            if (!statutes[i].gazette.empty() && !first.empty()) {
+                entry(statutes[i].gazette + ":" + std::string(first), static_cast<int>(i));
+                actStarts[statutes[i].gazette + ":" + std::string(first)].push_back(static_cast<int>(i));
+            }
             page = trim(page.substr(comma + 1));
+        }
         if (!statutes[i].gazette.empty() && !page.empty())
             entry(statutes[i].gazette + ":" + std::string(page), static_cast<int>(i));
         if (!statutes[i].revision.empty())
@@ -447,14 +486,29 @@ void Catalogue::finish() {
     }
     std::unordered_map<std::string, int> learnt;
     for (const CitedName& citation : m_citations) {
-        auto it = entries.find(citation.gazette + " " + std::to_string(citation.year) + ":" + citation.page);
-        if (it == entries.end() || it->second < 0)
+        const std::string key = citation.gazette + " " + std::to_string(citation.year) + ":" + citation.page;
+        auto it = entries.find(key);
+        if (it == entries.end())
             continue;
+        int statute = it->second;
+        if (statute < 0) {
+            // The first page of an act of several statutes: the one whose
+            // abbreviation is made from the name ("ProdSG" for
+            // "Produktsicherheitsgesetz").
+            auto act = actStarts.find(key);
+            if (act == actStarts.end())
+                continue;
+            for (int candidate : act->second)
+                if (abbreviationOf(statutes[static_cast<std::size_t>(candidate)].abbreviation, citation.name))
+                    statute = statute == -1 ? candidate : -2;
+            if (statute < 0)
+                continue;
+        }
         std::string normalized = normalizedName(citation.name);
         if (m_names.count(normalized))
             continue;  // a title or short title says more than a citation
-        auto [name, inserted] = learnt.emplace(normalized, it->second);
-        if (!inserted && name->second != it->second)
+        auto [name, inserted] = learnt.emplace(normalized, statute);
+        if (!inserted && name->second != statute)
             name->second = -1;
     }
     for (const auto& [name, statute] : learnt)

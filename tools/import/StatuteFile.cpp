@@ -492,9 +492,10 @@ StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
                 last = k++;
             }
             if (bodies) {
+                // "[^a]: [^b]: text": the text is b's; the source has none for a.
                 for (const std::string& label : labels) {
                     note.label = label;
-                    note.text = noteText;
+                    note.text = &label == &labels.back() ? noteText : std::string();
                     file.footnotes.push_back(note);
                 }
             }

@@ -424,6 +424,10 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         topic.keywords = {fitWindows1252(info.abbreviation), fitWindows1252(shortened(info.title, 250))};
         for (std::string& form : citationForms(info))
             topic.keywords.push_back(std::move(form));
+        std::string numbered = numberedOrdinanceForm(info, catalogue);
+        if (!numbered.empty() &&
+            std::find(topic.keywords.begin(), topic.keywords.end(), numbered) == topic.keywords.end())
+            topic.keywords.push_back(std::move(numbered));
         std::string listTitle = shortened(statuteTitle, 160);
         topic.categories.push_back({kindCategoryKey(info), listTitle});
         if (!info.gazette.empty())
@@ -528,10 +532,11 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         topic.where = {fileName, s.line};
         topic.htmlFirstLine = 0;
         std::string keyword = headingKeyword(s);
-        if (!keyword.empty())
+        if (keywordTerm(keyword))
             topic.keywords.push_back(std::move(keyword));
         for (std::string& defined : definedTerms(s.title, s.body, text)) {
-            if (std::find(topic.keywords.begin(), topic.keywords.end(), defined) != topic.keywords.end())
+            if (!keywordTerm(defined) ||
+                std::find(topic.keywords.begin(), topic.keywords.end(), defined) != topic.keywords.end())
                 continue;
             topic.keywords.push_back(std::move(defined));
             ++result.definitions;
