@@ -539,8 +539,12 @@ bool Catalogue::amends(int statute) const {
     if (statute < 0 || static_cast<std::size_t>(statute) >= statutes.size())
         return false;
     const StatuteInfo& info = statutes[static_cast<std::size_t>(statute)];
-    return info.title.find("zur Änderung") != std::string::npos || info.title.find("Änderungsgesetz") != std::string::npos ||
-           info.abbreviation.find("ÄndG") != std::string::npos;
+    // "Gesetz zur Umsetzung der Richtlinie ... zur Änderung der Richtlinie
+    // 80/723/EWG" amends a directive, not the statutes it cites.
+    std::size_t change = info.title.find("zur Änderung");
+    std::size_t directive = info.title.find("Richtlinie");
+    return (change != std::string::npos && (directive == std::string::npos || change < directive)) ||
+           info.title.find("Änderungsgesetz") != std::string::npos || info.abbreviation.find("ÄndG") != std::string::npos;
 }
 
 bool Catalogue::replacedAnOlder(int statute) const {

@@ -138,17 +138,19 @@ bool annexKey(std::string_view key) {
 // version it means, which stays text unless that is the one in force.
 bool dated(const std::string& text, std::size_t after) {
     std::string_view rest = std::string_view(text).substr(std::min(after, text.size()));
-    while (!rest.empty() && rest[0] != ' ')
+    while (!rest.empty() && rest[0] != ' ' && rest[0] != '\n')
         rest.remove_prefix(1);  // the rest of the name
-    for (std::string_view mark : {" vom ", " in der ", " in seiner ", " a. F.", " a.F.", " alter Fassung", " i. d. F."})
-        if (startsWith(rest, mark))
-            return true;
+    const std::string window = " " + collapseWhitespace(rest.substr(0, 80));
+    std::string_view words = window;
     // "(SGB IV) in der Fassung": one parenthesis between.
-    if (startsWith(rest, " (")) {
-        std::size_t close = rest.find(')');
+    if (startsWith(words, " (")) {
+        std::size_t close = words.find(')');
         if (close != std::string_view::npos && close < 40)
-            return dated(text, after + (rest.data() - text.data() - after) + close + 1);
+            words.remove_prefix(close + 1);
     }
+    for (std::string_view mark : {" vom ", " in der ", " in seiner ", " a. F.", " a.F.", " alter Fassung", " i. d. F."})
+        if (startsWith(words, mark))
+            return true;
     return false;
 }
 
