@@ -199,6 +199,33 @@ TEST(Markdown, ListsOfListsAreTables) {
     EXPECT_EQ(list.find("<table"), std::string::npos) << list;
 }
 
+// A head whose spanned cells the source lost keeps its cells over their
+// columns (EStG Anlage 1, BetrSichV Anhang 2 Tabelle 12).
+TEST(Markdown, TableHeadsThatLostTheirSpans) {
+    std::string estg = render("*    *   Erreichtes Alter\n\n    *   Die Jahresbeiträge der\n\n\n"
+                              "*    *   an männliche\n\n    *   an weibliche\n\n\n"
+                              "*    *   1\n\n    *   2\n\n    *   3\n\n\n"
+                              "*    *   bis\n\n    *   26\n\n    *   11\n\n    *   17\n");
+    EXPECT_NE(estg.find("<tr><th>Erreichtes Alter</th><th colspan=\"3\">Die Jahresbeiträge der</th></tr>\n"
+                        "<tr><th></th><th></th><th>an männliche</th><th>an weibliche</th></tr>\n"
+                        "<tr><th colspan=\"2\">1</th><th>2</th><th>3</th></tr>\n"
+                        "<tr><td>bis</td><td>26</td><td>11</td><td>17</td></tr>"),
+              std::string::npos)
+        << estg;
+    std::string betrsichv = render("*    *   Tabelle 12\n\n\n"
+                                   "*    *   Nr.\n\n    *   Druckanlage\n\n    *   Prüfungen\n\n\n"
+                                   "*    *   Prüfzuständigkeit\n\n    *   Höchstfrist\n\n\n"
+                                   "*    *   7.1\n\n    *   Röhrenöfen\n\n    *   bP\n\n    *   10 Jahre\n\n\n"
+                                   "*    *   7.2\n\n    *   Kälteanlagen\n");
+    EXPECT_NE(betrsichv.find("<tr><td colspan=\"4\">Tabelle 12</td></tr>\n"
+                             "<tr><td>Nr.</td><td>Druckanlage</td><td colspan=\"2\">Prüfungen</td></tr>\n"
+                             "<tr><td></td><td></td><td>Prüfzuständigkeit</td><td>Höchstfrist</td></tr>\n"
+                             "<tr><td>7.1</td><td>Röhrenöfen</td><td>bP</td><td>10 Jahre</td></tr>\n"
+                             "<tr><td>7.2</td><td colspan=\"3\">Kälteanlagen</td></tr>"),
+              std::string::npos)
+        << betrsichv;
+}
+
 TEST(Markdown, PipeTables) {
     std::string html = render("| Stoff | Grenzwert |\n|:------|----------:|\n| Blei | 0,5 mg |\n");
     EXPECT_NE(html.find("<table class=\"tabelle\">"), std::string::npos) << html;
