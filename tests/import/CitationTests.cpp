@@ -311,7 +311,7 @@ TEST(Citations, BooksHalfSentencesAndLettersApart) {
     catalogue.add(statute("gvg", "GVG", "Gerichtsverfassungsgesetz"), {"gvg.p74", "gvg.p74a", "gvg.p74d", "gvg.p3"},
                   {"p74", "p74a", "p74d", "p3"});
     catalogue.add(statute("sgb_6", "SGB 6", "Sozialgesetzbuch (SGB) Sechstes Buch (VI) - Gesetzliche Rentenversicherung"),
-                  {"sgb_6.p11"}, {"p11"});
+                  {"sgb_6.p11", "sgb_6.p82"}, {"p11", "p82"});
     catalogue.add(statute("sgb_9_2018", "SGB 9 2018", "Sozialgesetzbuch Neuntes Buch"), {"sgb_9_2018.p2"}, {"p2"});
     catalogue.add(statute("krwg", "KrWG", "Gesetz zur Förderung der Kreislaufwirtschaft (Kreislaufwirtschaftsgesetz - KrWG)"),
                   {"krwg.p3"}, {"p3"});
@@ -337,6 +337,8 @@ TEST(Citations, BooksHalfSentencesAndLettersApart) {
         {"§ 3 Absatz 1 Satz 2 zweiter Halbsatz des Kreislaufwirtschaftsgesetzes",
          "<a href=\"krwg.p3?popup\" class=\"popup\">§ 3</a> Absatz 1 Satz 2 zweiter Halbsatz des "
          "Kreislaufwirtschaftsgesetzes"},
+        {"gemäß § 82 Abs. 2 Nr. 1, 2. Halbsatz SGB VI",
+         "gemäß <a href=\"sgb_6.p82?popup\" class=\"popup\">§ 82</a> Abs. 2 Nr. 1, 2. Halbsatz SGB VI"},
         {"nach § 74 a zuständig", "nach <a href=\"gvg.p74a?popup\" class=\"popup\">§ 74 a</a> zuständig"},
         {"die §§ 74 bis 74 d gelten",
          "die <a href=\"gvg.p74\">§§ 74</a> bis <a href=\"gvg.p74d\">74 d</a> gelten"},

@@ -459,6 +459,11 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
                 p = r + next.size();
                 continue;
             }
+            // "Nr. 1, 2. Halbsatz SGB XI": a part counted before it.
+            if (isOneOf(token, {"Halbsatz", "Halbs.", "Alternative", "Alt.", "Variante", "Teilsatz"})) {
+                p = q + token.size();
+                continue;
+            }
             // "§ 1 Abs. 1 Nr. 2, Abs. 2 bis 4 des X"
             if (connector(token) && qualifier(next)) {
                 p = r;
