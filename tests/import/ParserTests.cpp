@@ -149,8 +149,9 @@ TEST(StatuteFile, AnnexesBesideTheMainTextParagraphsInTheirArticles) {
         {"## § 1 Zweck\n\n## Anlagen\n\n#### Anlage 1 Muster\n\n#### Anlage 2 Muster\n", {-1, -1, 1, 1}},
         // "#### Art 247" and "#### § 16" on one level: the paragraph is the article's.
         {"## Siebter Teil\n\n#### Art 247 Informationspflichten\n\n#### § 1 Vorvertragliche Information\n\n"
+         "#### (XXXX) §§ 8 und 9 (weggefallen)\n\n"
          "#### § 16 Unterrichtung bei Überziehungsmöglichkeiten\n\n#### Art 248 Zahlungsdienste\n",
-         {-1, 0, 1, 1, 0}},
+         {-1, 0, 1, 1, 1, 0}},
         // An agreement's "§ 26" and "§ 3" after its annex heading are the
         // agreement's; a "§ 3" that carries on the main text after "§ 2" is not.
         {"## § 1 Geltung\n\n## § 2 Inkrafttreten\n\n### Anlage 1 (zu § 1)\n\n## § 1\n\n## § 26 Schluss\n\n"

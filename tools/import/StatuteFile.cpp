@@ -264,7 +264,8 @@ void nestSections(std::vector<RawSection>& raw, std::vector<Section>& sections) 
             stack.pop_back();
         // "#### Art 247" and "#### § 16" on one level: the paragraph is the
         // article's.
-        if (!stack.empty() && stack.back().level == level && startsWith(d.key, "p") &&
+        if (!stack.empty() && stack.back().level == level &&
+            (startsWith(d.key, "p") || startsWith(section.title, "\xC2\xA7")) &&
             isArticle(sections[static_cast<std::size_t>(stack.back().index)].designation))
             ++level;
         while (!stack.empty() && stack.back().level >= level)
