@@ -315,6 +315,7 @@ TEST(Citations, BooksHalfSentencesAndLettersApart) {
     catalogue.add(statute("sgb_9_2018", "SGB 9 2018", "Sozialgesetzbuch Neuntes Buch"), {"sgb_9_2018.p2"}, {"p2"});
     catalogue.add(statute("krwg", "KrWG", "Gesetz zur Förderung der Kreislaufwirtschaft (Kreislaufwirtschaftsgesetz - KrWG)"),
                   {"krwg.p3"}, {"p3"});
+    catalogue.add(statute("hwo", "HwO", "Gesetz zur Ordnung des Handwerks (Handwerksordnung)"), {"hwo.p25"}, {"p25"});
     catalogue.finish();
     auto link = [&](const std::string& text) {
         std::string out;
@@ -339,6 +340,7 @@ TEST(Citations, BooksHalfSentencesAndLettersApart) {
          "Kreislaufwirtschaftsgesetzes"},
         {"gemäß § 82 Abs. 2 Nr. 1, 2. Halbsatz SGB VI",
          "gemäß <a href=\"sgb_6.p82?popup\" class=\"popup\">§ 82</a> Abs. 2 Nr. 1, 2. Halbsatz SGB VI"},
+        {"nach § 25 der Handwerksordnung", "nach <a href=\"hwo.p25?popup\" class=\"popup\">§ 25</a> der Handwerksordnung"},
         {"nach § 74 a zuständig", "nach <a href=\"gvg.p74a?popup\" class=\"popup\">§ 74 a</a> zuständig"},
         {"die §§ 74 bis 74 d gelten",
          "die <a href=\"gvg.p74\">§§ 74</a> bis <a href=\"gvg.p74d\">74 d</a> gelten"},

@@ -423,7 +423,11 @@ void Catalogue::finish() {
                 inner = inner.substr(0, dash);
             // "Verordnung zur Durchführung des Gesetzes ... (Vereinsgesetz)"
             // names the law it carries out, not itself.
-            if (words(inner).size() <= 4 && kindOfNorm(inner) == kindOfNorm(title))
+            // An Act may be an "...ordnung": "Gesetz zur Ordnung des
+            // Handwerks (Handwerksordnung)".
+            const std::string innerKind = kindOfNorm(inner);
+            const bool actOrdnung = innerKind == "Ordnungen" && kindOfNorm(title) == "Gesetze";
+            if (words(inner).size() <= 4 && (innerKind == kindOfNorm(title) || actOrdnung))
                 addName(inner, statute);
         }
         // "Grundgesetz für die Bundesrepublik Deutschland": the first word is

@@ -237,7 +237,7 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
     static const std::array<std::string_view, 20> commonActs = {
         "bürgerlichen gesetzbuch", "zivilprozessordnung", "strafgesetzbuch", "abgabenordnung", "handelsgesetzbuch",
         "strafprozessordnung", "grundgesetz", "einkommensteuergesetz", "gewerbeordnung", "verwaltungsverfahrensgesetz",
-        "gerichtsverfassungsgesetz", "aktiengesetz", "umsatzsteuergesetz", "baugesetzbuch", "handwerksordnung",
+        "gerichtsverfassungsgesetz", "aktiengesetz", "umsatzsteuergesetz", "baugesetzbuch", "arbeitsgerichtsgesetz",
         "insolvenzordnung", "betriebsverfassungsgesetz", "bundes-immissionsschutzgesetz", "verwaltungsgerichtsordnung",
         "kreislaufwirtschaftsgesetz"};
 
