@@ -514,6 +514,12 @@ jurabk: EG
 ### Abschnitt I
 
 #### § 26 Schluss
+
+#### § 27
+
+#### Leistungshöhe
+
+#### Leistungshöhe
 )";
     import::Catalogue catalogue;
     import::StatuteInfo info;
@@ -532,5 +538,6 @@ jurabk: EG
                           "EG Art 247 § 1 Unterrichtung", "EG Anhang 1 Prüfungen", "EG Anhang 1 Abschnitt 1 - Krane",
                           "EG Anhang 1 Abschnitt 2 - Krane", "EG Anlage 2 Tarifvertrag Ost", "EG Anlage 2 Abschnitt I",
                           "EG Anlage 2 § 26 Schluss", "EG Anlage 3 Tarifvertrag West", "EG Anlage 3 Abschnitt I",
-                          "EG Anlage 3 § 26 Schluss"}));
+                          "EG Anlage 3 § 26 Schluss", "EG Anlage 3 § 27", "EG Anlage 3 § 27 Leistungshöhe",
+                          "EG Anlage 3 Leistungshöhe"}));
 }

@@ -306,11 +306,24 @@ std::vector<std::string> sectionTitles(const StatuteFile& file, const std::strin
             owners[i] = label;
         ownerOf[i] = owner;
     }
+    // "## § 24" with nothing below it, then "## Leistungshöhe": the title
+    // heading is the paragraph's, and is named with its number.
+    std::vector<std::string> own(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Section& s = file.sections[i];
+        own[i] = s.title;
+        if (i == 0 || !s.designation.key.empty())
+            continue;
+        const Section& before = file.sections[i - 1];
+        if (startsWith(before.designation.key, "p") && before.designation.rest.empty() && before.parent == s.parent &&
+            trim(before.body).empty())
+            own[i] = before.title + " " + s.title;
+    }
     auto compose = [&](std::size_t i) {
         std::string title = owners[i];
         for (auto it = parents[i].rbegin(); it != parents[i].rend(); ++it)
             title += (title.empty() ? "" : " ") + *it;
-        return title + (title.empty() ? "" : " ") + file.sections[i].title;
+        return title + (title.empty() ? "" : " ") + own[i];
     };
     std::vector<std::string> titles(n);
     for (std::size_t i = 0; i < n; ++i)
