@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 
 #include "tools/import/Catalogue.h"
 #include "tools/import/Citations.h"
@@ -214,9 +215,13 @@ TEST(Citations, AnnexWithItsOwnParagraphs) {
     agreement.paragraphs = true;
     EXPECT_EQ(lib.link("nach § 2 und § 5 dieses Tarifvertrags", {}, false, &agreement),
               "nach <a href=\"musterv.p2_2?popup\" class=\"popup\">§ 2</a> und § 5 dieses Tarifvertrags");
-    // It cites other laws as they stood when it was made.
+    // It cites other laws as they stood when it was made, and other
+    // agreements by their kind (SokaSiG 2 Anlage 31); never its own paragraph.
     EXPECT_EQ(lib.link("nach § 5 ArbSchG. Artikel 5 gilt", {}, false, &agreement),
               "nach § 5 ArbSchG. <a href=\"musterv.a5\">Artikel 5</a> gilt");
+    for (const char* other : {"Erstattungsansprüche gemäß § 2 Nr. 2 Tarifvertrag über die Gewährung eines Teiles",
+                              "die unter § 2 Abs. 2 Nrn. 1 bis 4 und Abs. 3 des Betriebsverfassungsgesetzes fallenden"})
+        EXPECT_EQ(lib.link(other, {}, false, &agreement), other);
     // The annex's head names the statute's paragraph.
     EXPECT_EQ(lib.link("Anlage 3 (zu § 2 Absatz 4)", {}, false, &agreement),
               "Anlage 3 (zu <a href=\"musterv.p2?popup\" class=\"popup\">§ 2</a> Absatz 4)");
@@ -224,29 +229,127 @@ TEST(Citations, AnnexWithItsOwnParagraphs) {
     EXPECT_EQ(lib.link("nach § 5 Abs. 2 dieser Maßgaben"), "nach § 5 Abs. 2 dieser Maßgaben");
 }
 
-// A text older than a law that replaced one of the same name may mean the
-// old law's paragraphs; only a text younger than it is linked.
-TEST(Citations, OlderTextsAndAmendingProvisions) {
+// A paragraph in force cites the statute in force, however old its own
+// statute is, unless it names another by its date (EnWG 2005 § 114: "des
+// Energiewirtschaftsgesetzes vom 24. April 1998").
+TEST(Citations, TheStatuteInForceUnlessADateSaysOtherwise) {
     Catalogue catalogue;
     StatuteInfo old = statute("alt", "AltV", "Alte Verordnung");
     old.enacted = "1990-01-01";
-    StatuteInfo young = statute("jung", "JungV", "Junge Verordnung");
-    young.enacted = "2022-01-01";
     StatuteInfo replacing = statute("persvg", "BPersVG 2021", "Bundespersonalvertretungsgesetz");
     replacing.enacted = "2021-06-09";
+    StatuteInfo energy = statute("enwg_2005", "EnWG 2005", "Gesetz über die Elektrizitäts- und Gasversorgung "
+                                 "(Energiewirtschaftsgesetz - EnWG)");
+    energy.enacted = "2005-07-07";
+    energy.revision = "BGBl I 2006:1";
     catalogue.add(old, {}, {});
-    catalogue.add(young, {}, {});
     catalogue.add(replacing, {"persvg.p69"}, {"p69"});
+    catalogue.add(energy, {"enwg_2005.p9", "enwg_2005.p9a"}, {"p9", "p9a"});
     catalogue.finish();
     auto link = [&](int from, const std::string& text) {
         std::string out;
         writeCitations(text, {&catalogue, from, {}}, out);
         return out;
     };
-    EXPECT_EQ(link(0, "nach § 69 des Bundespersonalvertretungsgesetzes"), "nach § 69 des Bundespersonalvertretungsgesetzes");
-    EXPECT_EQ(link(1, "nach § 69 des Bundespersonalvertretungsgesetzes"),
-              "nach <a href=\"persvg.p69?popup\" class=\"popup\">§ 69</a> des Bundespersonalvertretungsgesetzes");
-    EXPECT_EQ(link(1, "zuletzt geändert durch § 69 BPersVG"), "zuletzt geändert durch § 69 BPersVG");
+    const char* linked69 = "nach <a href=\"persvg.p69?popup\" class=\"popup\">§ 69</a> des Bundespersonalvertretungsgesetzes";
+    EXPECT_EQ(link(0, "nach § 69 des Bundespersonalvertretungsgesetzes"), linked69);
+    EXPECT_EQ(link(0, "nach § 69 des Bundespersonalvertretungsgesetzes vom 9. Juni 2021"),
+              std::string(linked69) + " vom 9. Juni 2021");
+    EXPECT_EQ(link(0, "nach § 69 des Bundespersonalvertretungsgesetzes vom 15. März 1974"),
+              "nach § 69 des Bundespersonalvertretungsgesetzes vom 15. März 1974");
+    EXPECT_EQ(link(2, "die §§ 9 und 9a des Energiewirtschaftsgesetzes vom 24. April 1998"),
+              "die §§ 9 und 9a des Energiewirtschaftsgesetzes vom 24. April 1998");
+    EXPECT_EQ(link(0, "§ 9 des Energiewirtschaftsgesetzes in der Fassung der Bekanntmachung vom 3.1.2006"),
+              "<a href=\"enwg_2005.p9?popup\" class=\"popup\">§ 9</a> des Energiewirtschaftsgesetzes in der Fassung "
+              "der Bekanntmachung vom 3.1.2006");
+    EXPECT_EQ(link(0, "zuletzt geändert durch § 69 BPersVG"), "zuletzt geändert durch § 69 BPersVG");
+}
+
+// "Rechtsverordnung nach § N": in a law its own paragraph; in an ordinance
+// its own where that one empowers, else the enabling act's (TierZDV § 23).
+TEST(Citations, RechtsverordnungNachTheEmpoweringParagraph) {
+    Catalogue catalogue;
+    catalogue.add(statute("tierzg", "TierZG", "Tierzuchtgesetz"), {"tierzg.p9", "tierzg.p3"}, {"p9", "p3"});
+    catalogue.add(statute("tierzdv", "TierZDV", "Tierzuchtdurchführungsverordnung"),
+                  {"tierzdv.p9", "tierzdv.p5", "tierzdv.p3"}, {"p9", "p5", "p3"});
+    catalogue.add(statute("tvg", "TVG", "Tarifvertragsgesetz"), {"tvg.p5"}, {"p5"});
+    catalogue.finish();
+    std::unordered_set<std::string> empowering = {"p5"};
+    CitationContext law{&catalogue, 0, {}};
+    CitationContext ordinance{&catalogue, 1, {}};
+    ordinance.ordinance = true;
+    ordinance.empowering = &empowering;
+    ordinance.enablingAct = enablingActOf("Auf Grund des § 9 Absatz 2 des Tierzuchtgesetzes verordnet das "
+                                          "Bundesministerium:", ordinance);
+    EXPECT_EQ(ordinance.enablingAct, 0);
+    auto link = [&](const CitationContext& context, const std::string& text) {
+        std::string out;
+        writeCitations(text, context, out);
+        return out;
+    };
+    EXPECT_EQ(link(law, "durch Rechtsverordnung nach § 9 Absatz 2"),
+              "durch Rechtsverordnung nach <a href=\"tierzg.p9?popup\" class=\"popup\">§ 9</a> Absatz 2");
+    EXPECT_EQ(link(ordinance, "durch Rechtsverordnung nach § 9 Absatz 2"),
+              "durch Rechtsverordnung nach <a href=\"tierzg.p9?popup\" class=\"popup\">§ 9</a> Absatz 2");
+    EXPECT_EQ(link(ordinance, "einer Rechtsverordnung nach § 5 zuwiderhandelt"),
+              "einer Rechtsverordnung nach <a href=\"tierzdv.p5?popup\" class=\"popup\">§ 5</a> zuwiderhandelt");
+    EXPECT_EQ(link(ordinance, "nach § 3 gilt"), "nach <a href=\"tierzdv.p3?popup\" class=\"popup\">§ 3</a> gilt");
+    // A statute named by a citation of its own says nothing of the next one.
+    EXPECT_EQ(link(law, "kraft Allgemeinverbindlicherklärung nach § 5 des Tarifvertragsgesetzes oder aufgrund "
+                        "einer Rechtsverordnung nach § 3 besteht"),
+              "kraft Allgemeinverbindlicherklärung nach <a href=\"tvg.p5?popup\" class=\"popup\">§ 5</a> des "
+              "Tarifvertragsgesetzes oder aufgrund einer Rechtsverordnung nach <a href=\"tierzg.p3?popup\" "
+              "class=\"popup\">§ 3</a> besteht");
+    EXPECT_EQ(link(law, "Das Tarifvertragsgesetz findet mit Ausnahme des § 3 keine Anwendung"),
+              "Das Tarifvertragsgesetz findet mit Ausnahme des § 3 keine Anwendung");
+}
+
+// The books of the Sozialgesetzbuch by name, a "Halbsatz" and a letter
+// written apart inside a citation (ChemG § 2, GVG § 74e).
+TEST(Citations, BooksHalfSentencesAndLettersApart) {
+    Catalogue catalogue;
+    catalogue.add(statute("gvg", "GVG", "Gerichtsverfassungsgesetz"), {"gvg.p74", "gvg.p74a", "gvg.p74d", "gvg.p3"},
+                  {"p74", "p74a", "p74d", "p3"});
+    catalogue.add(statute("sgb_6", "SGB 6", "Sozialgesetzbuch (SGB) Sechstes Buch (VI) - Gesetzliche Rentenversicherung"),
+                  {"sgb_6.p11", "sgb_6.p82"}, {"p11", "p82"});
+    catalogue.add(statute("sgb_9_2018", "SGB 9 2018", "Sozialgesetzbuch Neuntes Buch"), {"sgb_9_2018.p2"}, {"p2"});
+    catalogue.add(statute("krwg", "KrWG", "Gesetz zur Förderung der Kreislaufwirtschaft (Kreislaufwirtschaftsgesetz - KrWG)"),
+                  {"krwg.p3"}, {"p3"});
+    catalogue.add(statute("hwo", "HwO", "Gesetz zur Ordnung des Handwerks (Handwerksordnung)"), {"hwo.p25"}, {"p25"});
+    catalogue.finish();
+    auto link = [&](const std::string& text) {
+        std::string out;
+        writeCitations(text, {&catalogue, 0, {}}, out);
+        return out;
+    };
+    struct Case {
+        const char* text;
+        const char* html;
+    };
+    const Case cases[] = {
+        {"§ 11 des Sechsten Buches Sozialgesetzbuch",
+         "<a href=\"sgb_6.p11?popup\" class=\"popup\">§ 11</a> des Sechsten Buches Sozialgesetzbuch"},
+        {"§ 11 Abs. 1 des Sechsten Buches des Sozialgesetzbuches",
+         "<a href=\"sgb_6.p11?popup\" class=\"popup\">§ 11</a> Abs. 1 des Sechsten Buches des Sozialgesetzbuches"},
+        {"§ 2 Abs. 2 Neuntes Buch Sozialgesetzbuch",
+         "<a href=\"sgb_9_2018.p2?popup\" class=\"popup\">§ 2</a> Abs. 2 Neuntes Buch Sozialgesetzbuch"},
+        {"§ 2 SGB IX", "<a href=\"sgb_9_2018.p2?popup\" class=\"popup\">§ 2</a> SGB IX"},
+        {"§ 2 des Siebten Buches Sozialgesetzbuch", "§ 2 des Siebten Buches Sozialgesetzbuch"},
+        {"§ 3 Absatz 1 Satz 2 zweiter Halbsatz des Kreislaufwirtschaftsgesetzes",
+         "<a href=\"krwg.p3?popup\" class=\"popup\">§ 3</a> Absatz 1 Satz 2 zweiter Halbsatz des "
+         "Kreislaufwirtschaftsgesetzes"},
+        {"gemäß § 82 Abs. 2 Nr. 1, 2. Halbsatz SGB VI",
+         "gemäß <a href=\"sgb_6.p82?popup\" class=\"popup\">§ 82</a> Abs. 2 Nr. 1, 2. Halbsatz SGB VI"},
+        {"nach § 25 der Handwerksordnung", "nach <a href=\"hwo.p25?popup\" class=\"popup\">§ 25</a> der Handwerksordnung"},
+        {"nach § 74 a zuständig", "nach <a href=\"gvg.p74a?popup\" class=\"popup\">§ 74 a</a> zuständig"},
+        {"die §§ 74 bis 74 d gelten",
+         "die <a href=\"gvg.p74\">§§ 74</a> bis <a href=\"gvg.p74d\">74 d</a> gelten"},
+        {"§ 74 b gilt", "§ 74 b gilt"},
+        {"§ 3 i. V. m. § 74", "<a href=\"gvg.p3?popup\" class=\"popup\">§ 3</a> i. V. m. "
+                               "<a href=\"gvg.p74?popup\" class=\"popup\">§ 74</a>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(link(c.text), c.html) << c.text;
 }
 
 // What an amending act cites of other statutes is their text as it was

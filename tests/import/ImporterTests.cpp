@@ -17,6 +17,7 @@
 #include "tools/build/Checker.h"
 #include "tools/build/LibraryWriter.h"
 #include "tools/import/Importer.h"
+#include "tools/import/StatutePages.h"
 
 namespace fs = std::filesystem;
 using namespace normaris;
@@ -474,4 +475,69 @@ TEST(Importer, RefusesWhatIsNoCorpus) {
             << e.problems()[0].format();
     }
     EXPECT_FALSE(fs::exists(options.output));
+}
+
+// A title a reader sees in a list tells the units apart: a unit inside an
+// annex names the annex (BetrSichV Anhang 1 Abschnitt 1), a paragraph inside
+// an article the article (BGBEG Art 247 § 16), units of one title their
+// parents (the agreements of SokaSiG).
+TEST(Importer, TitlesTellUnitsApart) {
+    const char* const text = R"(---
+Title: Einführungsgesetz
+jurabk: EG
+---
+
+# Einführungsgesetz (EG)
+
+## Art 246 Informationspflichten
+
+## § 1 Unterrichtung
+
+## Art 247 Verbraucherdarlehen
+
+## § 1 Unterrichtung
+
+## Anhang 1 Prüfungen
+
+### Abschnitt 1 - Krane
+
+### Abschnitt 2 - Krane
+
+## Anlage 2 Tarifvertrag Ost
+
+### Abschnitt I
+
+#### § 26 Schluss
+
+## Anlage 3 Tarifvertrag West
+
+### Abschnitt I
+
+#### § 26 Schluss
+
+#### § 27
+
+#### Leistungshöhe
+
+#### Leistungshöhe
+)";
+    import::Catalogue catalogue;
+    import::StatuteInfo info;
+    info.id = "eg";
+    info.abbreviation = "EG";
+    info.title = "Einführungsgesetz";
+    catalogue.add(info, {}, {});
+    catalogue.finish();
+    import::ConvertedStatute converted = import::convertStatute(catalogue, 0, text);
+    std::vector<std::string> titles;
+    for (const build::TopicRecord& topic : converted.topics)
+        titles.push_back(topic.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          "EG \xE2\x80\x93 Einführungsgesetz", "EG Art 246 Informationspflichten",
+                          "EG Art 246 § 1 Unterrichtung", "EG Art 247 Verbraucherdarlehen",
+                          "EG Art 247 § 1 Unterrichtung", "EG Anhang 1 Prüfungen", "EG Anhang 1 Abschnitt 1 - Krane",
+                          "EG Anhang 1 Abschnitt 2 - Krane", "EG Anlage 2 Tarifvertrag Ost", "EG Anlage 2 Abschnitt I",
+                          "EG Anlage 2 § 26 Schluss", "EG Anlage 3 Tarifvertrag West", "EG Anlage 3 Abschnitt I",
+                          "EG Anlage 3 § 26 Schluss", "EG Anlage 3 § 27", "EG Anlage 3 § 27 Leistungshöhe",
+                          "EG Anlage 3 Leistungshöhe"}));
 }

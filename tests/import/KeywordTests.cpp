@@ -78,6 +78,34 @@ TEST(Keywords, CitationFormsOfAStatute) {
         EXPECT_EQ(citationForms(statute(c.abbreviation, c.title)), c.forms) << c.abbreviation;
 }
 
+// "Vierzehnte Verordnung zum Produktsicherheitsgesetz" is cited as "14.
+// ProdSV", from its act's abbreviation; a keyword is a term, never a piece
+// of a sentence.
+TEST(Keywords, NumberedOrdinancesAndTerms) {
+    Catalogue catalogue;
+    StatuteInfo act = statute("ProdSG 2021", "Gesetz über die Bereitstellung von Produkten auf dem Markt");
+    act.gazette = "BGBl I 2021";
+    act.page = "3146, 3147";
+    catalogue.add(act, {}, {});
+    // Another statute of the same act, which the name does not abbreviate.
+    StatuteInfo sibling = statute("ÜAnlG", "Gesetz über überwachungsbedürftige Anlagen");
+    sibling.gazette = "BGBl I 2021";
+    sibling.page = "3146, 3162";
+    catalogue.add(sibling, {}, {});
+    catalogue.add(statute("GSGV 14 2016", "Vierzehnte Verordnung zum Produktsicherheitsgesetz"), {}, {});
+    catalogue.add(statute("AusbV", "Verordnung zum Ausbildungsgesetz"), {}, {});
+    catalogue.addCitations(citedNames("auf Grund des § 8 des Produktsicherheitsgesetzes vom 27. Juli 2021 "
+                                      "(BGBl. I S. 3146) verordnet"));
+    catalogue.finish();
+    EXPECT_EQ(numberedOrdinanceForm(catalogue.statutes[2], catalogue), "14. ProdSV");
+    EXPECT_EQ(numberedOrdinanceForm(catalogue.statutes[3], catalogue), "");
+    for (const char* term : {"Arbeitsmittel", "Überwachungsbedürftige Anlage", "2-Propanol"})
+        EXPECT_TRUE(keywordTerm(term)) << term;
+    for (const char* piece : {", Sonderfälle", ") für das Düngejahr", "\xE2\x80\x94 Hauptzeichen",
+                              "\"Attest für Seeschiffe\".", "§§ 4 bis 7 (weggefallen)", ""})
+        EXPECT_FALSE(keywordTerm(piece)) << piece;
+}
+
 TEST(Keywords, LegalDefinitions) {
     // Elsewhere in the statute: a term defined in brackets is used again.
     const std::string elsewhere = " Gefährdungsbeurteilung Kappungsgrenze Produkte Neufassung Republik";

@@ -68,6 +68,10 @@ TEST(Markdown, ListNumbersAreTheSourcesOwn) {
         {"1)  Die Sprache wird eingefügt.\n\n2)  Die Punkte.\n", {"1)", "2)"}},
         // A list that starts at 6 starts at 6.
         {"6.  sechstens,\n\n7.  siebtens.\n", {"6.", "7."}},
+        // Items put in between later stay in their list (WpHG § 120).
+        {"2.  entgegen\n\n    a)  § 115 Absatz 1\n\n2a. entgegen § 12 eine Person in Kenntnis setzt,\n\n"
+         "2b. einer vollziehbaren Anordnung zuwiderhandelt,\n\n3.  entgegen § 25\n",
+         {"2.", "a)", "2a.", "2b.", "3."}},
     };
     for (const Case& c : cases) {
         std::string html = render(c.markdown);
@@ -193,6 +197,33 @@ TEST(Markdown, ListsOfListsAreTables) {
     std::string list = render("*   eins\n*   zwei\n");
     EXPECT_NE(list.find("<ul>"), std::string::npos) << list;
     EXPECT_EQ(list.find("<table"), std::string::npos) << list;
+}
+
+// A head whose spanned cells the source lost keeps its cells over their
+// columns (EStG Anlage 1, BetrSichV Anhang 2 Tabelle 12).
+TEST(Markdown, TableHeadsThatLostTheirSpans) {
+    std::string estg = render("*    *   Erreichtes Alter\n\n    *   Die Jahresbeiträge der\n\n\n"
+                              "*    *   an männliche\n\n    *   an weibliche\n\n\n"
+                              "*    *   1\n\n    *   2\n\n    *   3\n\n\n"
+                              "*    *   bis\n\n    *   26\n\n    *   11\n\n    *   17\n");
+    EXPECT_NE(estg.find("<tr><th>Erreichtes Alter</th><th colspan=\"3\">Die Jahresbeiträge der</th></tr>\n"
+                        "<tr><th></th><th></th><th>an männliche</th><th>an weibliche</th></tr>\n"
+                        "<tr><th colspan=\"2\">1</th><th>2</th><th>3</th></tr>\n"
+                        "<tr><td>bis</td><td>26</td><td>11</td><td>17</td></tr>"),
+              std::string::npos)
+        << estg;
+    std::string betrsichv = render("*    *   Tabelle 12\n\n\n"
+                                   "*    *   Nr.\n\n    *   Druckanlage\n\n    *   Prüfungen\n\n\n"
+                                   "*    *   Prüfzuständigkeit\n\n    *   Höchstfrist\n\n\n"
+                                   "*    *   7.1\n\n    *   Röhrenöfen\n\n    *   bP\n\n    *   10 Jahre\n\n\n"
+                                   "*    *   7.2\n\n    *   Kälteanlagen\n");
+    EXPECT_NE(betrsichv.find("<tr><td colspan=\"4\">Tabelle 12</td></tr>\n"
+                             "<tr><td>Nr.</td><td>Druckanlage</td><td colspan=\"2\">Prüfungen</td></tr>\n"
+                             "<tr><td></td><td></td><td>Prüfzuständigkeit</td><td>Höchstfrist</td></tr>\n"
+                             "<tr><td>7.1</td><td>Röhrenöfen</td><td>bP</td><td>10 Jahre</td></tr>\n"
+                             "<tr><td>7.2</td><td colspan=\"3\">Kälteanlagen</td></tr>"),
+              std::string::npos)
+        << betrsichv;
 }
 
 TEST(Markdown, PipeTables) {

@@ -132,6 +132,56 @@ TEST(StatuteFile, HeadingsWrappedOntoTheNextLine) {
     EXPECT_EQ(file.sections[1].heading, "„\\_\\_ \\_\\_“");
 }
 
+// Where the contents tree puts a heading, whatever level the source gives it
+// (taken from AujeszkKrV, BGBEG and SokaSiG).
+TEST(StatuteFile, AnnexesBesideTheMainTextParagraphsInTheirArticles) {
+    struct Case {
+        const char* body;
+        std::vector<int> parents;
+    };
+    const Case cases[] = {
+        // An annex written below the main text's last division, which has no
+        // number of its own, stands beside it.
+        {"## V. - Schlussvorschriften\n\n### § 14 Inkrafttreten\n\n### Anlage 1 Voraussetzungen\n\n"
+         "### Anlage 2 Untersuchungen\n",
+         {-1, 0, -1, -1}},
+        // ... or in the group that gathers the annexes.
+        {"## § 1 Zweck\n\n## Anlagen\n\n#### Anlage 1 Muster\n\n#### Anlage 2 Muster\n", {-1, -1, 1, 1}},
+        // "#### Art 247" and "#### § 16" on one level: the paragraph is the article's.
+        {"## Siebter Teil\n\n#### Art 247 Informationspflichten\n\n#### § 1 Vorvertragliche Information\n\n"
+         "#### (XXXX) §§ 8 und 9 (weggefallen)\n\n"
+         "#### § 16 Unterrichtung bei Überziehungsmöglichkeiten\n\n#### Art 248 Zahlungsdienste\n",
+         {-1, 0, 1, 1, 1, 0}},
+        // An agreement's "§ 26" and "§ 3" after its annex heading are the
+        // agreement's; a "§ 3" that carries on the main text after "§ 2" is not.
+        {"## § 1 Geltung\n\n## § 2 Inkrafttreten\n\n### Anlage 1 (zu § 1)\n\n## § 1\n\n## § 26 Schluss\n\n"
+         "## § 3 Nachtrag\n",
+         {-1, -1, -1, 2, 2, 2}},
+        {"## § 1 Geltung\n\n## § 2 Inkrafttreten\n\n### Anlage 1 (zu § 1)\n\n## Abschnitt 1\n\n## § 3 Nachtrag\n",
+         {-1, -1, -1, 2, -1}},
+    };
+    for (const Case& c : cases) {
+        StatuteFile file = parseStatuteFile(std::string("---\nTitle: W\njurabk: W\n---\n\n# W (W)\n\n") + c.body);
+        std::vector<int> parents;
+        for (const Section& s : file.sections)
+            parents.push_back(s.parent);
+        EXPECT_EQ(parents, c.parents) << c.body;
+    }
+}
+
+// "[^a]: [^b]: text" (BetrSichV Anhang 2): the text is the second note's;
+// the first has none in the source, and never a copy of it.
+TEST(StatuteFile, FootnotePairsKeepOneText) {
+    StatuteFile file = parseStatuteFile("---\nTitle: W\njurabk: W\n---\n\n# W (W)\n\n## § 1 Prüfung\n\n"
+                                        "Frist[^a] und Umfang[^b].\n\n"
+                                        "[^a]: [^b]:     Innere Prüfungen müssen durchgeführt werden.\n");
+    ASSERT_EQ(file.footnotes.size(), 2u);
+    EXPECT_EQ(file.footnotes[0].label, "a");
+    EXPECT_EQ(file.footnotes[0].text, "");
+    EXPECT_EQ(file.footnotes[1].label, "b");
+    EXPECT_EQ(file.footnotes[1].text, "Innere Prüfungen müssen durchgeführt werden.");
+}
+
 TEST(StatuteFile, RefusesAFileWithoutFrontMatter) {
     EXPECT_THROW(parseStatuteFile("# Nur eine Überschrift\n\nText\n"), StatuteFormatError);
     EXPECT_THROW(parseStatuteFile("---\nTitle: Offen\n"), StatuteFormatError);

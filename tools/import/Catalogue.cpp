@@ -289,6 +289,35 @@ bool insideLongerTitle(const std::vector<std::string_view>& words, std::size_t f
     return false;
 }
 
+// "ProdSG" for "Produktsicherheitsgesetzes": the abbreviation's first part
+// begins the name, its other capitals follow in it in order, and a final "G"
+// or "V" is a law's or an ordinance's.
+bool abbreviationOf(std::string_view abbreviation, std::string_view name) {
+    abbreviation = abbreviation.substr(0, abbreviation.find(' '));
+    std::string lower = germanLower(name);
+    if (abbreviation.size() < 3 || lower.size() < abbreviation.size())
+        return false;
+    std::size_t part = 1;
+    while (part < abbreviation.size() && !std::isupper(static_cast<unsigned char>(abbreviation[part])))
+        ++part;
+    if (lower.compare(0, part, germanLower(abbreviation.substr(0, part))) != 0)
+        return false;
+    char kind = abbreviation.back();
+    if ((kind == 'G' && lower.find("gesetz") == std::string::npos) ||
+        (kind == 'V' && lower.find("verordnung") == std::string::npos) || (kind != 'G' && kind != 'V'))
+        return false;
+    std::size_t at = part;
+    for (std::size_t i = part; i + 1 < abbreviation.size(); ++i) {
+        if (!std::isupper(static_cast<unsigned char>(abbreviation[i])))
+            continue;
+        at = lower.find(static_cast<char>(std::tolower(static_cast<unsigned char>(abbreviation[i]))), at);
+        if (at == std::string::npos)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<CitedName> citedNames(std::string_view text) {
@@ -394,7 +423,11 @@ void Catalogue::finish() {
                 inner = inner.substr(0, dash);
             // "Verordnung zur Durchführung des Gesetzes ... (Vereinsgesetz)"
             // names the law it carries out, not itself.
-            if (words(inner).size() <= 4 && kindOfNorm(inner) == kindOfNorm(title))
+            // An Act may be an "...ordnung": "Gesetz zur Ordnung des
+            // Handwerks (Handwerksordnung)".
+            const std::string innerKind = kindOfNorm(inner);
+            const bool actOrdnung = innerKind == "Ordnungen" && kindOfNorm(title) == "Gesetze";
+            if (words(inner).size() <= 4 && (innerKind == kindOfNorm(title) || actOrdnung))
                 addName(inner, statute);
         }
         // "Grundgesetz für die Bundesrepublik Deutschland": the first word is
@@ -407,8 +440,30 @@ void Catalogue::finish() {
         }
     }
 
+    // The books of the Sozialgesetzbuch by name: "des Sechsten Buches
+    // Sozialgesetzbuch", "Sozialgesetzbuch Sechstes Buch", "des Zweiten Buches
+    // des Sozialgesetzbuches".
+    static const std::array<const char*, 14> ordinals = {"Erstes",   "Zweites",  "Drittes",   "Viertes",  "Fünftes",
+                                                         "Sechstes", "Siebtes",  "Achtes",    "Neuntes",  "Zehntes",
+                                                         "Elftes",   "Zwölftes", "Dreizehntes", "Vierzehntes"};
+    for (std::size_t i = 0; i < statutes.size(); ++i) {
+        std::vector<std::string_view> parts = words(statutes[i].abbreviation);
+        if (parts.empty() || parts[0] != "SGB" || parts.size() > 3 || parts.size() < 2)
+            continue;
+        int book = number(parts[1]);
+        if (book < 1 || book > static_cast<int>(ordinals.size()))
+            continue;
+        if (parts.size() == 3 && !(parts[2].size() == 4 && number(parts[2]) > 1900))
+            continue;
+        const std::string ordinal = ordinals[static_cast<std::size_t>(book - 1)];
+        for (const std::string& name : {ordinal + " Buch Sozialgesetzbuch", ordinal + " Buch des Sozialgesetzbuchs",
+                                        "Sozialgesetzbuch " + ordinal + " Buch"})
+            addName(name, static_cast<int>(i));
+    }
+
     // Names from citations, where exactly one statute has that gazette entry.
     std::unordered_map<std::string, int> entries;
+    std::unordered_map<std::string, std::vector<int>> actStarts;  // first page of an act -> its statutes
     auto entry = [&](const std::string& key, int statute) {
         auto [it, inserted] = entries.emplace(key, statute);
         if (!inserted && it->second != statute)
@@ -417,8 +472,17 @@ void Catalogue::finish() {
     for (std::size_t i = 0; i < statutes.size(); ++i) {
         // "2182, 2215": the statute's own page is the last one.
         std::string_view page = statutes[i].page;
-        if (std::size_t comma = page.rfind(','); comma != std::string_view::npos)
+        if (std::size_t comma = page.rfind(','); comma != std::string_view::npos) {
+            // A citation may give the act's first page ("Produktsicherheits-
+            // gesetzes vom 27. Juli 2021 (BGBl. I S. 3146)" for "3146, 3147"):
+            // it names the statute when no other of that act has it.
+            std::string_view first = trim(page.substr(0, page.find(',')));
+            if (!statutes[i].gazette.empty() && !first.empty()) {
+                entry(statutes[i].gazette + ":" + std::string(first), static_cast<int>(i));
+                actStarts[statutes[i].gazette + ":" + std::string(first)].push_back(static_cast<int>(i));
+            }
             page = trim(page.substr(comma + 1));
+        }
         if (!statutes[i].gazette.empty() && !page.empty())
             entry(statutes[i].gazette + ":" + std::string(page), static_cast<int>(i));
         if (!statutes[i].revision.empty())
@@ -426,14 +490,29 @@ void Catalogue::finish() {
     }
     std::unordered_map<std::string, int> learnt;
     for (const CitedName& citation : m_citations) {
-        auto it = entries.find(citation.gazette + " " + std::to_string(citation.year) + ":" + citation.page);
-        if (it == entries.end() || it->second < 0)
+        const std::string key = citation.gazette + " " + std::to_string(citation.year) + ":" + citation.page;
+        auto it = entries.find(key);
+        if (it == entries.end())
             continue;
+        int statute = it->second;
+        if (statute < 0) {
+            // The first page of an act of several statutes: the one whose
+            // abbreviation is made from the name ("ProdSG" for
+            // "Produktsicherheitsgesetz").
+            auto act = actStarts.find(key);
+            if (act == actStarts.end())
+                continue;
+            for (int candidate : act->second)
+                if (abbreviationOf(statutes[static_cast<std::size_t>(candidate)].abbreviation, citation.name))
+                    statute = statute == -1 ? candidate : -2;
+            if (statute < 0)
+                continue;
+        }
         std::string normalized = normalizedName(citation.name);
         if (m_names.count(normalized))
             continue;  // a title or short title says more than a citation
-        auto [name, inserted] = learnt.emplace(normalized, it->second);
-        if (!inserted && name->second != it->second)
+        auto [name, inserted] = learnt.emplace(normalized, statute);
+        if (!inserted && name->second != statute)
             name->second = -1;
     }
     for (const auto& [name, statute] : learnt)
@@ -464,8 +543,12 @@ bool Catalogue::amends(int statute) const {
     if (statute < 0 || static_cast<std::size_t>(statute) >= statutes.size())
         return false;
     const StatuteInfo& info = statutes[static_cast<std::size_t>(statute)];
-    return info.title.find("zur Änderung") != std::string::npos || info.title.find("Änderungsgesetz") != std::string::npos ||
-           info.abbreviation.find("ÄndG") != std::string::npos;
+    // "Gesetz zur Umsetzung der Richtlinie ... zur Änderung der Richtlinie
+    // 80/723/EWG" amends a directive, not the statutes it cites.
+    std::size_t change = info.title.find("zur Änderung");
+    std::size_t directive = info.title.find("Richtlinie");
+    return (change != std::string::npos && (directive == std::string::npos || change < directive)) ||
+           info.title.find("Änderungsgesetz") != std::string::npos || info.abbreviation.find("ÄndG") != std::string::npos;
 }
 
 bool Catalogue::replacedAnOlder(int statute) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -70,6 +71,11 @@ std::size_t numberLength(std::string_view text, std::size_t at, bool letters) {
             ++i;
             continue;
         }
+        // "§ 74 a", "§§ 74 bis 74 d": the letter written apart.
+        if (!letters && i + 1 < text.size() && text[i - 1] != '.' && text[i] == ' ' && isLower(text[i + 1]) &&
+            text[i + 1] != 'f' && (i + 2 == text.size() || text[i + 2] == ' ' || text[i + 2] == ',' ||
+                                   text[i + 2] == ';' || text[i + 2] == '\n'))
+            i += 2;
         return i - at;
     }
     if (i > at)
@@ -116,12 +122,20 @@ bool qualifier(std::string_view token) {
     // Also without the full stop: "§ 14 Abs 2"; and the parts of an annex:
     // "Anlage 4 Tabelle 1 Spalte 2 der Strahlenschutzverordnung".
     return isOneOf(token, {"Absatz", "Absätze", "Abs.", "Abs", "Satz", "Sätze", "S.", "Nummer", "Nummern", "Nr.",
-                           "Nr", "Buchstabe", "Buchstaben", "Buchst.", "Buchst", "Halbsatz", "Halbs.", "Halbs",
+                           "Nr", "Nrn.", "Nrn", "Buchstabe", "Buchstaben", "Buchst.", "Buchst", "Halbsatz", "Halbs.", "Halbs",
                            "Unterabsatz", "Unterabs.", "Unterabs", "Ziffer", "Ziffern", "Ziff.", "Ziff",
                            "Alternative", "Alt.", "Doppelbuchstabe", "Spiegelstrich", "Variante", "Var.",
                            "Teilsatz", "Unterbuchstabe", "Tabelle", "Tabellen", "Spalte", "Spalten", "Zeile",
                            "Zeilen", "Teil", "Teile", "Abschnitt", "Abschnitte", "Kapitel", "Unterabschnitt",
                            "Randnummer", "Fußnote", "Position", "Positionen", "Gliederungsnummer"});
+}
+
+// "erster", "zweiten", "letzter": an ordinal before "Halbsatz" or "Satz".
+bool ordinalWord(std::string_view token) {
+    for (std::string_view stem : {"erste", "zweite", "dritte", "vierte", "fünfte", "sechste", "letzte"})
+        if (startsWith(token, stem) && token.size() <= stem.size() + 1)
+            return true;
+    return false;
 }
 
 bool connector(std::string_view token) {
@@ -198,6 +212,17 @@ bool triggerAt(std::string_view text, std::size_t at, Trigger& trigger) {
     return false;
 }
 
+// The key of a number as the text writes it, "74 a" as "74a".
+std::string numberKey(CitedKind kind, std::string_view number) {
+    if (number.find(' ') == std::string_view::npos)
+        return citationKey(kind, number);
+    std::string compact;
+    for (char c : number)
+        if (c != ' ')
+            compact += c;
+    return citationKey(kind, compact);
+}
+
 struct Number {
     std::size_t begin;  // where the link text starts
     std::size_t end;
@@ -225,8 +250,24 @@ bool normNameWord(std::string_view word) {
     std::string lower = germanLower(word);
     if (isOneOf(lower, {"gesetz", "gesetzes", "verordnung", "ordnung", "gesetzbuch", "gesetzbuchs", "gesetzbuches"}))
         return false;
+    // Kinds of norm, not names: "einer Rechtsverordnung nach § 6".
+    for (std::string_view kind : {"rechtsverordnung", "landesverordnung", "bundesverordnung", "bundesgesetz",
+                                  "landesgesetz", "änderungsgesetz", "änderungsverordnung", "durchführungsverordnung",
+                                  "ausführungsgesetz", "ministerverordnung", "eilverordnung"})
+        if (startsWith(lower, kind) && lower.size() <= kind.size() + 2)
+            return false;
     for (std::string_view ending : {"gesetz", "gesetzes", "gesetzbuch", "gesetzbuchs", "gesetzbuches", "verordnung",
                                     "ordnung"})
+        if (endsWith(lower, ending))
+            return true;
+    return false;
+}
+
+// "Tarifvertrag", "Rahmentarifvertrages", "Abkommen": the kind of an agreement.
+bool agreementWord(std::string_view word) {
+    std::string lower = germanLower(word);
+    for (std::string_view ending : {"vertrag", "vertrages", "vertrags", "abkommen", "abkommens", "übereinkommen",
+                                    "übereinkommens", "vereinbarung"})
         if (endsWith(lower, ending))
             return true;
     return false;
@@ -249,6 +290,44 @@ bool selfNamed(std::string_view noun, const CitationContext& context) {
 // How many citations a list may chain before the one that names the statute
 // ("§ 8 Absatz 1, § 9 Absatz 1, ... § 44 Absatz 4 des Energiesteuergesetzes").
 constexpr int maxChain = 200;
+
+// "24. April 1998", "24.4.1998" at `at` -> "1998-04-24"; empty when there is none.
+std::string germanDateAt(std::string_view text, std::size_t at) {
+    static const std::array<std::string_view, 12> months = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                                                            "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    auto digits = [&](std::size_t& p, std::size_t most) {
+        std::size_t from = p;
+        int value = 0;
+        while (p < text.size() && isDigit(text[p]) && p - from < most)
+            value = value * 10 + (text[p++] - '0');
+        return p == from ? -1 : value;
+    };
+    std::size_t p = at;
+    int day = digits(p, 2);
+    if (day < 1 || day > 31 || p >= text.size() || text[p] != '.')
+        return {};
+    p = skipSpace(text, p + 1);
+    int month = -1;
+    if (p < text.size() && isDigit(text[p])) {
+        month = digits(p, 2);
+        if (p >= text.size() || text[p] != '.')
+            return {};
+        p = skipSpace(text, p + 1);
+    } else {
+        std::string_view word = tokenAt(text, p);
+        for (std::size_t m = 0; m < months.size(); ++m)
+            if (word == months[m])
+                month = static_cast<int>(m) + 1;
+        p = skipSpace(text, p + word.size());
+    }
+    std::size_t yearAt = p;
+    int year = digits(p, 4);
+    if (month < 1 || month > 12 || p - yearAt != 4 || year < 1800)
+        return {};
+    char iso[16];
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", year, month, day);
+    return iso;
+}
 
 // What citedStatute finds besides a statute's index.
 constexpr int unknownStatute = -2;  // another statute, not in the library
@@ -300,6 +379,34 @@ bool inConjunction(std::string_view text, std::size_t at, std::size_t& after) {
     return true;
 }
 
+// "des Energiewirtschaftsgesetzes vom 24. April 1998": a name followed by a
+// date names the statute of that date; a date that is neither the statute's
+// own nor that of its new version names a predecessor, or a version of then.
+bool datedAsInForce(std::string_view text, std::size_t at, const StatuteInfo& statute) {
+    std::size_t p = skipSpace(text, at);
+    if (tokenAt(text, p) == "in") {
+        // "in der Fassung der Bekanntmachung vom ..."
+        std::size_t r = p;
+        for (std::string_view word : {"in", "der", "Fassung", "der", "Bekanntmachung"}) {
+            if (tokenAt(text, r) != word)
+                return true;
+            r = skipSpace(text, r + word.size());
+        }
+        p = r;
+    }
+    if (tokenAt(text, p) != "vom")
+        return true;
+    p = skipSpace(text, p + 3);
+    std::string date = germanDateAt(text, p);
+    if (date.empty())
+        return p >= text.size() || !isDigit(text[p]);
+    if (date == statute.enacted)
+        return true;
+    // "BGBl I 2002:754": the year of the new version.
+    std::size_t colon = statute.revision.rfind(':');
+    return colon != std::string::npos && colon >= 4 && statute.revision.compare(colon - 4, 4, date, 0, 4) == 0;
+}
+
 // Which statute the citation ending at `at` names: another one (its index),
 // the own one, or one of the values above.
 int citedStatute(std::string_view text, std::size_t at, const CitationContext& context, int depth = 0) {
@@ -334,6 +441,12 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             if (end != std::string_view::npos)
                 return citedStatute(text, end, context, depth + 1);
         }
+        // "Satz 2 zweiter Halbsatz des Kreislaufwirtschaftsgesetzes"
+        if (ordinalWord(token) && qualifier(tokenAt(text, skipSpace(text, q + token.size())))) {
+            std::size_t r = skipSpace(text, q + token.size());
+            p = r + tokenAt(text, r).size();
+            continue;
+        }
         // "§§ 192 ff. des Baugesetzbuchs"
         if (token == "ff." || token == "f.") {
             p = q + token.size();
@@ -344,6 +457,11 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             std::string_view next = tokenAt(text, r);
             if (numberish(next)) {
                 p = r + next.size();
+                continue;
+            }
+            // "Nr. 1, 2. Halbsatz SGB XI": a part counted before it.
+            if (isOneOf(token, {"Halbsatz", "Halbs.", "Alternative", "Alt.", "Variante", "Teilsatz"})) {
+                p = q + token.size();
                 continue;
             }
             // "§ 1 Abs. 1 Nr. 2, Abs. 2 bis 4 des X"
@@ -405,12 +523,14 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             return unknownStatute;
         }
         std::vector<std::string_view> words;
+        std::vector<std::size_t> ends;
         std::size_t r = skipSpace(text, q + token.size());
         while (words.size() < catalogue.longestName() && r < text.size()) {
             std::string_view word = tokenAt(text, r);
             if (word.empty() || isPunctuation(word[0]) || word == "vom" || word == "in")
                 break;
             words.push_back(word);
+            ends.push_back(r + word.size());
             r = skipSpace(text, r + word.size());
         }
         for (std::size_t count = words.size(); count > 0; --count) {
@@ -422,7 +542,9 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
             }
             int statute = catalogue.byName(normalizedName(name));
             if (statute >= 0)
-                return statute;
+                return datedAsInForce(text, ends[count - 1], catalogue.statutes[static_cast<std::size_t>(statute)])
+                           ? statute
+                           : inDoubt;
         }
         // "des genannten Gesetzes", "der nach § 3 erlassenen Verordnung":
         // some statute named elsewhere.
@@ -432,8 +554,18 @@ int citedStatute(std::string_view text, std::size_t at, const CitationContext& c
     }
     if (token.empty())
         return ownByDefault;
-    // "§ 2 Abs. 2 Neuntes Buch": a book of a code, named without an article.
-    if (capitalised(token) && isOneOf(tokenAt(text, skipSpace(text, q + token.size())), {"Buch", "Buches", "Buchs"}))
+    // "§ 2 Abs. 2 Neuntes Buch Sozialgesetzbuch": a book of a code, named
+    // without an article.
+    if (capitalised(token) && isOneOf(tokenAt(text, skipSpace(text, q + token.size())), {"Buch", "Buches", "Buchs"})) {
+        std::size_t book = skipSpace(text, q + token.size());
+        std::size_t code = skipSpace(text, book + tokenAt(text, book).size());
+        std::string_view codeName = tokenAt(text, code);
+        int statute = catalogue.byName(normalizedName(std::string(token) + " Buch " + std::string(codeName)));
+        return statute >= 0 ? statute : unknownStatute;
+    }
+    // "§ 6 Nr. 2 Tarifvertrag über ...", "§ 3 Vertrag über ...": another
+    // norm, named by its kind without an article.
+    if (capitalised(token) && agreementWord(token))
         return unknownStatute;
     // "§ 11 Abs. 2 Nr. 1c Europawahlgesetz": the name without an article.
     if (capitalised(token) && normNameWord(token)) {
@@ -523,8 +655,19 @@ bool namedBefore(std::string_view text, std::size_t at, const CitationContext& c
             if (statute < 0)
                 return true;  // a statute the library lacks
         }
-        if (statute != context.statute)
-            return true;
+        if (statute == context.statute)
+            continue;
+        // "nach § 3 des Tarifvertragsgesetzes oder aufgrund einer
+        // Rechtsverordnung nach § 7": a name that ends a citation of its own
+        // says nothing of the next one.
+        std::size_t wordAt = static_cast<std::size_t>(word.data() - sentence.data());
+        std::size_t back = wordAt > 60 ? wordAt - 60 : 0;
+        std::string_view lead = sentence.substr(back, wordAt - back);
+        std::size_t sign = lead.rfind(section);
+        if (sign != std::string_view::npos && lead.find_first_of(";:", sign) == std::string_view::npos &&
+            lead.find(" vom ", sign) == std::string_view::npos)
+            continue;
+        return true;
     }
     return false;
 }
@@ -591,6 +734,19 @@ bool berlinClause(std::string_view text, std::size_t at) {
            sentence.find("Berlin") != std::string_view::npos;
 }
 
+// "einer Rechtsverordnung nach § 6", "durch Rechtsverordnungen auf Grund des § 6".
+bool afterOrdinance(std::string_view text, std::size_t at) {
+    std::string_view before = text.substr(0, at);
+    while (!before.empty() && (before.back() == ' ' || before.back() == '\n'))
+        before.remove_suffix(1);
+    for (std::string_view lead : {"Rechtsverordnung nach", "Rechtsverordnungen nach", "Rechtsverordnung auf Grund des",
+                                  "Rechtsverordnungen auf Grund des", "Rechtsverordnung aufgrund des",
+                                  "Rechtsverordnungen aufgrund des"})
+        if (endsWith(collapseWhitespace(before.substr(before.size() > 40 ? before.size() - 40 : 0)), lead))
+            return true;
+    return false;
+}
+
 // "Artikel VI § 1": a paragraph inside an article.
 bool afterArticle(std::string_view text, std::size_t at) {
     std::string_view previous = previousWord(text, at);
@@ -602,17 +758,6 @@ bool afterArticle(std::string_view text, std::size_t at) {
     before -= previous.size();
     std::string_view word = previousWord(text, before);
     return (word == "Artikel" || word == "Art." || word == "Art") && numberish(previous);
-}
-
-// A text enacted before the statute it cites, which replaced an older one of
-// the same name, may mean the older one's paragraphs.
-bool olderThanItsSuccessor(const CitationContext& context, int statute) {
-    const Catalogue& catalogue = *context.catalogue;
-    if (context.statute < 0 || !catalogue.replacedAnOlder(statute))
-        return false;
-    const std::string& own = catalogue.statutes[static_cast<std::size_t>(context.statute)].enacted;
-    const std::string& cited = catalogue.statutes[static_cast<std::size_t>(statute)].enacted;
-    return !own.empty() && !cited.empty() && own < cited;
 }
 
 }  // namespace
@@ -638,6 +783,28 @@ int leadInStatute(std::string_view leadIn, const CitationContext& context) {
     if (statute >= 0)
         return statute == context.statute ? noLeadIn : statute;
     return statute == unknownStatute ? leadInElsewhere : noLeadIn;
+}
+
+int enablingActOf(std::string_view text, const CitationContext& context) {
+    if (!context.catalogue)
+        return -1;
+    int found = -1;
+    Trigger trigger;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((text[i] != '\xC2' && text[i] != 'A') || !triggerAt(text, i, trigger))
+            continue;
+        std::size_t end = citationEnd(text, i);
+        if (end == std::string_view::npos)
+            continue;
+        int statute = citedStatute(text, end, context);
+        if (statute >= 0 && statute != context.statute) {
+            if (found >= 0 && found != statute)
+                return -1;
+            found = statute;
+        }
+        i = end - 1;
+    }
+    return found;
 }
 
 std::string topicLink(const std::string& id, std::string_view text, bool single) {
@@ -690,7 +857,7 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
             continue;
         }
         numbers.clear();
-        numbers.push_back({i, at + length, citationKey(trigger.kind, text.substr(at, length))});
+        numbers.push_back({i, at + length, numberKey(trigger.kind, text.substr(at, length))});
         std::size_t end = at + length;
         if (trigger.several) {
             // "§§ 3, 4 und 7", "§§ 3 bis 5", "§§ 3-5"
@@ -709,7 +876,7 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
                 std::size_t more = numberLength(text, r, letters);
                 if (more == 0)
                     break;
-                numbers.push_back({r, r + more, citationKey(trigger.kind, text.substr(r, more))});
+                numbers.push_back({r, r + more, numberKey(trigger.kind, text.substr(r, more))});
                 end = r + more;
             }
         }
@@ -736,7 +903,7 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
         // An agreement or treaty reproduced in an annex cites other laws as
         // they stood when it was made, maybe under numbers they no longer use.
         if (statute >= 0 && statute != context.statute &&
-            (olderThanItsSuccessor(context, statute) || context.catalogue->amends(context.statute) || context.local ||
+            (context.catalogue->amends(context.statute) || context.local ||
              berlinClause(text, i)))
             statute = inDoubt;
         const std::string_view previous = previousWord(text, i);
@@ -760,6 +927,10 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
                                    "Übereinkommens", "Vertrag", "Vertrages", "Gesetzbuch", "dessen", "deren"}))
                 statute = inDoubt;
         }
+        // An ordinance's "Rechtsverordnung nach § 6": the paragraph that
+        // empowers it, its own or the enabling act's.
+        const bool empowering = here && statute == context.statute && context.ordinance &&
+                                trigger.kind == CitedKind::Paragraph && afterOrdinance(text, i);
         // "Anlage 3 (zu § 4 Absatz 4)" names the statute's paragraph.
         const bool local = here && previous != "zu" && !context.enabling && context.local &&
                            ((trigger.kind == CitedKind::Paragraph && context.local->paragraphs) ||
@@ -770,6 +941,11 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
                 auto it = context.local->ids.find(number.key);
                 if (it != context.local->ids.end())
                     id = it->second;
+            } else if (empowering) {
+                if (context.empowering && context.empowering->count(number.key))
+                    id = context.catalogue->topicFor(statute, number.key);
+                else if (context.enablingAct >= 0)
+                    id = context.catalogue->topicFor(context.enablingAct, number.key);
             } else if (statute >= 0) {
                 id = context.catalogue->topicFor(statute, number.key);
             }

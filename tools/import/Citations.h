@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "tools/import/Catalogue.h"
 
@@ -40,6 +41,12 @@ struct CitationContext {
     // Strafgesetzbuch:"): an index, noLeadIn, or leadInElsewhere for one the
     // library lacks.
     int listStatute = -1;
+    // An ordinance's "Rechtsverordnung nach § 6" names a paragraph that
+    // empowers one: its own, where one of its paragraphs does (these keys),
+    // else that of the act its enabling formula names (-1: none, or several).
+    bool ordinance = false;
+    const std::unordered_set<std::string>* empowering = nullptr;
+    int enablingAct = -1;
 };
 
 constexpr int noLeadIn = -1;
@@ -47,6 +54,10 @@ constexpr int leadInElsewhere = -2;
 
 // What a list's lead-in ("aus dem Strafgesetzbuch:") says of its items' statute.
 int leadInStatute(std::string_view leadIn, const CitationContext& context);
+
+// The one other statute an enabling formula ("Auf Grund des § 3 des
+// Produktsicherheitsgesetzes verordnet ...") names, or -1.
+int enablingActOf(std::string_view formula, const CitationContext& context);
 
 // How a link to a topic is written; `single` is true for a citation of one
 // paragraph or article, which the page shows as a popup preview.

@@ -242,4 +242,6 @@ std::string citationKey(CitedKind kind, std::string_view number) {
     return prefix + key;
 }
 
+int ordinalNumber(std::string_view word) { return ordinalValue(word); }
+
 }  // namespace normaris::import

@@ -22,6 +22,9 @@ struct Designation {
 // Reads the designation at the start of a plain heading title.
 Designation parseDesignation(std::string_view title);
 
+// "Vierzehnte", "Erstes" -> 14, 1 (up to twenty); 0 for other words.
+int ordinalNumber(std::string_view word);
+
 // Kinds a citation in the text can name; each maps to the key prefix the
 // headings of that kind get.
 enum class CitedKind { Paragraph, Article, Anlage, Anhang };

@@ -195,6 +195,8 @@ std::size_t labelLength(std::string_view text) {
     if (i == 0)
         while (i < text.size() && i < 3 && isLower(text[i]) && text[i] == text[0])
             ++i;
+    else if (i + 1 < text.size() && isLower(text[i]) && text[i + 1] == '.')
+        ++i;  // "2a." between "2." and "3."
     if (i == 0 || i >= text.size())
         return 0;
     if (text[i] == '.' || text[i] == ')')
@@ -879,18 +881,6 @@ FidelityReport checkFidelity(const fs::path& corpus, const fs::path& library, co
     return report;
 }
 
-namespace {
-
-// Text of a topic's body with the citation links marked, for the sample.
-struct LinkedText {
-    std::string text;
-    struct Link {
-        std::size_t begin, end;
-        std::string target;
-    };
-    std::vector<Link> links;
-};
-
 LinkedText linkedText(std::string_view html) {
     LinkedText out;
     std::size_t body = html.find("<div id=\"nsb\"");
@@ -946,6 +936,8 @@ LinkedText linkedText(std::string_view html) {
     }
     return out;
 }
+
+namespace {
 
 std::string excerpt(const std::string& text, std::size_t begin, std::size_t end) {
     auto back = [&](std::size_t at, std::size_t bytes) {
@@ -1036,7 +1028,9 @@ int fidelityUsage() {
                  "  vergleicht den sichtbaren Text jeder Vorschrift mit ihrer Quelle im Korpus\n"
                  "  --worst N: die N Vorschriften mit den meisten Befunden je Art zeigen (Vorgabe 5)\n"
                  "       normaris-build fidelity BIBLIOTHEK.dat --links N [--seed S]\n"
-                 "  N Verweise des Textes zufällig gewählt, mit Umgebung und Ziel, zum Lesen\n";
+                 "  N Verweise des Textes zufällig gewählt, mit Umgebung und Ziel, zum Lesen\n"
+                 "       normaris-build fidelity BIBLIOTHEK.dat --forms [--examples N]\n"
+                 "  Verweise nach Form (verlinkt/zitiert), Anlagen außer Platz, wiederholte Titel\n";
     return 2;
 }
 
@@ -1048,6 +1042,7 @@ int fidelityCommand(int argc, char** argv) {
     std::size_t worst = 5;
     std::size_t linkCount = 0;
     std::size_t seed = 11;
+    bool forms = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto number = [&](std::size_t& target) {
@@ -1069,6 +1064,8 @@ int fidelityCommand(int argc, char** argv) {
         } else if (arg == "--links") {
             if (!number(linkCount))
                 return fidelityUsage();
+        } else if (arg == "--forms") {
+            forms = true;
         } else if (arg == "--seed") {
             if (!number(seed))
                 return fidelityUsage();
@@ -1089,8 +1086,31 @@ int fidelityCommand(int argc, char** argv) {
             return fidelityUsage();
         }
     }
-    if (library.empty() && linkCount > 0 && !corpus.empty())
+    if (library.empty() && (linkCount > 0 || forms) && !corpus.empty())
         std::swap(corpus, library);
+    if (forms && !library.empty()) {
+        try {
+            FormReport report = linkFigures(library, options.examplesPerKind);
+            std::printf("Verweise nach Form           verlinkt / zitiert\n");
+            for (const CitationForm& form : report.forms) {
+                std::printf("  %s: %zu / %zu (%s); mit Datum oder Fassung %zu / %zu\n", form.form.c_str(), form.linked,
+                            form.cited, percent(form.linked, form.cited).c_str(), form.datedLinked, form.dated);
+                for (const std::string& example : form.unlinked)
+                    std::printf("      %s\n", example.c_str());
+            }
+            const StructureFigures& s = report.structure;
+            std::printf("Anlagen:                     %zu\n", s.annexes);
+            std::printf("  außerhalb der Anlagenebene: %zu\n", s.misplacedAnnexes);
+            std::printf("Titel mehrerer Themen:       %zu (%zu Themen)\n", s.repeatedTitles, s.topicsOfRepeatedTitles);
+            std::printf("Nummern wie \"2a.\" außerhalb ihrer Liste: %zu\n", s.letteredOutside);
+            for (const std::string& example : s.examples)
+                std::printf("      %s\n", example.c_str());
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+            return 1;
+        }
+    }
     if (linkCount > 0 && !library.empty()) {
         try {
             std::size_t n = 0;

@@ -82,6 +82,48 @@ struct SampledLink {
 };
 std::vector<SampledLink> sampleLinks(const std::filesystem::path& library, std::size_t count, unsigned seed);
 
+// Text of a topic's body as a reader sees it, with the citation links marked.
+struct LinkedText {
+    std::string text;
+    struct Link {
+        std::size_t begin, end;
+        std::string target;
+    };
+    std::vector<Link> links;
+};
+LinkedText linkedText(std::string_view html);
+
+// How often each form of citation a reader meets is a link: "§ 11 des
+// Sechsten Buches Sozialgesetzbuch", "§ 11 SGB VI", "Rechtsverordnung nach
+// § 33", a statute whose abbreviation carries a year cited by its name, the
+// common acts cited by name.
+struct CitationForm {
+    std::string form;
+    std::size_t cited = 0;
+    std::size_t linked = 0;
+    // Citations that name a version ("vom ...", "in der ... Fassung", "a. F."),
+    // counted apart: they are links only where that version is in force.
+    std::size_t dated = 0;
+    std::size_t datedLinked = 0;
+    std::vector<std::string> unlinked;  // a few, for reading
+};
+// And the shape of the contents: annexes outside their statute's annex
+// level, titles that more than one topic has, lettered list items ("2a.")
+// outside their list.
+struct StructureFigures {
+    std::size_t annexes = 0;
+    std::size_t misplacedAnnexes = 0;
+    std::size_t repeatedTitles = 0;       // titles of more than one topic
+    std::size_t topicsOfRepeatedTitles = 0;
+    std::size_t letteredOutside = 0;
+    std::vector<std::string> examples;
+};
+struct FormReport {
+    std::vector<CitationForm> forms;
+    StructureFigures structure;
+};
+FormReport linkFigures(const std::filesystem::path& library, std::size_t examples);
+
 // `normaris-build fidelity`.
 int fidelityCommand(int argc, char** argv);
 

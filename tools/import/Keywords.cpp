@@ -1,8 +1,10 @@
 #include "tools/import/Keywords.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
+#include "tools/import/Designation.h"
 #include "tools/import/StatuteFile.h"
 #include "tools/import/TextUtil.h"
 
@@ -419,6 +421,43 @@ std::vector<std::string> citationForms(const StatuteInfo& info) {
         if (form != info.abbreviation)
             out.push_back(fitWindows1252(form));
     return out;
+}
+
+bool keywordTerm(std::string_view keyword) {
+    if (keyword.empty())
+        return false;
+    unsigned char first = static_cast<unsigned char>(keyword[0]);
+    if (first < 0x80)
+        return std::isalnum(first) != 0;
+    // Letters of Latin-1 and Latin Extended, Greek; not U+00A0 to U+00BF
+    // ("§", "«") nor the general punctuation ("—", "„", "…").
+    return (first >= 0xC3 && first <= 0xC9) || first == 0xCE || first == 0xCF;
+}
+
+std::string numberedOrdinanceForm(const StatuteInfo& info, const Catalogue& catalogue) {
+    std::vector<std::string_view> words = splitWords(info.title);
+    if (words.size() < 4 || words[1] != "Verordnung" || (words[2] != "zum" && words[2] != "zur"))
+        return {};
+    int number = ordinalNumber(words[0]);
+    if (number == 0)
+        return {};
+    std::size_t first = 3;
+    // "Verordnung zur Durchführung des Bundes-Immissionsschutzgesetzes"
+    if (words[2] == "zur" && words.size() > 5 && words[3] == "Durchführung" && (words[4] == "des" || words[4] == "der"))
+        first = 5;
+    std::string name;
+    for (std::size_t w = first; w < words.size() && words[w][0] != '(' && w < first + 4; ++w)
+        name += (name.empty() ? "" : " ") + std::string(words[w]);
+    int act = catalogue.byName(normalizedName(name));
+    if (act < 0)
+        return {};
+    std::string abbreviation = catalogue.statutes[static_cast<std::size_t>(act)].abbreviation;
+    if (std::size_t blank = abbreviation.find(' '); blank != std::string::npos)
+        abbreviation.resize(blank);  // "ProdSG 2021"
+    if (abbreviation.size() < 3 || abbreviation.back() != 'G')
+        return {};
+    abbreviation.back() = 'V';
+    return fitWindows1252(std::to_string(number) + ". " + abbreviation);
 }
 
 std::vector<std::string> definedTerms(std::string_view sectionTitle, std::string_view body,

@@ -23,6 +23,16 @@ std::string headingKeywordText(std::string_view title);
 // "SGB V" for "SGB 5", the short title "Maschinenverordnung".
 std::vector<std::string> citationForms(const StatuteInfo& info);
 
+// A keyword is a term: it starts with a letter or a digit, never with the
+// punctuation of a sentence piece (", Sonderfälle", ") für das Düngejahr",
+// "— Hauptzeichen", "§§ 4 bis 7 (weggefallen)").
+bool keywordTerm(std::string_view keyword);
+
+// "14. ProdSV" for the "Vierzehnte Verordnung zum Produktsicherheitsgesetz":
+// a numbered ordinance by the form it is cited by, made from its act's
+// abbreviation; empty when the title is not of that kind or the act unknown.
+std::string numberedOrdinanceForm(const StatuteInfo& info, const Catalogue& catalogue);
+
 // The terms a section defines: "„Arbeitsmittel“ im Sinne dieser Verordnung
 // sind ...", "(1) Arbeitsmittel sind ..." in a section of definitions,
 // "... zu beurteilen (Gefährdungsbeurteilung)". `statuteText` is the whole

@@ -76,6 +76,9 @@ ListMark listMarkAt(std::string_view rest) {
     std::size_t digits = 0;
     while (digits < rest.size() && digits < 9 && isDigit(rest[digits]))
         ++digits;
+    // "2a.", "2b.": items put in between later, numbered as the list's own.
+    if (digits > 0 && digits + 1 < rest.size() && isLowerAscii(rest[digits]) && rest[digits + 1] == '.')
+        ++digits;
     if (digits > 0 && digits < rest.size() && (rest[digits] == '.' || rest[digits] == ')') &&
         (digits + 1 == rest.size() || rest[digits + 1] == ' ')) {
         mark.kind = ListMark::Number;
@@ -229,21 +232,25 @@ bool boldOnly(std::string_view text) {
            text.substr(2, text.size() - 4).find("**") == std::string_view::npos;
 }
 
+// "1 | 2 | 3", "1. | 2.", "Spalte 1 | Spalte 2": a row that numbers the columns.
+bool numbersColumns(const std::vector<ListTable::Cell>& row) {
+    if (row.size() < 2)
+        return false;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        std::string_view text = row[c].size() == 1 ? trim(row[c][0]) : std::string_view();
+        std::string expected = std::to_string(c + 1);
+        if (text != expected && text != expected + "." && text != "Spalte " + expected)
+            return false;
+    }
+    return true;
+}
+
 // Header rows: those down to a row that numbers the columns ("1 | 2 | 3"),
 // or a first row in bold throughout. Anything else reads as data.
 std::size_t headerRowsOf(const std::vector<std::vector<ListTable::Cell>>& rows) {
     auto single = [](const ListTable::Cell& cell) { return cell.size() == 1 ? trim(cell[0]) : std::string_view(); };
     for (std::size_t r = 1; r < rows.size() && r < 4; ++r) {
-        const auto& row = rows[r];
-        if (row.size() < 2)
-            continue;
-        bool numbers = true;
-        for (std::size_t c = 0; c < row.size() && numbers; ++c) {
-            std::string_view text = single(row[c]);
-            std::string expected = std::to_string(c + 1);
-            numbers = text == expected || text == expected + "." || text == "Spalte " + expected;
-        }
-        if (numbers)
+        if (numbersColumns(rows[r]))
             return r + 1;
     }
     if (rows.size() >= 2 && rows[0].size() >= 2) {
@@ -755,13 +762,36 @@ private:
         if (wide)
             html += "<div class=\"breit\">";
         html += "<table class=\"liste\">\n";
+        // The source lost the cells that span rows and columns. In the head
+        // (down to the first row of full width), a short row below the first
+        // row of several cells lacks the cells on its left that the rows above
+        // span down: it keeps to the right, over the columns it heads. A row
+        // that numbers the columns starts at the left, its first number over
+        // the columns the converter split.
+        std::size_t firstSeveral = table.rows.size();
+        std::size_t firstFull = table.rows.size();
+        for (std::size_t r = 0; r < table.rows.size(); ++r) {
+            if (firstSeveral == table.rows.size() && table.rows[r].size() >= 2)
+                firstSeveral = r;
+            if (table.rows[r].size() == columns) {
+                firstFull = r;
+                break;
+            }
+        }
         for (std::size_t r = 0; r < table.rows.size(); ++r) {
             const auto& row = table.rows[r];
             const bool header = r < table.headerRows;
+            const bool head = r > firstSeveral && r < firstFull && row.size() >= 2 && row.size() < columns;
+            const bool numbering = head && numbersColumns(row);
             html += "<tr>";
+            if (head && !numbering)
+                for (std::size_t c = row.size(); c < columns; ++c)
+                    html += header ? "<th></th>" : "<td></td>";
             for (std::size_t c = 0; c < row.size(); ++c) {
                 // The last cell of a short row spans the columns left.
                 std::size_t span = c + 1 == row.size() ? columns - row.size() + 1 : 1;
+                if (head)
+                    span = numbering && c == 0 ? columns - row.size() + 1 : 1;
                 html += header ? "<th" : "<td";
                 if (span > 1)
                     html += " colspan=\"" + std::to_string(span) + "\"";

@@ -116,17 +116,86 @@ struct RawSection {
 
 bool isAnnex(const Designation& d) { return startsWith(d.key, "anl") || startsWith(d.key, "anh"); }
 
-// Parts, sections, chapters: divisions of the main text, which never hold an
-// annex although the converter often writes annexes one level below them.
-bool isDivision(const Designation& d) {
-    if (d.key.empty() || isAnnex(d))
+// "Art 247", "Artikel II": an article, which may hold paragraphs of its own.
+bool isArticle(const Designation& d) {
+    return d.key.size() > 1 && d.key[0] == 'a' && (isDigit(d.key[1]) || d.key[1] == 'I' || d.key[1] == 'V' || d.key[1] == 'X');
+}
+
+// "Anlagen", "Anhänge zu diesem Gesetz": a heading that gathers the annexes.
+bool annexGroup(const Section& section) {
+    if (!section.designation.key.empty())
         return false;
-    std::size_t letters = 0;
-    while (letters < d.key.size() && d.key[letters] >= 'a' && d.key[letters] <= 'z')
-        ++letters;
-    std::string_view kind = std::string_view(d.key).substr(0, letters);
-    return kind == "ab" || kind == "uab" || kind == "t" || kind == "k" || kind == "uk" || kind == "ti" ||
-           kind == "uti" || kind == "b" || kind == "g";
+    for (std::string_view word : {"Anlagen", "Anhänge", "Anlagenverzeichnis"})
+        if (startsWith(section.title, word))
+            return true;
+    return false;
+}
+
+struct KeyParts {
+    std::string kind;  // "p", "ab"
+    int number = -1;   // -1 when the key has no digits
+    bool suffix = false;  // "5a"
+};
+
+KeyParts keyParts(std::string_view key) {
+    KeyParts parts;
+    // The prefixes parseDesignation gives, longest first: "abviii" is
+    // Abschnitt VIII.
+    for (std::string_view kind : {"anl", "anh", "uab", "uti", "ab", "uk", "ti", "t", "k", "b", "g", "p", "a"})
+        if (startsWith(key, kind)) {
+            parts.kind = std::string(kind);
+            break;
+        }
+    std::string_view rest = key.substr(parts.kind.size());
+    std::size_t i = 0;
+    int number = 0;
+    while (i < rest.size() && isDigit(rest[i]) && i < 6)
+        number = number * 10 + (rest[i++] - '0');
+    if (i == 0) {
+        // Roman numerals, in either case.
+        int previous = 0;
+        number = 0;
+        std::size_t end = 0;
+        auto value = [](char c) {
+            switch (c | 0x20) {
+            case 'i': return 1;
+            case 'v': return 5;
+            case 'x': return 10;
+            case 'l': return 50;
+            case 'c': return 100;
+            default: return 0;
+            }
+        };
+        while (end < rest.size() && value(rest[end]) > 0)
+            ++end;
+        for (std::size_t k = end; k-- > 0;) {
+            int v = value(rest[k]);
+            number += v < previous ? -v : v;
+            previous = std::max(previous, v);
+        }
+        i = end;
+    }
+    if (i > 0 && number > 0)
+        parts.number = number;
+    parts.suffix = i < rest.size();
+    return parts;
+}
+
+// After an annex, does this heading carry on the main text ("§ 15" after a
+// main text up to "§ 14", "§ 14a") rather than number the annex's own text
+// ("§ 26" of an agreement reproduced in it)?
+bool continuesMainText(std::string_view key, const std::map<std::string, int>& mainNumbers) {
+    KeyParts parts = keyParts(key);
+    // The closing formula ends the main text; a table of contents after an
+    // annex heading is the annex's.
+    if (parts.kind.empty())
+        return key != "inh";
+    if (parts.number < 0)
+        return true;
+    auto it = mainNumbers.find(parts.kind);
+    if (it == mainNumbers.end())
+        return parts.number > 1;
+    return parts.number == it->second + 1 || (parts.number == it->second && parts.suffix);
 }
 
 // Nesting by heading level, with the converter's way of writing annexes
@@ -140,6 +209,8 @@ void nestSections(std::vector<RawSection>& raw, std::vector<Section>& sections) 
     };
     std::vector<Open> stack;
     std::set<std::string> mainKeys;
+    std::map<std::string, int> mainNumbers;  // highest number of each kind of key in the main text
+    std::set<std::string> annexKinds;        // kinds of key the open annex numbers itself
     int annexLevel = 0;  // effective level of the open annex; 0: none
     int annexRawLevel = 0;
     int scopeBase = 0;   // raw level of the first heading inside the annex
@@ -154,30 +225,49 @@ void nestSections(std::vector<RawSection>& raw, std::vector<Section>& sections) 
                     stack.pop_back();
                 level = annexLevel;
             } else {
-                while (!stack.empty() && stack.back().level >= level)
-                    stack.pop_back();
-                while (!stack.empty() && isDivision(sections[static_cast<std::size_t>(stack.back().index)].designation))
+                // Whatever level the source gives it, an annex stands beside
+                // the main text, or in a group of annexes.
+                while (!stack.empty() && !annexGroup(sections[static_cast<std::size_t>(stack.back().index)]))
                     stack.pop_back();
                 level = stack.empty() ? 2 : stack.back().level + 1;
             }
             annexLevel = level;
             annexRawLevel = section.level;
             scopeBase = 0;
+            annexKinds.clear();
         } else if (annexLevel > 0) {
-            bool fresh = !d.key.empty() && mainKeys.count(d.key) == 0;
+            // A kind of number the annex already uses is the annex's own.
+            bool fresh = !d.key.empty() && mainKeys.count(d.key) == 0 && continuesMainText(d.key, mainNumbers) &&
+                         annexKinds.count(keyParts(d.key).kind) == 0;
             if (fresh && section.level <= annexRawLevel) {
                 // The main text goes on after the annex.
                 while (!stack.empty() && stack.back().level >= annexLevel)
                     stack.pop_back();
                 annexLevel = 0;
             } else {
+                if (!d.key.empty())
+                    annexKinds.insert(keyParts(d.key).kind);
                 if (scopeBase == 0 || section.level < scopeBase)
                     scopeBase = section.level;
                 level = annexLevel + 1 + (section.level - scopeBase);
             }
         }
-        if (annexLevel == 0 && !d.key.empty())
+        if (annexLevel == 0 && !d.key.empty()) {
             mainKeys.insert(d.key);
+            KeyParts parts = keyParts(d.key);
+            if (parts.number >= 0) {
+                int& highest = mainNumbers[parts.kind];
+                highest = std::max(highest, parts.number);
+            }
+        }
+        while (!stack.empty() && stack.back().level > level)
+            stack.pop_back();
+        // "#### Art 247" and "#### § 16" on one level: the paragraph is the
+        // article's.
+        if (!stack.empty() && stack.back().level == level &&
+            (startsWith(d.key, "p") || startsWith(section.title, "\xC2\xA7")) &&
+            isArticle(sections[static_cast<std::size_t>(stack.back().index)].designation))
+            ++level;
         while (!stack.empty() && stack.back().level >= level)
             stack.pop_back();
         section.parent = stack.empty() ? -1 : stack.back().index;
@@ -403,9 +493,10 @@ StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
                 last = k++;
             }
             if (bodies) {
+                // "[^a]: [^b]: text": the text is b's; the source has none for a.
                 for (const std::string& label : labels) {
                     note.label = label;
-                    note.text = noteText;
+                    note.text = &label == &labels.back() ? noteText : std::string();
                     file.footnotes.push_back(note);
                 }
             }

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "store/Settings.h"
 #include "tools/import/Citations.h"
@@ -269,6 +270,95 @@ void writeContentsList(const StatuteFile& file, const std::vector<std::string>& 
     html += "</ul>\n";
 }
 
+bool isArticleKey(const std::string& key) {
+    return key.size() > 1 && key[0] == 'a' && (isDigit(key[1]) || key[1] == 'I' || key[1] == 'V' || key[1] == 'X');
+}
+
+// Titles that tell the units of a statute apart: a unit inside an annex names
+// the annex ("Anhang 1 Abschnitt 1 - Krane"), a paragraph inside an article
+// the article ("Art 247 § 16"); a title that still repeats another names its
+// parents until it does not, and one that repeats a sibling's is counted on
+// ("(Monatsbeträge in DM) (2)").
+std::vector<std::string> sectionTitles(const StatuteFile& file, const std::string& abbreviation) {
+    const std::size_t n = file.sections.size();
+    std::vector<std::string> owners(n);                  // the annex's or article's label
+    std::vector<std::vector<std::string>> parents(n);    // labels of the parents named, innermost first
+    std::vector<int> next(n);                            // the parent to name next; -1 when none is left
+    std::vector<int> ownerOf(n, -1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Section& s = file.sections[i];
+        next[i] = s.parent;
+        const int annex = annexOf(file, static_cast<int>(i));
+        int owner = -1;
+        if (annex >= 0 && annex != static_cast<int>(i))
+            owner = annex;
+        else if (startsWith(s.designation.key, "p") && s.parent >= 0 &&
+                 isArticleKey(file.sections[static_cast<std::size_t>(s.parent)].designation.key))
+            owner = s.parent;
+        if (owner < 0)
+            continue;
+        const Section& o = file.sections[static_cast<std::size_t>(owner)];
+        // A heading that only repeats its annex's title is named as it stands.
+        if (!o.designation.rest.empty() && s.title == o.designation.rest)
+            continue;
+        std::string label = shortLabel(o);
+        if (!startsWith(s.title, label + " "))
+            owners[i] = label;
+        ownerOf[i] = owner;
+    }
+    // "## § 24" with nothing below it, then "## Leistungshöhe": the title
+    // heading is the paragraph's, and is named with its number.
+    std::vector<std::string> own(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Section& s = file.sections[i];
+        own[i] = s.title;
+        if (i == 0 || !s.designation.key.empty())
+            continue;
+        const Section& before = file.sections[i - 1];
+        if (startsWith(before.designation.key, "p") && before.designation.rest.empty() && before.parent == s.parent &&
+            trim(before.body).empty())
+            own[i] = before.title + " " + s.title;
+    }
+    auto compose = [&](std::size_t i) {
+        std::string title = owners[i];
+        for (auto it = parents[i].rbegin(); it != parents[i].rend(); ++it)
+            title += (title.empty() ? "" : " ") + *it;
+        return title + (title.empty() ? "" : " ") + own[i];
+    };
+    std::vector<std::string> titles(n);
+    for (std::size_t i = 0; i < n; ++i)
+        titles[i] = compose(i);
+    for (int round = 0; round < 8; ++round) {
+        std::unordered_map<std::string, int> uses;
+        for (const std::string& title : titles)
+            ++uses[title];
+        bool changed = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (uses[titles[i]] < 2)
+                continue;
+            if (next[i] >= 0 && next[i] == ownerOf[i])
+                next[i] = file.sections[static_cast<std::size_t>(next[i])].parent;
+            if (next[i] < 0)
+                continue;
+            const Section& parent = file.sections[static_cast<std::size_t>(next[i])];
+            parents[i].push_back(shortLabel(parent));
+            next[i] = parent.parent;
+            titles[i] = compose(i);
+            changed = true;
+        }
+        if (!changed)
+            break;
+    }
+    std::unordered_map<std::string, int> seen;
+    for (std::string& title : titles)
+        if (int count = ++seen[title]; count > 1)
+            title += " (" + std::to_string(count) + ")";
+    if (!abbreviation.empty())
+        for (std::string& title : titles)
+            title = abbreviation + " " + title;
+    return titles;
+}
+
 }  // namespace
 
 ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::string_view text) {
@@ -298,6 +388,25 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
 
     Images images(info.file.parent_path(), info.id, result, fileName);
     CitationContext context{&catalogue, statute, {}};
+    // An ordinance's own paragraphs that empower further ordinances, and the
+    // act its enabling formula names.
+    std::unordered_set<std::string> empowering;
+    if (info.kind == "Verordnungen") {
+        context.ordinance = true;
+        const std::vector<std::string> keys = citableKeys(file);
+        std::string_view formula = file.preamble;
+        for (std::size_t i = 0; i < file.sections.size(); ++i) {
+            const std::string& body = file.sections[i].body;
+            if (!keys[i].empty() && startsWith(keys[i], "p") &&
+                (body.find("durch Rechtsverordnung") != std::string::npos ||
+                 body.find("ermächtigt") != std::string::npos))
+                empowering.insert(keys[i]);
+            if (file.sections[i].designation.key == "ein")
+                formula = body;
+        }
+        context.empowering = &empowering;
+        context.enablingAct = enablingActOf(formula, context);
+    }
     Hooks hooks(context, images);
 
     // Annexes that number their own paragraphs or articles.
@@ -328,6 +437,10 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         topic.keywords = {fitWindows1252(info.abbreviation), fitWindows1252(shortened(info.title, 250))};
         for (std::string& form : citationForms(info))
             topic.keywords.push_back(std::move(form));
+        std::string numbered = numberedOrdinanceForm(info, catalogue);
+        if (!numbered.empty() &&
+            std::find(topic.keywords.begin(), topic.keywords.end(), numbered) == topic.keywords.end())
+            topic.keywords.push_back(std::move(numbered));
         std::string listTitle = shortened(statuteTitle, 160);
         topic.categories.push_back({kindCategoryKey(info), listTitle});
         if (!info.gazette.empty())
@@ -416,19 +529,15 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         result.topics.push_back(std::move(topic));
     }
 
+    const std::vector<std::string> titles = sectionTitles(file, info.abbreviation);
+
     // One topic per heading.
     for (std::size_t i = 0; i < file.sections.size(); ++i) {
         const Section& s = file.sections[i];
         build::TopicRecord topic;
         topic.textId = ids[i];
-        topic.title = s.title;
-        // A paragraph an annex numbers anew (a model statute's "§ 1") is
-        // named with its annex, so that its title is not the statute's § 1.
+        topic.title = titles[i];
         const int annex = annexOf(file, static_cast<int>(i));
-        if (annex >= 0 && annex != static_cast<int>(i) && annexLocalKind(s.designation.key))
-            topic.title = shortLabel(file.sections[static_cast<std::size_t>(annex)]) + " " + topic.title;
-        if (!info.abbreviation.empty())
-            topic.title = info.abbreviation + " " + topic.title;
         topic.inContents = true;
         topic.parentId = s.parent < 0 ? info.id : ids[static_cast<std::size_t>(s.parent)];
         topic.level = sectionLevel(statute, s.depth);
@@ -436,10 +545,11 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         topic.where = {fileName, s.line};
         topic.htmlFirstLine = 0;
         std::string keyword = headingKeyword(s);
-        if (!keyword.empty())
+        if (keywordTerm(keyword))
             topic.keywords.push_back(std::move(keyword));
         for (std::string& defined : definedTerms(s.title, s.body, text)) {
-            if (std::find(topic.keywords.begin(), topic.keywords.end(), defined) != topic.keywords.end())
+            if (!keywordTerm(defined) ||
+                std::find(topic.keywords.begin(), topic.keywords.end(), defined) != topic.keywords.end())
                 continue;
             topic.keywords.push_back(std::move(defined));
             ++result.definitions;

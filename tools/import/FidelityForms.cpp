@@ -1,0 +1,381 @@
+// Link figures by form of citation, and the shape of the contents tree, read
+// from a finished library.
+
+#include <sqlite3.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "tools/build/Checker.h"
+#include "tools/import/Fidelity.h"
+#include "tools/import/Importer.h"
+#include "tools/import/TextUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace normaris::import {
+
+namespace {
+
+constexpr std::string_view section = "\xC2\xA7";
+
+bool isLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
+
+// Where the last "§" before `at` in the same clause starts, or npos: at most
+// 120 bytes back, not across ";" or the end of a sentence.
+std::size_t citationBefore(const std::string& text, std::size_t at) {
+    std::size_t from = at > 120 ? at - 120 : 0;
+    std::size_t found = text.rfind(section, at);
+    if (found == std::string::npos || found < from)
+        return std::string::npos;
+    std::string_view between = std::string_view(text).substr(found, at - found);
+    if (between.find(';') != std::string_view::npos || between.find(": ") != std::string_view::npos ||
+        between.find(" vom ") != std::string_view::npos)
+        return std::string::npos;
+    // "§§" starts at its first sign.
+    if (found >= 2 && text.compare(found - 2, 2, section) == 0)
+        found -= 2;
+    return found;
+}
+
+std::string_view wordBefore(const std::string& text, std::size_t at, std::size_t& begin) {
+    std::size_t end = at;
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    begin = end;
+    while (begin > 0 && text[begin - 1] != ' ' && text[begin - 1] != '(')
+        --begin;
+    return std::string_view(text).substr(begin, end - begin);
+}
+
+std::string_view wordAt(const std::string& text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != ';' && text[end] != ')' &&
+           text[end] != '.')
+        ++end;
+    return std::string_view(text).substr(at, end - at);
+}
+
+bool ordinal(std::string_view word) {
+    return word.size() > 4 && capitalised(word) &&
+           (endsWith(word, "tes") || endsWith(word, "ten") || endsWith(word, "tem") || endsWith(word, "ter"));
+}
+
+// A word as the name tables compare it: lower case, without "es"/"s".
+std::string stem(std::string_view word) {
+    std::string lower = germanLower(word);
+    if (endsWith(lower, "es") && lower.size() > 6)
+        lower.resize(lower.size() - 2);
+    else if (endsWith(lower, "s") && lower.size() > 6)
+        lower.pop_back();
+    return lower;
+}
+
+bool normWord(std::string_view lower) {
+    for (std::string_view ending : {"gesetz", "gesetzbuch", "ordnung"})
+        if (endsWith(lower, ending))
+            return true;
+    return false;
+}
+
+struct Topic {
+    std::string id, title, parent, parentTitle;
+};
+
+class Library {
+public:
+    explicit Library(const fs::path& path) : m_path(path) {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            throw ImportError("Die Bibliothek " + path.string() + " kann nicht geöffnet werden");
+        }
+    }
+    ~Library() { sqlite3_close(m_db); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw ImportError("Die Bibliothek " + m_path.string() + ": " + sqlite3_errmsg(m_db));
+        return {statement, sqlite3_finalize};
+    }
+
+private:
+    fs::path m_path;
+    sqlite3* m_db = nullptr;
+};
+
+std::string column(sqlite3_stmt* statement, int i) {
+    const unsigned char* text = sqlite3_column_text(statement, i);
+    return text ? reinterpret_cast<const char*>(text) : std::string();
+}
+
+// The title of a topic without its statute's abbreviation in front.
+std::string_view ownTitle(const std::string& title, const std::string& statuteTitle) {
+    // "BetrSichV 2015 – Verordnung ...": the abbreviation is before the dash.
+    std::size_t dash = statuteTitle.find(" \xE2\x80\x93 ");
+    std::string_view abbreviation = dash == std::string::npos ? std::string_view() : std::string_view(statuteTitle).substr(0, dash);
+    std::string_view own = title;
+    if (!abbreviation.empty() && startsWith(own, abbreviation))
+        own.remove_prefix(abbreviation.size());
+    return trim(own);
+}
+
+bool annexKey(std::string_view key) {
+    if (!startsWith(key, "anl") && !startsWith(key, "anh"))
+        return false;
+    key.remove_prefix(3);
+    return key.empty() || isDigit(key[0]) || key[0] == 'I' || key[0] == 'V' || key[0] == 'X' || key[0] == '_' ||
+           (key.size() <= 2 && key[0] >= 'A' && key[0] <= 'Z');
+}
+
+// "... des Berufsbildungsgesetzes vom 14. August 1969", "... in der am 1.
+// Januar 2017 geltenden Fassung", "a. F.": a citation that says which
+// version it means, which stays text unless that is the one in force.
+bool dated(const std::string& text, std::size_t after) {
+    std::string_view rest = std::string_view(text).substr(std::min(after, text.size()));
+    while (!rest.empty() && rest[0] != ' ' && rest[0] != '\n')
+        rest.remove_prefix(1);  // the rest of the name
+    const std::string window = " " + collapseWhitespace(rest.substr(0, 80));
+    std::string_view words = window;
+    // "(SGB IV) in der Fassung": one parenthesis between.
+    if (startsWith(words, " (")) {
+        std::size_t close = words.find(')');
+        if (close != std::string_view::npos && close < 40)
+            words.remove_prefix(close + 1);
+    }
+    for (std::string_view mark : {" vom ", " in der ", " in seiner ", " a. F.", " a.F.", " alter Fassung", " i. d. F."})
+        if (startsWith(words, mark))
+            return true;
+    return false;
+}
+
+struct Counter {
+    CitationForm form;
+    std::size_t examples;
+    void count(bool linked, const std::string& text, std::size_t at, const std::string& id, std::size_t after) {
+        if (dated(text, after)) {
+            ++form.dated;
+            form.datedLinked += linked ? 1 : 0;
+            return;
+        }
+        ++form.cited;
+        if (linked) {
+            ++form.linked;
+        } else if (form.unlinked.size() < examples) {
+            std::size_t from = at > 40 ? at - 40 : 0;
+            while (from > 0 && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
+                --from;
+            std::size_t to = std::min(text.size(), at + 110);
+            while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80)
+                ++to;
+            form.unlinked.push_back(id + ": " + collapseWhitespace(text.substr(from, to - from)));
+        }
+    }
+};
+
+}  // namespace
+
+FormReport linkFigures(const fs::path& path, std::size_t examples) {
+    Library library(path);
+    FormReport report;
+
+    // Statutes whose abbreviation carries a year, by the names their titles give.
+    std::unordered_map<std::string, std::string> yearNames;  // stem -> statute id
+    std::unordered_map<std::string, std::string> statuteTitles;
+    std::unordered_map<std::string, int> firstWords;  // how many titles start with a word
+    {
+        auto all = library.prepare("SELECT t.topic_title FROM topics AS t JOIN topic_ids AS i "
+                                   "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
+        while (sqlite3_step(all.get()) == SQLITE_ROW) {
+            std::string title = column(all.get(), 0);
+            std::size_t dash = title.find(" \xE2\x80\x93 ");
+            std::vector<std::string_view> words =
+                splitWords(std::string_view(title).substr(dash == std::string::npos ? 0 : dash + 5));
+            if (!words.empty())
+                ++firstWords[stem(words[0])];
+        }
+    }
+    {
+        auto overviews = library.prepare("SELECT i.topic_textID, t.topic_title FROM topics AS t JOIN topic_ids AS i "
+                                         "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
+        while (sqlite3_step(overviews.get()) == SQLITE_ROW) {
+            std::string id = column(overviews.get(), 0), title = column(overviews.get(), 1);
+            statuteTitles[id] = title;
+            std::size_t dash = title.find(" \xE2\x80\x93 ");
+            if (dash == std::string::npos || dash < 5)
+                continue;
+            std::string_view year = std::string_view(title).substr(dash - 4, 4);
+            if (title[dash - 5] != ' ' || !std::all_of(year.begin(), year.end(), isDigit))
+                continue;
+            std::string_view full = std::string_view(title).substr(dash + 5);
+            std::vector<std::string> names;
+            std::size_t open = full.rfind('('), close = full.rfind(')');
+            if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
+                std::string_view inner = full.substr(open + 1, close - open - 1);
+                inner = inner.substr(0, inner.find(" - "));
+                if (inner.find(' ') == std::string_view::npos)
+                    names.emplace_back(inner);
+            }
+            std::vector<std::string_view> words = splitWords(full);
+            if (!words.empty() && firstWords[stem(words[0])] == 1)
+                names.emplace_back(words[0]);
+            for (const std::string& name : names) {
+                std::string key = stem(name);
+                if (normWord(key) && key.size() > 8) {
+                    auto [it, inserted] = yearNames.emplace(key, id);
+                    if (!inserted && it->second != id)
+                        it->second.clear();
+                }
+            }
+        }
+    }
+    static const std::array<std::string_view, 20> commonActs = {
+        "bürgerlichen gesetzbuch", "zivilprozessordnung", "strafgesetzbuch", "abgabenordnung", "handelsgesetzbuch",
+        "strafprozessordnung", "grundgesetz", "einkommensteuergesetz", "gewerbeordnung", "verwaltungsverfahrensgesetz",
+        "gerichtsverfassungsgesetz", "aktiengesetz", "umsatzsteuergesetz", "baugesetzbuch", "arbeitsgerichtsgesetz",
+        "insolvenzordnung", "betriebsverfassungsgesetz", "bundes-immissionsschutzgesetz", "verwaltungsgerichtsordnung",
+        "kreislaufwirtschaftsgesetz"};
+
+    Counter sgbName{{"SGB mit Namen (\xC2\xA7 11 des Sechsten Buches Sozialgesetzbuch)"}, examples};
+    Counter sgbAbbreviation{{"SGB mit Abkürzung (\xC2\xA7 11 SGB VI)"}, examples};
+    Counter yearNamed{{"Gesetz mit Jahr in der Abkürzung, mit Namen (\xC2\xA7 43 des Aufenthaltsgesetzes)"}, examples};
+    Counter ordinance{{"Rechtsverordnung nach \xC2\xA7 N"}, examples};
+    Counter common{{"20 häufige Gesetze mit Namen (BGB, ZPO, StGB, AO ...)"}, examples};
+
+    StructureFigures& structure = report.structure;
+    std::map<std::string, std::vector<std::string>> byTitle;  // title -> parents
+
+    auto topics = library.prepare(
+        "SELECT i.topic_textID, t.topic_title, t.topic, t.length, p.topic_textID, pt.topic_title FROM topics AS t "
+        "JOIN topic_ids AS i ON i.topicID = t.topicID LEFT JOIN navigation AS n ON n.topicID = t.topicID "
+        "LEFT JOIN topic_ids AS p ON p.topicID = n.parent_topicID LEFT JOIN topics AS pt ON pt.topicID = n.parent_topicID "
+        "ORDER BY t.topicID");
+    while (sqlite3_step(topics.get()) == SQLITE_ROW) {
+        const std::string id = column(topics.get(), 0);
+        const std::size_t dot = id.find('.');
+        if (dot == std::string::npos)
+            continue;
+        const std::string title = column(topics.get(), 1);
+        const std::string parent = column(topics.get(), 4);
+        const std::string parentTitle = column(topics.get(), 5);
+        const std::string statute = id.substr(0, dot);
+        byTitle[title].push_back(parent);
+
+        // An annex stands under its statute, an "Anlagen" group or another annex.
+        std::string_view key = std::string_view(id).substr(dot + 1);
+        if (annexKey(key)) {
+            ++structure.annexes;
+            std::size_t parentDot = parent.find('.');
+            bool placed = parentDot == std::string::npos || annexKey(std::string_view(parent).substr(parentDot + 1));
+            if (!placed) {
+                std::string_view own = ownTitle(parentTitle, statuteTitles[statute]);
+                placed = startsWith(own, "Anlagen") || startsWith(own, "Anhänge");
+            }
+            if (!placed) {
+                ++structure.misplacedAnnexes;
+                if (structure.examples.size() < examples)
+                    structure.examples.push_back("Anlage unter " + parent + ": " + id + " " + title);
+            }
+        }
+
+        std::string html, reason;
+        if (!build::inflateExact(sqlite3_column_blob(topics.get(), 2), sqlite3_column_bytes(topics.get(), 2),
+                                 sqlite3_column_int64(topics.get(), 3), html, reason))
+            throw ImportError("Das Thema " + id + " ist beschädigt: " + reason);
+        // "<p>2a. ...": a lettered item outside its list.
+        for (std::size_t at = html.find("<p>"); at != std::string::npos; at = html.find("<p>", at + 3)) {
+            std::size_t p = at + 3, digits = p;
+            while (p < html.size() && isDigit(html[p]))
+                ++p;
+            if (p > digits && p + 2 < html.size() && isLowerAscii(html[p]) && html[p + 1] == '.' && html[p + 2] == ' ') {
+                ++structure.letteredOutside;
+                if (structure.examples.size() < examples)
+                    structure.examples.push_back("Nummer außerhalb ihrer Liste: " + id + " " + html.substr(p - (p - digits), 6));
+            }
+        }
+
+        const LinkedText linked = linkedText(html);
+        std::unordered_set<std::size_t> starts;
+        for (const LinkedText::Link& link : linked.links)
+            starts.insert(link.begin);
+        const std::string& text = linked.text;
+        // `anchor`: where the name of the statute stands (its end, for the
+        // words after it).
+        auto countAt = [&](Counter& counter, std::size_t at, std::size_t anchor) {
+            if (at != std::string::npos)
+                counter.count(starts.count(at) > 0, text, at, id, anchor);
+        };
+        for (std::size_t at = text.find("Sozialgesetzbuch"); at != std::string::npos;
+             at = text.find("Sozialgesetzbuch", at + 16)) {
+            std::size_t begin = 0;
+            std::string_view word = wordBefore(text, at, begin);
+            if (word == "des")
+                word = wordBefore(text, begin, begin);
+            bool named = false;
+            if (isOneOf(word, {"Buch", "Buches", "Buchs"}))
+                named = ordinal(wordBefore(text, begin, begin));
+            else if (ordinal(wordAt(text, at + 17)))
+                named = text.compare(at + 17 + wordAt(text, at + 17).size(), 5, " Buch") == 0;
+            if (named)
+                countAt(sgbName, citationBefore(text, at), at);
+        }
+        for (std::size_t at = text.find("SGB "); at != std::string::npos; at = text.find("SGB ", at + 4)) {
+            std::size_t end = at + 4;
+            while (end < text.size() && (text[end] == 'I' || text[end] == 'V' || text[end] == 'X'))
+                ++end;
+            if (end == at + 4 || (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])))))
+                continue;
+            countAt(sgbAbbreviation, citationBefore(text, at), at);
+        }
+        for (std::string_view lead : {"Rechtsverordnung nach ", "Rechtsverordnungen nach "})
+            for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + lead.size())) {
+                std::size_t p = at + lead.size();
+                if (text.compare(p, section.size(), section) == 0)
+                    countAt(ordinance, p, std::string::npos);
+            }
+        // Names: "des Aufenthaltsgesetzes", "der Zivilprozessordnung", "des
+        // Bürgerlichen Gesetzbuchs".
+        for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) {
+            std::string_view word = wordAt(text, at + 1);
+            if (word.size() < 8 || !capitalised(word))
+                continue;
+            std::size_t begin = 0;
+            std::string_view article = wordBefore(text, at, begin);
+            std::string key = stem(word);
+            if (!normWord(key))
+                continue;
+            if (key == "gesetzbuch") {
+                std::string_view adjective = article;
+                article = wordBefore(text, begin, begin);
+                if (adjective != "Bürgerlichen")
+                    continue;
+                key = "bürgerlichen gesetzbuch";
+            }
+            if (!isOneOf(article, {"des", "der"}))
+                continue;
+            auto year = yearNames.find(key);
+            if (year != yearNames.end() && !year->second.empty() && year->second != statute)
+                countAt(yearNamed, citationBefore(text, begin), at + 1);
+            if (std::find(commonActs.begin(), commonActs.end(), key) != commonActs.end())
+                countAt(common, citationBefore(text, begin), at + 1);
+        }
+    }
+    for (const auto& [title, parents] : byTitle) {
+        if (parents.size() < 2)
+            continue;
+        ++structure.repeatedTitles;
+        structure.topicsOfRepeatedTitles += parents.size();
+        if (structure.examples.size() < examples * 2)
+            structure.examples.push_back("Titel " + std::to_string(parents.size()) + "-mal: " + title);
+    }
+    for (Counter* counter : {&sgbName, &sgbAbbreviation, &yearNamed, &ordinance, &common})
+        report.forms.push_back(std::move(counter->form));
+    return report;
+}
+
+}  // namespace normaris::import
