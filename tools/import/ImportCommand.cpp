@@ -120,9 +120,10 @@ int importCommand(int argc, char** argv) {
     try {
         import::ImportSummary s = import::importStatutes(options);
         endLine();
-        std::printf("%s: %zu Vorschriften (%zu Einträge übersprungen), %zu Themen, %zu Bilder (%zu fehlen im Korpus), "
-                    "%zu PDFs, %zu Stichwörter (%zu Begriffsbestimmungen), %zu Kategorien\n",
-                    output.c_str(), s.statutes, s.skipped, s.topics, s.images, s.missingImages, s.pdfs, s.keywords,
+        std::printf("%s: %zu Vorschriften (%zu Einträge übersprungen), %zu nicht lesbar, %zu Themen, "
+                    "%zu Bilder (%zu fehlen im Korpus), %zu PDFs, %zu Stichwörter (%zu Begriffsbestimmungen), "
+                    "%zu Kategorien\n",
+                    output.c_str(), s.statutes, s.skipped, s.failed, s.topics, s.images, s.missingImages, s.pdfs, s.keywords,
                     s.definitions, s.categories);
         struct rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
@@ -141,9 +142,10 @@ int importCommand(int argc, char** argv) {
         endLine();
         std::cerr << e.what() << '\n';
         return 1;
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
+        // A fault of the importer itself; its text means nothing to a user.
         endLine();
-        std::cerr << "Der Import ist fehlgeschlagen: " << e.what() << '\n';
+        std::cerr << "Der Import ist wegen eines Fehlers des Importprogramms fehlgeschlagen.\n";
         return 1;
     }
 }

@@ -209,6 +209,7 @@ struct PreparedStatute {
     ConvertedStatute statute;  // its topics and images moved out
     std::vector<build::PreparedTopic> topics;
     std::vector<std::pair<std::string, build::PackedBytes>> images;
+    std::optional<build::Problem> failure;  // set: its topics are placeholders
 };
 
 PreparedStatute prepareStatute(ConvertedStatute statute) {
@@ -226,11 +227,48 @@ PreparedStatute prepareStatute(ConvertedStatute statute) {
 
 struct Scan {
     StatuteInfo info;
+    std::optional<build::Problem> failure;  // the statute cannot be read: skipped
     std::vector<std::string> ids;
     std::vector<std::string> keys;
     std::vector<CitedName> citations;
     std::string sortKey;
 };
+
+// What the log says of a statute that failed for a fault of the importer
+// itself; the exception's own text is no message for a user.
+const char* const unreadableStatute =
+    "Die Vorschrift konnte wegen eines Fehlers des Importprogramms nicht gelesen werden";
+
+void skipStatute(const build::Problem& problem, ImportSummary& summary, std::ostream& log) {
+    log << "Vorschrift übersprungen: " << problem.format() << "\n";
+    ++summary.failed;
+}
+
+// Stands in for a statute that could be listed but not converted, so that
+// the links to it still lead somewhere.
+std::vector<build::TopicRecord> placeholderTopics(const StatuteInfo& info, const std::vector<std::string>& sectionIds) {
+    std::vector<build::TopicRecord> topics;
+    build::TopicRecord overview;
+    overview.textId = info.id;
+    overview.title = info.abbreviation.empty() ? info.title : info.abbreviation + " \xE2\x80\x93 " + info.title;
+    overview.inContents = true;
+    overview.parentId = letterId(info.letter);
+    overview.level = statuteLevel;
+    overview.printGroup = info.id;
+    overview.html = "<div id=\"nsr\">\n<h1>" + escaped(info.title) +
+                    "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n<p>Diese Vorschrift konnte beim Import nicht "
+                    "gelesen werden.</p>\n</div>\n";
+    topics.push_back(std::move(overview));
+    for (const std::string& id : sectionIds) {
+        build::TopicRecord section;
+        section.textId = id;
+        section.title = topics.front().title;
+        section.html = "<div id=\"nsb\" lang=\"de\">\n<p>Dieser Teil der Vorschrift <a href=\"" + escaped(info.id) +
+                       "\">" + escaped(info.title) + "</a> konnte beim Import nicht gelesen werden.</p>\n</div>\n";
+        topics.push_back(std::move(section));
+    }
+    return topics;
+}
 
 void progressLine(const ImportOptions& options, const std::string& text) {
     if (options.progress)
@@ -410,8 +448,6 @@ ImportSummary importStatutes(const ImportOptions& options) {
     }
 
     // First pass: titles, abbreviations and headings.
-    std::vector<build::Problem> errors;
-    std::mutex errorMutex;
     parallelFor(sources.size(), threads, [&](std::size_t i) {
         Scan& scan = scans[i];
         StatuteInfo& info = scan.info;
@@ -435,20 +471,21 @@ ImportSummary importStatutes(const ImportOptions& options) {
             scan.citations = citedNames(text);
             scan.sortKey = sortKey(info.abbreviation.empty() ? info.title : info.abbreviation);
         } catch (const StatuteFormatError& e) {
-            std::lock_guard<std::mutex> lock(errorMutex);
-            errors.push_back({{info.file.string(), e.line()}, e.what()});
+            scan.failure = build::Problem{{info.file.string(), e.line()}, e.what()};
         } catch (const ImportError& e) {
-            std::lock_guard<std::mutex> lock(errorMutex);
-            errors.push_back({{info.file.string(), 0}, e.what()});
+            scan.failure = build::Problem{{info.file.string(), 0}, e.what()};
+        } catch (const std::exception&) {
+            scan.failure = build::Problem{{info.file.string(), 1}, unreadableStatute};
         }
     });
-    if (!errors.empty()) {
-        std::sort(errors.begin(), errors.end(),
-                  [](const build::Problem& a, const build::Problem& b) { return a.where.file < b.where.file; });
-        for (const build::Problem& problem : errors)
-            log << "Fehler: " << problem.format() << "\n";
-        throw build::BuildError(errors);
-    }
+    // A statute that cannot be read is left out, and nothing links to it.
+    for (const Scan& scan : scans)
+        if (scan.failure)
+            skipStatute(*scan.failure, summary, log);
+    std::erase_if(scans, [](const Scan& scan) { return scan.failure.has_value(); });
+    if (scans.empty())
+        throw ImportError("Keine der Vorschriften in " + options.source.string() +
+                          " konnte gelesen werden (Näheres in " + summary.log.string() + ")");
     std::stable_sort(scans.begin(), scans.end(), [](const Scan& a, const Scan& b) {
         if (a.info.letter != b.info.letter)
             return a.info.letter < b.info.letter;
@@ -457,9 +494,12 @@ ImportSummary importStatutes(const ImportOptions& options) {
         return a.info.folder < b.info.folder;
     });
     Catalogue catalogue;
+    std::vector<std::vector<std::string>> sectionIdsOf;
+    sectionIdsOf.reserve(scans.size());
     for (Scan& scan : scans) {
         catalogue.add(std::move(scan.info), scan.ids, scan.keys);
         catalogue.addCitations(std::move(scan.citations));
+        sectionIdsOf.push_back(std::move(scan.ids));
         scan.ids = {};
         scan.keys = {};
         scan.citations = {};
@@ -508,17 +548,33 @@ ImportSummary importStatutes(const ImportOptions& options) {
     orderedPipeline<PreparedStatute>(
         count, threads, pipelineWindow(threads),
         [&](std::size_t i) {
-            std::string text = readSourceFile(catalogue.statutes[i].file);
-            return prepareStatute(convertStatute(catalogue, static_cast<int>(i), text));
+            const StatuteInfo& info = catalogue.statutes[i];
+            std::optional<build::Problem> failure;
+            try {
+                std::string text = readSourceFile(info.file);
+                ConvertedStatute converted = convertStatute(catalogue, static_cast<int>(i), text);
+                if (converted.errors.empty())
+                    return prepareStatute(std::move(converted));
+                failure = converted.errors.front();
+            } catch (const StatuteFormatError& e) {
+                failure = build::Problem{{info.file.string(), e.line()}, e.what()};
+            } catch (const ImportError& e) {
+                failure = build::Problem{{info.file.string(), 0}, e.what()};
+            } catch (const std::exception&) {
+                failure = build::Problem{{info.file.string(), convertingLine()}, unreadableStatute};
+            }
+            ConvertedStatute placeholder;
+            placeholder.topics = placeholderTopics(info, sectionIdsOf[i]);
+            PreparedStatute prepared = prepareStatute(std::move(placeholder));
+            prepared.failure = std::move(failure);
+            return prepared;
         },
         [&](std::size_t, PreparedStatute&& prepared) {
             const ConvertedStatute& statute = prepared.statute;
             Clock::time_point arrived = Clock::now();
             summary.waitSeconds += std::chrono::duration<double>(arrived - lastConsumed).count();
-            for (const build::Problem& problem : statute.errors) {
-                writer.addProblem(problem.where, problem.text);
-                log << "Fehler: " << problem.format() << "\n";
-            }
+            if (prepared.failure)
+                skipStatute(*prepared.failure, summary, log);
             for (const build::Problem& warning : statute.warnings)
                 log << "Warnung: " << warning.format() << "\n";
             summary.warnings += statute.warnings.size();
@@ -531,7 +587,8 @@ ImportSummary importStatutes(const ImportOptions& options) {
                 writer.addPdf(name, bytes);
             for (build::PreparedTopic& topic : prepared.topics)
                 writer.addTopic(std::move(topic));
-            ++summary.statutes;
+            if (!prepared.failure)
+                ++summary.statutes;
             lastConsumed = Clock::now();
             summary.writeSeconds += std::chrono::duration<double>(lastConsumed - arrived).count();
             // What the workers allocated is freed here, on another thread, and
@@ -561,7 +618,8 @@ ImportSummary importStatutes(const ImportOptions& options) {
     summary.keywords = built.keywords;
     summary.databaseBytes = built.bytes;
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    log << summary.statutes << " Vorschriften (" << summary.skipped << " Einträge übersprungen), " << summary.topics << " Themen, " << summary.images << " Bilder ("
+    log << summary.statutes << " Vorschriften (" << summary.skipped << " Einträge übersprungen), " << summary.failed
+        << " Vorschriften nicht lesbar, " << summary.topics << " Themen, " << summary.images << " Bilder ("
         << summary.missingImages << " fehlen), " << summary.pdfs << " PDFs, " << summary.keywords << " Stichwörter ("
         << summary.definitions << " Begriffsbestimmungen), " << summary.warnings << " Warnungen\n";
     char timing[200];

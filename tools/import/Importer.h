@@ -43,6 +43,7 @@ struct ImportOptions {
 struct ImportSummary {
     std::size_t statutes = 0;
     std::size_t skipped = 0;  // entries of the corpus that are no statute (listed in the log)
+    std::size_t failed = 0;   // statutes that could not be read, skipped (listed in the log)
     std::size_t topics = 0;
     std::size_t images = 0;
     std::size_t missingImages = 0;
