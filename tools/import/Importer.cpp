@@ -18,10 +18,13 @@
 #include <thread>
 #include <unordered_set>
 
+#include "store/Encoding.h"
 #include "store/Settings.h"
 #include "tools/build/FileReading.h"
 #include "tools/build/LibraryWriter.h"
+#include "tools/build/Sqlite.h"
 #include "tools/import/Catalogue.h"
+#include "tools/import/Edition.h"
 #include "tools/import/Ids.h"
 #include "tools/import/Resources.h"
 #include "tools/import/StatuteFile.h"
@@ -210,13 +213,16 @@ struct PreparedStatute {
     std::vector<build::PreparedTopic> topics;
     std::vector<std::pair<std::string, build::PackedBytes>> images;
     std::optional<build::Problem> failure;  // set: its topics are placeholders
+    std::vector<std::uint64_t> digests;     // visibleDigest of each topic
 };
 
 PreparedStatute prepareStatute(ConvertedStatute statute) {
     PreparedStatute prepared;
     prepared.topics.reserve(statute.topics.size());
-    for (build::TopicRecord& topic : statute.topics)
+    for (build::TopicRecord& topic : statute.topics) {
+        prepared.digests.push_back(visibleDigest(topic.title, topic.html));
         prepared.topics.push_back(build::prepareTopic(std::move(topic)));
+    }
     statute.topics = {};
     for (auto& [id, bytes] : statute.images)
         prepared.images.emplace_back(std::move(id), build::packBytes(bytes));
@@ -232,6 +238,7 @@ struct Scan {
     std::vector<std::string> keys;
     std::vector<CitedName> citations;
     std::string sortKey;
+    std::string newestAmendment;
 };
 
 // What the log says of a statute that failed for a fault of the importer
@@ -291,7 +298,8 @@ std::string letterList(const std::map<char, std::size_t>& letters) {
     return html;
 }
 
-void addContentsPages(build::LibraryWriter& writer, const Catalogue& catalogue) {
+template <class Add>
+void addContentsPages(Add&& add, const Catalogue& catalogue) {
     std::map<char, std::size_t> letters;
     for (const StatuteInfo& info : catalogue.statutes)
         ++letters[info.letter];
@@ -315,7 +323,7 @@ void addContentsPages(build::LibraryWriter& writer, const Catalogue& catalogue) 
                       "</li>\n";
     }
     start.html += "</ul>\n</div>\n";
-    writer.addTopic(start);
+    add(std::move(start));
 
     for (const auto& [letter, count] : letters) {
         (void)count;
@@ -340,7 +348,7 @@ void addContentsPages(build::LibraryWriter& writer, const Catalogue& catalogue) 
             page.html += "</li>\n";
         }
         page.html += "</ul>\n</div>\n";
-        writer.addTopic(page);
+        add(std::move(page));
     }
 }
 
@@ -435,6 +443,16 @@ ImportSummary importStatutes(const ImportOptions& options) {
     for (const SkippedEntry& entry : skipped)
         log << "Übersprungen: " << entry.path.string() << ": " << entry.reason << "\n";
 
+    // The earlier edition first: a file that is none is refused before the
+    // long work begins.
+    std::unique_ptr<PreviousEdition> previous;
+    if (!options.previous.empty()) {
+        const auto reading = std::chrono::steady_clock::now();
+        progressLine(options, "Frühere Ausgabe " + options.previous.string() + " ...");
+        previous = std::make_unique<PreviousEdition>(options.previous, threads);
+        summary.previousSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - reading).count();
+    }
+
     // Statute ids from the folder names, in folder order: a clash is
     // resolved the same way on every import of the same corpus.
     std::vector<Scan> scans(sources.size());
@@ -470,6 +488,7 @@ ImportSummary importStatutes(const ImportOptions& options) {
             scan.keys = citableKeys(file);
             scan.citations = citedNames(text);
             scan.sortKey = sortKey(info.abbreviation.empty() ? info.title : info.abbreviation);
+            scan.newestAmendment = newestAmendment(file);
         } catch (const StatuteFormatError& e) {
             scan.failure = build::Problem{{info.file.string(), e.line()}, e.what()};
         } catch (const ImportError& e) {
@@ -496,7 +515,9 @@ ImportSummary importStatutes(const ImportOptions& options) {
     Catalogue catalogue;
     std::vector<std::vector<std::string>> sectionIdsOf;
     sectionIdsOf.reserve(scans.size());
+    std::string newest;
     for (Scan& scan : scans) {
+        newest = std::max(newest, scan.newestAmendment);
         catalogue.add(std::move(scan.info), scan.ids, scan.keys);
         catalogue.addCitations(std::move(scan.citations));
         sectionIdsOf.push_back(std::move(scan.ids));
@@ -522,8 +543,26 @@ ImportSummary importStatutes(const ImportOptions& options) {
         writerOptions.progress = [](std::size_t topics, void* context) {
             static_cast<const ImportOptions*>(context)->progress(std::to_string(topics) + " Themen geschrieben");
         };
+    if (previous) {
+        std::vector<std::string> newIds = {startTopicId};
+        for (std::size_t i = 0; i < catalogue.statutes.size(); ++i) {
+            newIds.push_back(catalogue.statutes[i].id);
+            newIds.insert(newIds.end(), sectionIdsOf[i].begin(), sectionIdsOf[i].end());
+        }
+        for (std::string& id : newIds)
+            Utf8ToAnsi(id);
+        previous->checkRelated(statuteLibraryIdentity, newIds);
+    }
+    EditionChanges changes(previous.get());
+    auto noteTopic = [&changes](const build::PreparedTopic& topic, std::uint64_t digest) {
+        std::string id = topic.record.textId;
+        Utf8ToAnsi(id);
+        changes.topic(id, digest, topic.record.printGroup);
+    };
+
     build::LibraryWriter writer(options.output, writerOptions);
-    writer.setDataVersion("Deutsches Bundesrecht (" + std::to_string(catalogue.statutes.size()) + " Vorschriften)");
+    summary.edition = editionText(newest, options.stand);
+    writer.setDataVersion(summary.edition);
     for (const auto& [id, bytes] : statuteResources())
         writer.addResource(id, bytes);
 
@@ -540,7 +579,14 @@ ImportSummary importStatutes(const ImportOptions& options) {
         writer.addCategory({"n:" + gazette, gazette, "n", {}});
     summary.categories = kinds.size() + gazettes.size();
 
-    addContentsPages(writer, catalogue);
+    addContentsPages(
+        [&](build::TopicRecord record) {
+            const std::uint64_t digest = visibleDigest(record.title, record.html);
+            build::PreparedTopic topic = build::prepareTopic(std::move(record));
+            noteTopic(topic, digest);
+            writer.addTopic(std::move(topic));
+        },
+        catalogue);
 
     const std::size_t count = catalogue.statutes.size();
     std::size_t statutesDone = 0;
@@ -585,8 +631,10 @@ ImportSummary importStatutes(const ImportOptions& options) {
                 writer.addImage(id, bytes);
             for (const auto& [name, bytes] : statute.pdfs)
                 writer.addPdf(name, bytes);
-            for (build::PreparedTopic& topic : prepared.topics)
-                writer.addTopic(std::move(topic));
+            for (std::size_t t = 0; t < prepared.topics.size(); ++t) {
+                noteTopic(prepared.topics[t], prepared.digests[t]);
+                writer.addTopic(std::move(prepared.topics[t]));
+            }
             if (!prepared.failure)
                 ++summary.statutes;
             lastConsumed = Clock::now();
@@ -600,6 +648,15 @@ ImportSummary importStatutes(const ImportOptions& options) {
                 progressLine(options, std::to_string(statutesDone) + " von " + std::to_string(count) +
                                           " Vorschriften gelesen");
         });
+
+    try {
+        changes.write(writer.database(), statuteLibraryIdentity, summary.edition);
+    } catch (const build::SqliteError& e) {
+        writer.addProblem({options.output.string(), 0}, e.what());
+    }
+    summary.added = changes.added;
+    summary.changed = changes.changed;
+    summary.gone = changes.gone;
 
     progressLine(options, "Stichwörter, Volltextindex und Prüfung ...");
     build::BuildSummary built;
