@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "content/Synopsis.h"
+#include "store/Editions.h"
+#include "store/Exceptions.h"
+
 namespace page {
 
 const char* const topicHead =
@@ -76,7 +80,15 @@ void WriteTopicPage(ContentDatabase& db, const std::string& topicTextId, ByteSin
 {
     std::string html;
     std::string title;
-    db.fetchTopic(topicTextId, html, title);
+    bool earlier = false;
+    try {
+        db.fetchTopic(topicTextId, html, title);
+    } catch (const DataNotFoundException&) {
+        // A topic this edition dropped: the wording of the one before.
+        if (!fetchEarlierTopic(db, topicTextId, html, title))
+            throw;
+        earlier = true;
+    }
 
     // The title goes in verbatim; a "%" in it must not act as a format.
     const char* head = page::topicHead;
@@ -87,8 +99,9 @@ void WriteTopicPage(ContentDatabase& db, const std::string& topicTextId, ByteSin
 
     std::string comment;
     db.loadAnnotation(topicTextId, comment);
-    if (!comment.empty())
+    if (!comment.empty() && noteBelongsHere(db, "ann", topicTextId))
         put(out, page::annotationMarker);
+    WriteEditionNotice(db, topicTextId, earlier, !comment.empty(), out);
 
     put(out, html);
     put(out, page::topicTail);

@@ -226,6 +226,7 @@ bool CNormarisView::OnBeforeNavigate2(const QUrl& url, QWebEnginePage::Navigatio
         case UrlKind::PrintAll:
         case UrlKind::Image:
         case UrlKind::Resource:
+        case UrlKind::Changes:
             if (isMainFrame)
                 ++m_pageSerial;
             return true;

@@ -1,0 +1,159 @@
+#include "store/Editions.h"
+
+#include "store/Encoding.h"
+
+namespace {
+
+bool contentHas(ContentDatabase& db, const char* table) { return db.contentConnection().hasTable(table); }
+
+std::string infoValue(ContentDatabase& db, const char* key)
+{
+    if (!contentHas(db, "edition_info"))
+        return {};
+    CppSQLite3Statement statement = db.contentConnection().prepare("SELECT value FROM edition_info WHERE key = ?");
+    statement.bindText(1, key);
+    CppSQLite3Query query = statement.query();
+    return query.atEnd() ? std::string() : std::string(query.textValue(0));
+}
+
+EditionStatus statusOf(const char* text)
+{
+    const std::string status = text;
+    if (status == "new")
+        return EditionStatus::New;
+    if (status == "changed")
+        return EditionStatus::Changed;
+    if (status == "gone")
+        return EditionStatus::Gone;
+    return EditionStatus::Unchanged;
+}
+
+void ensureNoteTable(ContentDatabase& db)
+{
+    db.userConnection().execute(
+        "CREATE TABLE IF NOT EXISTS note_editions(kind TEXT NOT NULL, topic_textID TEXT NOT NULL, "
+        "library TEXT, edition TEXT, PRIMARY KEY(kind, topic_textID));");
+}
+
+}  // namespace
+
+std::string libraryIdentity(ContentDatabase& db)
+{
+    std::string identity = infoValue(db, "library");
+    return identity.empty() ? db.dataVersion() : identity;
+}
+
+std::string previousEdition(ContentDatabase& db) { return infoValue(db, "previous"); }
+
+bool hasEditionChanges(ContentDatabase& db) { return contentHas(db, "edition_changes"); }
+
+EditionChange editionChange(ContentDatabase& db, const std::string& textId)
+{
+    EditionChange change;
+    if (!hasEditionChanges(db))
+        return change;
+    CppSQLite3Statement statement = db.contentConnection().prepare(
+        "SELECT status, statute, earlier_title FROM edition_changes WHERE topic_textID = ?");
+    statement.bindText(1, textId);
+    CppSQLite3Query query = statement.query();
+    if (query.atEnd())
+        return change;
+    change.status = statusOf(query.textValue(0));
+    change.statute = query.textValue(1);
+    change.earlierTitle = query.textValue(2);
+    return change;
+}
+
+bool fetchEarlierTopic(ContentDatabase& db, const std::string& textId, std::string& html, std::string& title)
+{
+    if (!hasEditionChanges(db))
+        return false;
+    CppSQLite3Statement statement = db.contentConnection().prepare(
+        "SELECT earlier_topic, earlier_length, earlier_title FROM edition_changes WHERE topic_textID = ? AND "
+        "earlier_topic IS NOT NULL");
+    statement.bindText(1, textId);
+    CppSQLite3Query query = statement.query();
+    if (query.atEnd())
+        return false;
+    int length = 0;
+    std::unique_ptr<char[]> bytes = ContentDatabase::inflateRow(query, length);
+    html.assign(bytes.get(), static_cast<std::size_t>(length));
+    title = query.textValue(2);
+    return true;
+}
+
+std::vector<EditionChangeRow> listEditionChanges(ContentDatabase& db)
+{
+    std::vector<EditionChangeRow> rows;
+    if (!hasEditionChanges(db))
+        return rows;
+    CppSQLite3Query query = db.contentConnection().query(
+        "SELECT c.topic_textID, c.status, c.statute, COALESCE((SELECT t.topic_title FROM topic_ids AS i JOIN topics "
+        "AS t ON t.rowid = i.topicID WHERE i.topic_textID = c.topic_textID), c.earlier_title, '') "
+        "FROM edition_changes AS c ORDER BY c.statute, c.rowid");
+    for (; !query.atEnd(); query.next())
+        rows.push_back({query.textValue(0), statusOf(query.textValue(1)), query.textValue(2), query.textValue(3)});
+    return rows;
+}
+
+NoteEdition noteEdition(ContentDatabase& db, const char* kind, const std::string& textId)
+{
+    NoteEdition note;
+    if (!db.userConnection().hasTable("note_editions"))
+        return note;
+    CppSQLite3Statement statement = db.userConnection().prepare(
+        "SELECT library, edition FROM note_editions WHERE kind = ? AND topic_textID = ?");
+    statement.bindText(1, kind);
+    statement.bindText(2, textId);
+    CppSQLite3Query query = statement.query();
+    if (query.atEnd())
+        return note;
+    note.recorded = true;
+    note.library = query.textValue(0);
+    note.edition = query.textValue(1);
+    return note;
+}
+
+void recordNoteEdition(ContentDatabase& db, const char* kind, const std::string& textId)
+{
+    ensureNoteTable(db);
+    CppSQLite3Statement statement = db.userConnection().prepare(
+        "INSERT OR REPLACE INTO note_editions(kind, topic_textID, library, edition) VALUES(?, ?, ?, ?)");
+    statement.bindText(1, kind);
+    statement.bindText(2, textId);
+    statement.bindText(3, libraryIdentity(db));
+    statement.bindText(4, db.dataVersion());
+    statement.execute();
+}
+
+bool noteBelongsHere(ContentDatabase& db, const char* kind, const std::string& textId)
+{
+    const NoteEdition note = noteEdition(db, kind, textId);
+    return !note.recorded || note.library == libraryIdentity(db);
+}
+
+NotesAffected notesOnChangedTopics(ContentDatabase& db)
+{
+    NotesAffected affected;
+    if (!hasEditionChanges(db))
+        return affected;
+    auto count = [&](const char* kind, CppSQLite3Query query) {
+        for (; !query.atEnd(); query.next()) {
+            const std::string textId = query.textValue(0);
+            if (!noteBelongsHere(db, kind, textId))
+                continue;
+            const NoteEdition note = noteEdition(db, kind, textId);
+            // Written in this very edition: nothing changed since.
+            if (note.recorded && note.edition == db.dataVersion())
+                continue;
+            const EditionChange change = editionChange(db, textId);
+            if (change.status == EditionStatus::Changed)
+                ++affected.changed;
+            else if (change.status == EditionStatus::Gone)
+                ++affected.gone;
+        }
+    };
+    count("ann", db.userConnection().query("SELECT topic_textID FROM ann WHERE comment <> ''"));
+    count("bookmark", db.userConnection().query("SELECT topic_textID FROM bookmarks"));
+    return affected;
+}

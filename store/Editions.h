@@ -1,0 +1,63 @@
+#pragma once
+
+// What a library records of its edition and of the edition before it (tables
+// edition_info and edition_changes, written by `normaris-build import
+// --previous`), and which library and edition each of the user's notes was
+// written in (table note_editions of prefs.dat, beside the tables ann and
+// bookmarks, which stay as they are). A library or a prefs.dat without these
+// tables reads as before: no changes, every note everywhere.
+
+#include <string>
+#include <vector>
+
+#include "store/ContentDatabase.h"
+
+enum class EditionStatus { Unchanged, New, Changed, Gone };
+
+struct EditionChange {
+    EditionStatus status = EditionStatus::Unchanged;
+    std::string statute;       // overview text id of its statute
+    std::string earlierTitle;  // UTF-8; changed and gone topics
+};
+
+// The library's identity: the same for every edition of one library. Its
+// recorded one, else its version text.
+std::string libraryIdentity(ContentDatabase& db);
+// The earlier edition's version text (UTF-8); empty when none is recorded.
+std::string previousEdition(ContentDatabase& db);
+bool hasEditionChanges(ContentDatabase& db);
+
+EditionChange editionChange(ContentDatabase& db, const std::string& textId);
+// The earlier wording of a changed or gone topic (UTF-8 fragment and title);
+// false when the library keeps none.
+bool fetchEarlierTopic(ContentDatabase& db, const std::string& textId, std::string& html, std::string& title);
+
+// Every recorded change, by statute and then text id; titles UTF-8 (the
+// current one, or the earlier one for gone topics).
+struct EditionChangeRow {
+    std::string textId;
+    EditionStatus status;
+    std::string statute;
+    std::string title;
+};
+std::vector<EditionChangeRow> listEditionChanges(ContentDatabase& db);
+
+// Notes. kind: "ann" or "bookmark".
+struct NoteEdition {
+    bool recorded = false;
+    std::string library;
+    std::string edition;
+};
+NoteEdition noteEdition(ContentDatabase& db, const char* kind, const std::string& textId);
+// Records the note as written now, in this library and edition.
+void recordNoteEdition(ContentDatabase& db, const char* kind, const std::string& textId);
+// A note shows in this library when it was written here or has no record.
+bool noteBelongsHere(ContentDatabase& db, const char* kind, const std::string& textId);
+
+// The user's notes of this library (bookmarks and annotations) whose topics
+// changed or are gone in this edition since they were written.
+struct NotesAffected {
+    int changed = 0;
+    int gone = 0;
+};
+NotesAffected notesOnChangedTopics(ContentDatabase& db);
