@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <string>
+#include <vector>
 
 #include "app/AppFunctions.h"
 #include "app/DialogUnits.h"
@@ -15,6 +16,7 @@
 #include "store/Encoding.h"
 #include "store/MessageBox.h"
 #include "viewer/NormarisDoc.h"
+#include "store/Editions.h"
 
 CBookmarkListDlg::CBookmarkListDlg(CNormarisDoc* document, QWidget* parent) : QDialog(parent), m_document(document)
 {
@@ -45,7 +47,13 @@ CBookmarkListDlg::CBookmarkListDlg(CNormarisDoc* document, QWidget* parent) : QD
 
     // In the order of the query: by title, byte for byte.
     for (CppSQLite3Query query = GetDatabase().listBookmarks(); !query.atEnd(); query.next()) {
-        auto* line = new QListWidgetItem(notes::toQString(query.textValue(1, "")), m_list);
+        const std::string textId = query.textValue(0, "");
+        if (!noteBelongsHere(GetDatabase(), "bookmark", textId)) {
+            m_othersHidden = true;
+            continue;
+        }
+        auto* line = new QListWidgetItem(
+            notes::toQString(noteListTitle(GetDatabase(), textId, query.textValue(1, ""))), m_list);
         line->setData(Qt::UserRole, QByteArray(query.textValue(0, "")));
     }
 }
@@ -74,7 +82,17 @@ void CBookmarkListDlg::OnDeleteAll()
     if (messageBox(ansi("Sind Sie sicher dass sie alle Lesezeichen löschen möchten?"),
                    ansi("Alle Lesezeichen löschen"), BoxIcon::Question, BoxButtons::YesNo, this) != BoxResult::Yes)
         return;
-    if (!notes::runChange([] { GetDatabase().deleteAllBookmarks(); }))
+    // All of this library's: another library's bookmarks are not in the list.
+    std::vector<std::string> shown;
+    for (int i = 0; i < m_list->count(); ++i)
+        shown.push_back(m_list->item(i)->data(Qt::UserRole).toByteArray().toStdString());
+    if (!notes::runChange([&] {
+            if (!m_othersHidden)
+                GetDatabase().deleteAllBookmarks();
+            else
+                for (const std::string& textId : shown)
+                    GetDatabase().deleteBookmark(textId);
+        }))
         return;
     m_list->clear();
     m_document->ReloadBookmarks();

@@ -157,3 +157,51 @@ NotesAffected notesOnChangedTopics(ContentDatabase& db)
     count("bookmark", db.userConnection().query("SELECT topic_textID FROM bookmarks"));
     return affected;
 }
+
+void setAsideOtherLibrarysNote(ContentDatabase& db, const char* kind, const std::string& textId)
+{
+    if (noteBelongsHere(db, kind, textId))
+        return;
+    const NoteEdition note = noteEdition(db, kind, textId);
+    CppSQLite3DB& user = db.userConnection();
+    user.execute("CREATE TABLE IF NOT EXISTS notes_set_aside(kind TEXT NOT NULL, topic_textID TEXT NOT NULL, "
+                 "library TEXT, edition TEXT, text TEXT, set_aside TEXT DEFAULT CURRENT_TIMESTAMP);");
+    CppSQLite3Statement statement = user.prepare(
+        std::string(kind) == "ann"
+            ? "INSERT INTO notes_set_aside(kind, topic_textID, library, edition, text) SELECT 'ann', topic_textID, ?, "
+              "?, comment FROM ann WHERE topic_textID = ?"
+            : "INSERT INTO notes_set_aside(kind, topic_textID, library, edition, text) SELECT 'bookmark', "
+              "topic_textID, ?, ?, title FROM bookmarks WHERE topic_textID = ?");
+    statement.bindText(1, note.library);
+    statement.bindText(2, note.edition);
+    statement.bindText(3, textId);
+    statement.execute();
+}
+
+std::string noteListTitle(ContentDatabase& db, const std::string& textId, const std::string& title)
+{
+    if (editionChange(db, textId).status == EditionStatus::Gone)
+        return title + goneMark;
+    return title;
+}
+
+bool firstStartWithEdition(ContentDatabase& db)
+{
+    if (!hasEditionChanges(db))
+        return false;
+    CppSQLite3DB& user = db.userConnection();
+    user.execute("CREATE TABLE IF NOT EXISTS editions_seen(library TEXT PRIMARY KEY, edition TEXT);");
+    const std::string identity = libraryIdentity(db);
+    {
+        CppSQLite3Statement seen = user.prepare("SELECT edition FROM editions_seen WHERE library = ?");
+        seen.bindText(1, identity);
+        CppSQLite3Query query = seen.query();
+        if (!query.atEnd() && db.dataVersion() == query.textValue(0))
+            return false;
+    }
+    CppSQLite3Statement record = user.prepare("INSERT OR REPLACE INTO editions_seen(library, edition) VALUES(?, ?)");
+    record.bindText(1, identity);
+    record.bindText(2, db.dataVersion());
+    record.execute();
+    return true;
+}

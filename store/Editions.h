@@ -61,3 +61,17 @@ struct NotesAffected {
     int gone = 0;
 };
 NotesAffected notesOnChangedTopics(ContentDatabase& db);
+
+// Before a note of this library replaces the note another library keeps under
+// the same text id (prefs.dat holds one per text id), the other one is copied
+// to the table notes_set_aside, so that no note is ever lost.
+void setAsideOtherLibrarysNote(ContentDatabase& db, const char* kind, const std::string& textId);
+
+// A bookmark's or annotation's title as the lists show it (program text):
+// marked when its topic is gone in this edition.
+std::string noteListTitle(ContentDatabase& db, const std::string& textId, const std::string& title);
+inline constexpr const char* goneMark = " (in dieser Ausgabe entfallen)";
+
+// True once per edition of a library: on the first start with it. Records
+// in prefs.dat (table editions_seen) that it was.
+bool firstStartWithEdition(ContentDatabase& db);

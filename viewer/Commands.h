@@ -26,6 +26,7 @@ inline constexpr int DeleteBookmarks = 32829;
 inline constexpr int AltRight = 32831;  // bound to Alt+Right, handled nowhere
 inline constexpr int ShowTopicId = 32838;
 inline constexpr int AddBookmark = 32839;
+inline constexpr int EditionChanges = 32850;  // "Änderungen dieser Ausgabe"
 
 inline constexpr int FileNew = 57600;
 inline constexpr int FileOpen = 57601;
