@@ -449,7 +449,7 @@ void WriteEditionNotice(ContentDatabase& db, const std::string& topicTextId, boo
                 idInLink(topicTextId) + "\">Änderungen anzeigen</a>";
         if (annotated) {
             const NoteEdition note = noteEdition(db, "ann", topicTextId);
-            if (!note.recorded || note.edition != db.dataVersion())
+            if (!note.recorded || note.edition != editionStamp(db))
                 html += "<br>Der Text wurde seit Ihrer Anmerkung geändert";
         }
     } else {

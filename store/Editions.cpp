@@ -45,6 +45,12 @@ std::string libraryIdentity(ContentDatabase& db)
 
 std::string previousEdition(ContentDatabase& db) { return infoValue(db, "previous"); }
 
+std::string editionStamp(ContentDatabase& db)
+{
+    std::string stamp = infoValue(db, "stamp");
+    return stamp.empty() ? db.dataVersion() : stamp;
+}
+
 bool hasEditionChanges(ContentDatabase& db) { return contentHas(db, "edition_changes"); }
 
 EditionChange editionChange(ContentDatabase& db, const std::string& textId)
@@ -122,7 +128,7 @@ void recordNoteEdition(ContentDatabase& db, const char* kind, const std::string&
     statement.bindText(1, kind);
     statement.bindText(2, textId);
     statement.bindText(3, libraryIdentity(db));
-    statement.bindText(4, db.dataVersion());
+    statement.bindText(4, editionStamp(db));
     statement.execute();
 }
 
@@ -144,7 +150,7 @@ NotesAffected notesOnChangedTopics(ContentDatabase& db)
                 continue;
             const NoteEdition note = noteEdition(db, kind, textId);
             // Written in this very edition: nothing changed since.
-            if (note.recorded && note.edition == db.dataVersion())
+            if (note.recorded && note.edition == editionStamp(db))
                 continue;
             const EditionChange change = editionChange(db, textId);
             if (change.status == EditionStatus::Changed)
@@ -196,12 +202,12 @@ bool firstStartWithEdition(ContentDatabase& db)
         CppSQLite3Statement seen = user.prepare("SELECT edition FROM editions_seen WHERE library = ?");
         seen.bindText(1, identity);
         CppSQLite3Query query = seen.query();
-        if (!query.atEnd() && db.dataVersion() == query.textValue(0))
+        if (!query.atEnd() && editionStamp(db) == query.textValue(0))
             return false;
     }
     CppSQLite3Statement record = user.prepare("INSERT OR REPLACE INTO editions_seen(library, edition) VALUES(?, ?)");
     record.bindText(1, identity);
-    record.bindText(2, db.dataVersion());
+    record.bindText(2, editionStamp(db));
     record.execute();
     return true;
 }

@@ -26,6 +26,9 @@ std::string libraryIdentity(ContentDatabase& db);
 // The earlier edition's version text (UTF-8); empty when none is recorded.
 std::string previousEdition(ContentDatabase& db);
 bool hasEditionChanges(ContentDatabase& db);
+// What tells this edition from every other: recorded at import, else the
+// version text. Notes and editions_seen record it.
+std::string editionStamp(ContentDatabase& db);
 
 EditionChange editionChange(ContentDatabase& db, const std::string& textId);
 // The earlier wording of a changed or gone topic (UTF-8 fragment and title);
@@ -46,7 +49,7 @@ std::vector<EditionChangeRow> listEditionChanges(ContentDatabase& db);
 struct NoteEdition {
     bool recorded = false;
     std::string library;
-    std::string edition;
+    std::string edition;  // editionStamp of the edition it was written in
 };
 NoteEdition noteEdition(ContentDatabase& db, const char* kind, const std::string& textId);
 // Records the note as written now, in this library and edition.

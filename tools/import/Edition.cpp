@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "store/Encoding.h"
+#include "store/Settings.h"
 #include "tools/build/Checker.h"
 #include "tools/build/Html.h"
 #include "tools/build/LibraryWriter.h"
@@ -64,6 +65,7 @@ std::uint64_t fnv1a64(std::uint64_t hash, std::string_view text) {
 }
 
 const char* const notALibrary = " ist keine Normaris-Bibliothek oder beschädigt";
+
 
 }  // namespace
 
@@ -237,9 +239,11 @@ void PreviousEdition::checkRelated(const std::string& identity, const std::vecto
             throw ImportError(refused);
         return;
     }
+    // Every library has a start page; it tells nothing.
     std::size_t shared = 0;
     for (const std::string& id : newIds)
-        shared += m_topics.count(id);
+        if (id != startTopicId)
+            shared += m_topics.count(id);
     if (shared * 4 < m_topics.size())
         throw ImportError(refused);
 }
@@ -260,6 +264,8 @@ PreviousEdition::Stored PreviousEdition::stored(const std::string& textId) const
 }
 
 void EditionChanges::topic(const std::string& textId, std::uint64_t digest, const std::string& statute) {
+    m_contents = fnv1a64(m_contents, textId);
+    m_contents = fnv1a64(m_contents, std::string_view(reinterpret_cast<const char*>(&digest), sizeof digest));
     if (!m_previous)
         return;
     m_seen.emplace(textId, true);
@@ -280,6 +286,11 @@ void EditionChanges::write(sqlite3* db, const std::string& identity, const std::
         Statement info(db, "INSERT INTO edition_info(key, value) VALUES(?, ?)");
         info.bind(1, std::string("library")).bind(2, identity).run();
         info.bind(1, std::string("edition")).bind(2, edition).run();
+        // Two editions may bear the same name; notes tell them apart by what
+        // they hold.
+        char stamp[24];
+        std::snprintf(stamp, sizeof stamp, "%016llx", static_cast<unsigned long long>(m_contents));
+        info.bind(1, std::string("stamp")).bind(2, std::string(stamp)).run();
         if (m_previous)
             info.bind(1, std::string("previous")).bind(2, m_previous->version()).run();
     }

@@ -9,7 +9,9 @@
 //
 //   edition_info(key, value)      "library": the library's identity;
 //                                 "edition": its edition text;
-//                                 "previous": the earlier edition's version text
+//                                 "previous": the earlier edition's version text;
+//                                 "stamp": a digest of all its topics, telling
+//                                 editions of the same name apart
 //   edition_changes(topic_textID, status, statute, earlier_title, earlier_topic, earlier_length)
 //                                 status "new", "changed" or "gone"; statute: the
 //                                 text id of the statute's overview (in the edition
@@ -108,6 +110,7 @@ public:
 
 private:
     const PreviousEdition* m_previous;
+    std::uint64_t m_contents = 14695981039346656037ull;  // every topic's id and digest, in order
     struct Row {
         std::string textId;
         const char* status;
