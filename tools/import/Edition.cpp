@@ -10,10 +10,10 @@
 #include <thread>
 #include <unordered_set>
 
+#include "content/Synopsis.h"
 #include "store/Encoding.h"
 #include "store/Settings.h"
 #include "tools/build/Checker.h"
-#include "tools/build/Html.h"
 #include "tools/build/LibraryWriter.h"
 #include "tools/build/Sqlite.h"
 #include "tools/import/Importer.h"
@@ -92,15 +92,12 @@ std::string editionText(const std::string& newestIsoDate, const std::string& sta
 }
 
 std::uint64_t visibleDigest(std::string_view title, const std::string& html) {
+    // Read as the synopsis reads it, so that a topic counts as changed exactly
+    // when its synopsis shows something: a new paragraph break is a change.
     std::uint64_t hash = fnv1a64(14695981039346656037ull, title);
-    const std::string text = build::htmlText(html, "kopfzeile");
-    bool blank = true;
-    for (char c : text) {
-        const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f';
-        if (space && blank)
-            continue;
-        blank = space;
-        hash = fnv1a64(hash, std::string_view(space ? " " : &c, 1));
+    for (const std::string& block : textBlocks(html)) {
+        hash = fnv1a64(hash, std::string_view("\n", 1));
+        hash = fnv1a64(hash, block);
     }
     return hash;
 }

@@ -46,8 +46,8 @@ std::string newestAmendment(const StatuteFile& file);
 std::string editionText(const std::string& newestIsoDate, const std::string& stand);
 
 // What the reader sees of a topic, reduced to a number: its title and its
-// visible text (punctuation included, runs of blanks as one, the page's head
-// line left out).
+// visible text in paragraphs (punctuation included, runs of blanks as one,
+// the page's head line left out).
 std::uint64_t visibleDigest(std::string_view title, const std::string& html);
 
 // An earlier edition, opened read-only, with the digest of every topic.
