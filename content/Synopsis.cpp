@@ -59,6 +59,9 @@ const char* const pageStyle =
     "</title>\n"
     "<link href=\"normaris://res/normaris.css\" rel=\"stylesheet\" type=\"text/css\">\n"
     "<link href=\"normaris://res/common.css\" rel=\"stylesheet\" type=\"text/css\">\n"
+    // The library's scripts, for what printing calls before it prints.
+    "<script src=\"normaris://res/common.js\" type=\"text/javascript\"></script>\n"
+    "<script src=\"normaris://res/ehlpdhtm.js\" type=\"text/javascript\"></script>\n"
     "<style type=\"text/css\">\n"
     "table.synopse { width: 100%; border-collapse: collapse; table-layout: fixed; }\n"
     ".synopse th { text-align: left; padding: 4px 8px; border-bottom: 2px solid #999; }\n"

@@ -124,6 +124,8 @@ private slots:
         QVERIFY(waitForScript(view->page(), "document.querySelector('del') ? document.querySelector('del').textContent : ''",
                               "monatlich"));
         QCOMPARE(runScript(view->page(), "document.querySelector('ins').textContent").toString(), text("jährlich"));
+        // Printing the page calls the library's hideAll() first.
+        QVERIFY(waitForScript(view->page(), "typeof hideAll", "function"));
         QVERIFY(frame->IsCommandEnabled(cmd::Back));
         frame->OnCommand(cmd::Back);
         QVERIFY(waitForTopic(view, "altv.p2"));
