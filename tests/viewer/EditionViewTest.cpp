@@ -124,6 +124,13 @@ private slots:
         QVERIFY(waitForScript(view->page(), "document.querySelector('del') ? document.querySelector('del').textContent : ''",
                               "monatlich"));
         QCOMPARE(runScript(view->page(), "document.querySelector('ins').textContent").toString(), text("jährlich"));
+        // Side by side in a wide window, one below the other in a narrow one.
+        const QString cellDisplay = "getComputedStyle(document.querySelector('.synopse td')).display";
+        frame->showNormal();
+        frame->resize(1200, 800);
+        QVERIFY(waitForScript(view->page(), cellDisplay, "table-cell"));
+        frame->resize(500, 800);
+        QVERIFY(waitForScript(view->page(), cellDisplay, "block"));
         // Printing the page calls the library's hideAll() first.
         QVERIFY(waitForScript(view->page(), "typeof hideAll", "function"));
         QVERIFY(frame->IsCommandEnabled(cmd::Back));
