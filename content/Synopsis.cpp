@@ -496,6 +496,26 @@ void WriteChangesPage(ContentDatabase& db, ByteSink& out)
     html += "</p>\n";
     if (rows.empty())
         html += "<p>Diese Bibliothek verzeichnet keine Änderungen gegenüber einer früheren Ausgabe.</p>\n";
+    // The user's own notes first: what they marked is what they look for.
+    const std::vector<AffectedNote> notes = affectedNotes(db);
+    if (!notes.empty()) {
+        html += "<h2>Ihre Lesezeichen und Anmerkungen</h2>\n<ul class=\"aenderungen\">\n";
+        for (const AffectedNote& note : notes) {
+            std::string title = note.title;
+            AnsiToUtf8(title);
+            std::string topicTitle = db.topicTitle(note.textId);
+            AnsiToUtf8(topicTitle);
+            if (topicTitle.empty())
+                topicTitle = editionChange(db, note.textId).earlierTitle;
+            html += "<li><span class=\"status\">" + std::string(note.kind[0] == 'a' ? "Anmerkung" : "Lesezeichen") +
+                    ", " + statusWord(note.status) + ":</span> <a href=\"normaris://topic/" + idInLink(note.textId) +
+                    "\">" + escaped(title.empty() ? topicTitle : title) + "</a>";
+            if (note.status == EditionStatus::Changed)
+                html += " \xC2\xB7 <a href=\"normaris://changes/" + idInLink(note.textId) + "\">Änderungen anzeigen</a>";
+            html += "</li>\n";
+        }
+        html += "</ul>\n";
+    }
     // By statute, in the order of their overview ids; the contents pages
     // (no statute) are no statute's.
     std::map<std::string, std::vector<const EditionChangeRow*>> byStatute;

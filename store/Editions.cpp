@@ -138,12 +138,12 @@ bool noteBelongsHere(ContentDatabase& db, const char* kind, const std::string& t
     return !note.recorded || note.library == libraryIdentity(db);
 }
 
-NotesAffected notesOnChangedTopics(ContentDatabase& db)
+std::vector<AffectedNote> affectedNotes(ContentDatabase& db)
 {
-    NotesAffected affected;
+    std::vector<AffectedNote> notes;
     if (!hasEditionChanges(db))
-        return affected;
-    auto count = [&](const char* kind, CppSQLite3Query query) {
+        return notes;
+    auto collect = [&](const char* kind, CppSQLite3Query query) {
         for (; !query.atEnd(); query.next()) {
             const std::string textId = query.textValue(0);
             if (!noteBelongsHere(db, kind, textId))
@@ -153,14 +153,20 @@ NotesAffected notesOnChangedTopics(ContentDatabase& db)
             if (note.recorded && note.edition == editionStamp(db))
                 continue;
             const EditionChange change = editionChange(db, textId);
-            if (change.status == EditionStatus::Changed)
-                ++affected.changed;
-            else if (change.status == EditionStatus::Gone)
-                ++affected.gone;
+            if (change.status == EditionStatus::Changed || change.status == EditionStatus::Gone)
+                notes.push_back({kind, textId, query.textValue(1), change.status});
         }
     };
-    count("ann", db.userConnection().query("SELECT topic_textID FROM ann WHERE comment <> ''"));
-    count("bookmark", db.userConnection().query("SELECT topic_textID FROM bookmarks"));
+    collect("bookmark", db.userConnection().query("SELECT topic_textID, title FROM bookmarks ORDER BY title"));
+    collect("ann", db.userConnection().query("SELECT topic_textID, '' FROM ann WHERE comment <> '' ORDER BY 1"));
+    return notes;
+}
+
+NotesAffected notesOnChangedTopics(ContentDatabase& db)
+{
+    NotesAffected affected;
+    for (const AffectedNote& note : affectedNotes(db))
+        ++(note.status == EditionStatus::Changed ? affected.changed : affected.gone);
     return affected;
 }
 

@@ -64,6 +64,13 @@ struct NotesAffected {
     int gone = 0;
 };
 NotesAffected notesOnChangedTopics(ContentDatabase& db);
+struct AffectedNote {
+    const char* kind;    // "ann" or "bookmark"
+    std::string textId;
+    std::string title;   // the bookmark's title (program text); empty for an annotation
+    EditionStatus status;
+};
+std::vector<AffectedNote> affectedNotes(ContentDatabase& db);
 
 // Before a note of this library replaces the note another library keeps under
 // the same text id (prefs.dat holds one per text id), the other one is copied

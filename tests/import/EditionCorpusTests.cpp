@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "content/PageAssembly.h"
 #include "content/Synopsis.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
@@ -173,4 +174,67 @@ TEST(CorpusEditions, SynopsisOfTheBgb) {
     EXPECT_NE(page.find("<del>"), std::string::npos);
     EXPECT_NE(page.find("<ins>"), std::string::npos);
     EXPECT_EQ(db.dataVersion().rfind("Bundesrecht, Stand ", 0), 0u) << db.dataVersion();
+}
+
+// A user with 50 notes on the earlier edition puts the current one in place:
+// none is lost, the box and the list of changes name those on changed and
+// gone topics, and each changed one shows what changed.
+TEST(CorpusEditions, FiftyNotesSurviveTheUpdate) {
+    REQUIRE_EDITIONS();
+    const fs::path data = editions().output->path() / "daten";
+    fs::create_directories(data);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    auto ids = [](const char* sql) { return import::test::column(editions().current, sql); };
+    std::vector<std::string> changed = ids("SELECT topic_textID FROM edition_changes WHERE status = 'changed' AND "
+                                           "topic_textID LIKE '%.%' ORDER BY topic_textID LIMIT 10");
+    std::vector<std::string> gone = ids("SELECT topic_textID FROM edition_changes WHERE status = 'gone' AND "
+                                        "topic_textID LIKE '%.%' ORDER BY topic_textID LIMIT 10");
+    std::vector<std::string> kept = ids("SELECT topic_textID FROM topic_ids WHERE topic_textID LIKE '%.p%' AND "
+                                        "topic_textID NOT IN (SELECT topic_textID FROM edition_changes) "
+                                        "ORDER BY topic_textID LIMIT 30");
+    std::vector<std::string> all;
+    for (const auto* part : {&changed, &gone, &kept})
+        all.insert(all.end(), part->begin(), part->end());
+    ASSERT_EQ(all.size(), 50u);
+    {
+        ContentDatabase db(editions().earlier.string());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            ASSERT_TRUE(db.topicExists(all[i])) << all[i];
+            // Bookmarks and annotations in turn, 32 bookmarks at the most.
+            if (i % 2 == 0 || i >= 36) {
+                db.saveAnnotation(all[i], "Notiz " + std::to_string(i));
+                recordNoteEdition(db, "ann", all[i]);
+            } else {
+                db.saveBookmark(all[i], "Lesezeichen " + std::to_string(i));
+                recordNoteEdition(db, "bookmark", all[i]);
+            }
+        }
+    }
+    ContentDatabase db(editions().current.string());
+    const std::string prefs = db.userStorePath();
+    EXPECT_EQ(import::test::column(prefs, "SELECT COUNT(*) FROM bookmarks")[0] + "+" +
+                  import::test::column(prefs, "SELECT COUNT(*) FROM ann")[0],
+              "18+32");
+    const NotesAffected affected = notesOnChangedTopics(db);
+    EXPECT_EQ(affected.changed, 10);
+    EXPECT_EQ(affected.gone, 10);
+    for (const std::string& id : changed) {
+        std::string page;
+        StringSink sink(page);
+        WriteSynopsisPage(db, id, sink);
+        EXPECT_TRUE(page.find("<del>") != std::string::npos || page.find("<ins>") != std::string::npos) << id;
+    }
+    for (const std::string& id : gone) {
+        std::string page;
+        StringSink sink(page);
+        WriteTopicPage(db, id, sink);
+        EXPECT_NE(page.find("In dieser Ausgabe entfallen"), std::string::npos) << id;
+    }
+    std::string list;
+    StringSink listSink(list);
+    WriteChangesPage(db, listSink);
+    const std::string notes = list.substr(0, list.find("</ul>"));
+    for (const auto* part : {&changed, &gone})
+        for (const std::string& id : *part)
+            EXPECT_NE(notes.find("normaris://topic/" + id + "\""), std::string::npos) << id;
 }

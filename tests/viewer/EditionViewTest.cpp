@@ -142,8 +142,12 @@ private slots:
         frame->OnCommand(cmd::EditionChanges);
         QVERIFY(waitForScript(view->page(), "document.querySelector('h1') ? document.querySelector('h1').textContent : ''",
                               text("Änderungen dieser Ausgabe")));
+        // The user's two notes head it: the changed annotation and the gone bookmark.
+        QCOMPARE(runScript(view->page(), "document.querySelector('h2').textContent").toString(),
+                 text("Ihre Lesezeichen und Anmerkungen"));
+        QCOMPARE(runScript(view->page(), "document.querySelector('ul').children.length").toInt(), 2);
         QCOMPARE(runScript(view->page(), "document.querySelectorAll('a[href=\"normaris://topic/altv.p3\"]').length").toInt(),
-                 1);
+                 2);
 
         // The dropped paragraph opens in its earlier wording.
         const QList<QAction*> actions = frame->bookmarkMenu()->actions();
