@@ -4,7 +4,14 @@
 
 namespace {
 
-bool contentHas(ContentDatabase& db, const char* table) { return db.contentConnection().hasTable(table); }
+// On the path of every page: compiled once.
+bool contentHas(ContentDatabase& db, const char* table)
+{
+    static CachedStatement statement("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    CppSQLite3Statement& st = statement.begin(db.contentConnection());
+    st.bindText(1, table);
+    return !st.query().atEnd();
+}
 
 std::string infoValue(ContentDatabase& db, const char* key)
 {
@@ -58,8 +65,8 @@ EditionChange editionChange(ContentDatabase& db, const std::string& textId)
     EditionChange change;
     if (!hasEditionChanges(db))
         return change;
-    CppSQLite3Statement statement = db.contentConnection().prepare(
-        "SELECT status, statute, earlier_title FROM edition_changes WHERE topic_textID = ?");
+    static CachedStatement cached("SELECT status, statute, earlier_title FROM edition_changes WHERE topic_textID = ?");
+    CppSQLite3Statement& statement = cached.begin(db.contentConnection());
     statement.bindText(1, textId);
     CppSQLite3Query query = statement.query();
     if (query.atEnd())
