@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QProcess>
 #include <QTest>
 
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "viewer/Commands.h"
 #include "viewer/MainFrame.h"
 #include "viewer/NormarisView.h"
+#include "viewer/Printing.h"
 
 using namespace viewertest;
 namespace fs = std::filesystem;
@@ -131,8 +133,23 @@ private slots:
         QVERIFY(waitForScript(view->page(), cellDisplay, "table-cell"));
         frame->resize(500, 800);
         QVERIFY(waitForScript(view->page(), cellDisplay, "block"));
-        // Printing the page calls the library's hideAll() first.
+        // Printing the page calls the library's hideAll() first; the synopsis
+        // prints with both wordings.
         QVERIFY(waitForScript(view->page(), "typeof hideAll", "function"));
+        const QString pdf = QString::fromStdString((m_dir.path() / "synopse.pdf").string());
+        const PrintDialogFunction before = setPrintDialogFunction([pdf](PrintSettings& out, const QString&, QWidget*) {
+            out.layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 12, 15, 12),
+                                     QPageLayout::Millimeter);
+            out.outputFile = pdf;
+            return true;
+        });
+        view->PrintCurrentPage();
+        setPrintDialogFunction(before);
+        QProcess pdfText;
+        pdfText.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(pdfText.waitForFinished(60000));
+        const QString printed = QString::fromUtf8(pdfText.readAllStandardOutput());
+        QVERIFY2(printed.contains(text("monatlich")) && printed.contains(text("jährlich")), qPrintable(printed));
         QVERIFY(frame->IsCommandEnabled(cmd::Back));
         frame->OnCommand(cmd::Back);
         QVERIFY(waitForTopic(view, "altv.p2"));
