@@ -555,7 +555,8 @@ void WriteChangesPage(ContentDatabase& db, ByteSink& out)
         html += "</ul>\n";
     }
     if (statutes > 0)
-        html += "<p class=\"status\">" + std::to_string(statutes) + " Vorschriften</p>\n";
+        html += "<p class=\"status\">" + std::to_string(statutes) + (statutes == 1 ? " Vorschrift" : " Vorschriften") +
+                "</p>\n";
     put(out, html);
     put(out, pageTail);
 }
