@@ -51,7 +51,7 @@ const Popup menuBarItems[] = {
                      {cmd::Annotate, "&Anmerken..."}}},
     {"&Suche", {{cmd::FindOnPage, "&Auf aktueller Seite\tStrg+F"}, {cmd::Keywords, "&Stichworte"},
                 {cmd::FullTextSearch, "&Volltextsuche"}, {0, nullptr}, {cmd::Laws, "&Gesetze"},
-                {cmd::LawGazettes, "&BGBI/LGBI"}, {0, nullptr}, {cmd::EditionChanges, "Änderungen dieser &Ausgabe"}}},
+                {cmd::LawGazettes, "&BGBI/LGBI"}, {0, nullptr}, {cmd::EditionChanges, "&Änderungen dieser Ausgabe"}}},
     {"&Navigation", {{cmd::Contents, "&Inhalt \tStrg+I"}, {cmd::Back, "&Zurück\tAlt+Links"},
                      {cmd::Up, "&Obere Ebene\tStrg+Oben"}, {cmd::Previous, "<<\tStrg+Links"},
                      {cmd::Next, ">>\tStrg+Rechts"}, {0, nullptr}, {cmd::ShowTopicId, "Aktuelle &Topic-ID anzeigen"}}},
