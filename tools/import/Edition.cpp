@@ -226,7 +226,10 @@ PreviousEdition::PreviousEdition(const fs::path& path, unsigned threads) : m_pat
     }
 }
 
-PreviousEdition::~PreviousEdition() { sqlite3_close(m_db); }
+PreviousEdition::~PreviousEdition() {
+    m_storedQuery.reset();
+    sqlite3_close(m_db);
+}
 
 void PreviousEdition::checkRelated(const std::string& identity, const std::vector<std::string>& newIds) const {
     const std::string refused = "Die frühere Ausgabe " + m_path.string() + " ist eine andere Bibliothek (\xE2\x80\x9E" +
@@ -246,8 +249,13 @@ void PreviousEdition::checkRelated(const std::string& identity, const std::vecto
 }
 
 PreviousEdition::Stored PreviousEdition::stored(const std::string& textId) const {
-    build::Statement q(m_db, "SELECT t.topic, t.length, t.topic_title FROM topic_ids AS i JOIN topics AS t ON t.rowid = "
-                             "i.topicID WHERE i.topic_textID = ?;");
+    // Once for the thousands of rows of an import.
+    if (!m_storedQuery)
+        m_storedQuery = std::make_unique<build::Statement>(
+            m_db, "SELECT t.topic, t.length, t.topic_title FROM topic_ids AS i JOIN topics AS t ON t.rowid = "
+                  "i.topicID WHERE i.topic_textID = ?;");
+    build::Statement& q = *m_storedQuery;
+    q.reset();
     Stored out;
     if (!q.bind(1, textId).step())
         return out;

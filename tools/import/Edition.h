@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/build/Sqlite.h"
 #include "tools/import/StatuteFile.h"
 
 struct sqlite3;
@@ -90,6 +91,7 @@ private:
     std::string m_version;
     std::string m_identity;
     std::unordered_map<std::string, Topic> m_topics;
+    mutable std::unique_ptr<build::Statement> m_storedQuery;
 };
 
 // Collects the new edition's topics as the importer writes them and records
