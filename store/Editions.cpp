@@ -44,10 +44,38 @@ void ensureNoteTable(ContentDatabase& db)
 
 }  // namespace
 
+std::string identityOfVersion(const std::string& version)
+{
+    std::string name = version;
+    auto trim = [&] {
+        while (!name.empty() && (name.back() == ' ' || name.back() == ','))
+            name.pop_back();
+    };
+    trim();
+    if (const std::size_t stand = name.find(", Stand "); stand != std::string::npos)
+        name.erase(stand);
+    trim();
+    if (!name.empty() && name.back() == ')')
+        if (const std::size_t open = name.rfind(" ("); open != std::string::npos)
+            name.erase(open);
+    trim();
+    for (;;) {
+        const std::size_t blank = name.rfind(' ');
+        if (blank == std::string::npos)
+            break;
+        const std::string last = name.substr(blank + 1);
+        if (last.empty() || last.find_first_not_of("0123456789.-/") != std::string::npos)
+            break;
+        name.erase(blank);
+        trim();
+    }
+    return name.empty() ? version : name;
+}
+
 std::string libraryIdentity(ContentDatabase& db)
 {
     std::string identity = infoValue(db, "library");
-    return identity.empty() ? db.dataVersion() : identity;
+    return identity.empty() ? identityOfVersion(db.dataVersion()) : identity;
 }
 
 std::string previousEdition(ContentDatabase& db) { return infoValue(db, "previous"); }

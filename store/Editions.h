@@ -21,8 +21,12 @@ struct EditionChange {
 };
 
 // The library's identity: the same for every edition of one library. Its
-// recorded one, else its version text.
+// recorded one, else its version text without the edition: without a
+// trailing ", Stand …", "(…)" and numbers ("Demobibliothek 2026.1" ->
+// "Demobibliothek", "Deutsches Bundesrecht (6306 Vorschriften)" -> "Deutsches
+// Bundesrecht").
 std::string libraryIdentity(ContentDatabase& db);
+std::string identityOfVersion(const std::string& version);
 // The earlier edition's version text (UTF-8); empty when none is recorded.
 std::string previousEdition(ContentDatabase& db);
 bool hasEditionChanges(ContentDatabase& db);

@@ -169,7 +169,15 @@ TEST(Edition, ChangesAgainstTheEarlierEditionAreRecorded) {
     EXPECT_EQ(editionChange(db, "altv.p3").status, EditionStatus::Gone);
     EXPECT_EQ(editionChange(db, "altv.p3").statute, "altv");
     EXPECT_EQ(editionChange(db, "neuv.p1").status, EditionStatus::New);
-    EXPECT_EQ(libraryIdentity(db), "Bundesrecht");
+    EXPECT_EQ(libraryIdentity(db), "Deutsches Bundesrecht");
+    // Libraries that record none: their version without the edition.
+    for (const auto& [version, identity] : std::vector<std::pair<std::string, std::string>>{
+             {"Demobibliothek 2026.1", "Demobibliothek"},
+             {"Deutsches Bundesrecht (6306 Vorschriften)", "Deutsches Bundesrecht"},
+             {"Bundesrecht, Stand 1. März 2022", "Bundesrecht"},
+             {"2026", "2026"},
+             {"", ""}})
+        EXPECT_EQ(identityOfVersion(version), identity) << version;
 
     // The earlier wording stays in the new library alone.
     fs::remove(editions.earlier);
@@ -335,7 +343,7 @@ TEST(Edition, NotesOfAnotherLibraryAreKeptApart) {
     recordNoteEdition(db, "ann", "start");
     EXPECT_TRUE(noteBelongsHere(db, "ann", "start"));
     EXPECT_EQ(import::test::column(fs::path(db.userStorePath()), "SELECT library || ': ' || text FROM notes_set_aside"),
-              (std::vector<std::string>{"Demobibliothek 2026.1: Notiz in der Demo"}));
+              (std::vector<std::string>{"Demobibliothek: Notiz in der Demo"}));
 }
 
 // Putting a new library in place while a viewer runs: the open one goes on

@@ -85,7 +85,7 @@ std::string newestAmendment(const StatuteFile& file) {
 
 std::string editionText(const std::string& newestIsoDate, const std::string& stand) {
     std::string date = !stand.empty() ? stand : newestIsoDate.empty() ? std::string() : germanDate(newestIsoDate);
-    std::string text = statuteLibraryIdentity;
+    std::string text = "Bundesrecht";
     if (!date.empty())
         text += ", Stand " + date;
     return text;

@@ -35,8 +35,10 @@ struct sqlite3;
 
 namespace normaris::import {
 
-// Identity of the statute library, the same in every edition.
-inline constexpr const char* statuteLibraryIdentity = "Bundesrecht";
+// Identity of the statute library, the same in every edition (and what the
+// viewer makes of the version text of statute libraries imported before
+// editions were recorded).
+inline constexpr const char* statuteLibraryIdentity = "Deutsches Bundesrecht";
 
 // The newest date ("2022-03-01") of an amendment the statute's metadata
 // cites ("Zuletzt geändert durch Art. 1 G v. 1.3.2022 ..."); empty when none.
