@@ -2,6 +2,7 @@
 
 #include <QLibraryInfo>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "app/StartupWait.h"
 #include "app/WindowState.h"
 #include "desktop/NormarisIcon.h"
+#include "notes/EditionNotes.h"
 #include "notes/NoteCommands.h"
 #include "search/SearchCommands.h"
 #include "store/ContentDatabase.h"
@@ -131,6 +133,8 @@ bool CNormarisApp::start(const QStringList& commandLine)
         ReportCurrentException();
         return false;
     }
+    // After the first page is on its way, not in front of it.
+    QTimer::singleShot(0, m_frame, [frame = m_frame.data()] { TellAboutNewEdition(frame); });
     return true;
 }
 

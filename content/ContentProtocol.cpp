@@ -5,6 +5,7 @@
 
 #include "content/ContentUrl.h"
 #include "content/PageAssembly.h"
+#include "content/Synopsis.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
@@ -69,6 +70,12 @@ HRESULT CQenPluggableProtocol::Start(const std::string& url, ProtocolSink& sink)
             break;
         case UrlKind::Resource:
             m_db.fetchResource(argument, m_page);
+            break;
+        case UrlKind::Changes:
+            if (argument.empty())
+                WriteChangesPage(m_db, m_page);
+            else
+                WriteSynopsisPage(m_db, argument, m_page);
             break;
         case UrlKind::Pdf:
         case UrlKind::Execute:

@@ -33,6 +33,7 @@ constexpr std::string_view topicPrefix = "normaris://topic/";
 constexpr std::string_view printAllPrefix = "normaris://pall/";
 constexpr std::string_view imagePrefix = "normaris://images/";
 constexpr std::string_view resourcePrefix = "normaris://res/";
+constexpr std::string_view changesPrefix = "normaris://changes/";
 
 }  // namespace
 
@@ -67,6 +68,7 @@ CContentUrl::CContentUrl(const std::string& text) : m_text(text)
         {printAllPrefix, UrlKind::PrintAll},
         {imagePrefix, UrlKind::Image},
         {resourcePrefix, UrlKind::Resource},
+        {changesPrefix, UrlKind::Changes},
     };
     for (const Form& form : forms) {
         if (startsWithNoCase(view, form.prefix)) {
@@ -93,4 +95,9 @@ CContentUrl MakeTopicUrl(const std::string& topicTextId)
 CContentUrl MakePrintAllUrl(const std::string& topicTextId)
 {
     return CContentUrl(std::string(printAllPrefix) + topicTextId);
+}
+
+CContentUrl MakeChangesUrl(const std::string& topicTextId)
+{
+    return CContentUrl(std::string(changesPrefix) + topicTextId);
 }

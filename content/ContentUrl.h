@@ -11,6 +11,7 @@ enum class UrlKind : std::int32_t {
     PrintAll = 3,  // normaris://pall/<id>
     Image = 4,     // normaris://images/<id>
     Resource = 5,  // normaris://res/<id>
+    Changes = 6,   // normaris://changes/<id>: what the edition changed in a topic; no id: the list
 };
 
 // A parsed normaris:// URL. Texts are 8-bit program text (Windows-1252),
@@ -45,3 +46,5 @@ private:
 CContentUrl MakeTopicUrl(const std::string& topicTextId);
 // "normaris://pall/" + id; throws InvalidUrlException if the id holds a "?".
 CContentUrl MakePrintAllUrl(const std::string& topicTextId);
+// "normaris://changes/" + id; an empty id gives the list of all changes.
+CContentUrl MakeChangesUrl(const std::string& topicTextId);

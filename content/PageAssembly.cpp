@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "content/CitedBySection.h"
+#include "content/Synopsis.h"
+#include "store/Editions.h"
+#include "store/Exceptions.h"
 
 namespace page {
 
@@ -78,7 +81,15 @@ void WriteTopicPage(ContentDatabase& db, const std::string& topicTextId, ByteSin
 {
     std::string html;
     std::string title;
-    db.fetchTopic(topicTextId, html, title);
+    bool earlier = false;
+    try {
+        db.fetchTopic(topicTextId, html, title);
+    } catch (const DataNotFoundException&) {
+        // A topic this edition dropped: the wording of the one before.
+        if (!fetchEarlierTopic(db, topicTextId, html, title))
+            throw;
+        earlier = true;
+    }
 
     // The title goes in verbatim; a "%" in it must not act as a format.
     const char* head = page::topicHead;
@@ -89,8 +100,10 @@ void WriteTopicPage(ContentDatabase& db, const std::string& topicTextId, ByteSin
 
     // A locked or damaged prefs.dat must not hold up or fail the page; the
     // view adds a marker that comes late.
-    if (db.annotationForPage(topicTextId) == ContentDatabase::PageAnnotation::Present)
+    const bool annotated = db.annotationForPage(topicTextId) == ContentDatabase::PageAnnotation::Present;
+    if (annotated)
         put(out, page::annotationMarker);
+    WriteEditionNotice(db, topicTextId, earlier, annotated, out);
 
     put(out, html);
     WriteCitedBySection(db, topicTextId, out);

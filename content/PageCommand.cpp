@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/PageAssembly.h"
+#include "content/Synopsis.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
@@ -35,7 +36,7 @@ void error(const std::string& programText)
 
 int usage()
 {
-    error(ansi("Aufruf: normaris-build page BIBLIOTHEK.dat ID [--popup | --print-all]"));
+    error(ansi("Aufruf: normaris-build page BIBLIOTHEK.dat ID [--popup | --print-all | --changes]"));
     return 2;
 }
 
@@ -43,7 +44,7 @@ int usage()
 
 int pageCommand(int argc, char** argv)
 {
-    enum class Page { Topic, Popup, PrintAll } kind = Page::Topic;
+    enum class Page { Topic, Popup, PrintAll, Changes } kind = Page::Topic;
     const char* library = nullptr;
     const char* id = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -52,6 +53,8 @@ int pageCommand(int argc, char** argv)
             kind = Page::Popup;
         else if (std::strcmp(arg, "--print-all") == 0 && kind == Page::Topic)
             kind = Page::PrintAll;
+        else if (std::strcmp(arg, "--changes") == 0 && kind == Page::Topic)
+            kind = Page::Changes;
         else if (std::strncmp(arg, "--", 2) == 0)
             return usage();
         else if (!library)
@@ -77,6 +80,7 @@ int pageCommand(int argc, char** argv)
         case Page::Topic: WriteTopicPage(db, textId, sink); break;
         case Page::Popup: WritePopupPage(db, textId, sink); break;
         case Page::PrintAll: WritePrintAllPage(db, textId, sink); break;
+        case Page::Changes: WriteSynopsisPage(db, textId, sink); break;
         }
         FileSink out(stdout);
         out.append(page.data(), page.size());

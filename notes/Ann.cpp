@@ -11,6 +11,7 @@
 #include "notes/NotesSupport.h"
 #include "store/ContentDatabase.h"
 #include "viewer/NormarisView.h"
+#include "store/Editions.h"
 
 CAnn::CAnn(std::string textId, CNormarisView* view, QWidget* parent)
     : QDialog(parent), m_textId(std::move(textId)), m_view(view)
@@ -42,7 +43,12 @@ CAnn::CAnn(std::string textId, CNormarisView* view, QWidget* parent)
     layout->addLayout(buttons);
     setDialogFrame(this, 214, 166);
 
-    notes::runRead([this] { GetDatabase().loadAnnotation(m_textId, m_loaded); });
+    notes::runRead([this] {
+        GetDatabase().loadAnnotation(m_textId, m_loaded);
+        // Another library's note under the same id is not this one's.
+        if (!noteBelongsHere(GetDatabase(), "ann", m_textId))
+            m_loaded.clear();
+    });
     m_edit->setPlainText(commentToField(m_loaded));
     m_edit->document()->setModified(false);
     m_edit->moveCursor(QTextCursor::End);
@@ -92,7 +98,12 @@ std::string CAnn::comment() const
 void CAnn::OnOK()
 {
     const std::string text = comment();
-    if (!notes::runChange([&] { GetDatabase().saveAnnotation(m_textId, text); }))
+    if (!notes::runChange([&] {
+            ContentDatabase& db = GetDatabase();
+            setAsideOtherLibrarysNote(db, "ann", m_textId);
+            db.saveAnnotation(m_textId, text);
+            recordNoteEdition(db, "ann", m_textId);
+        }))
         return;
     reloadPage();
     accept();
@@ -100,7 +111,10 @@ void CAnn::OnOK()
 
 void CAnn::OnDelete()
 {
-    if (!notes::runChange([&] { GetDatabase().deleteAnnotation(m_textId); }))
+    if (!notes::runChange([&] {
+            if (noteBelongsHere(GetDatabase(), "ann", m_textId))
+                GetDatabase().deleteAnnotation(m_textId);
+        }))
         return;
     reloadPage();
     accept();

@@ -13,6 +13,7 @@
 #include "store/ContentDatabase.h"
 #include "store/MessageBox.h"
 #include "viewer/NormarisDoc.h"
+#include "store/Editions.h"
 
 CBookmarkDlg::CBookmarkDlg(std::string textId, CNormarisDoc* document, QWidget* parent)
     : QDialog(parent), m_textId(std::move(textId)), m_document(document)
@@ -60,7 +61,12 @@ void CBookmarkDlg::OnOK()
         return;
     }
     const std::string title = notes::toProgramText(m_edit->text());
-    if (!notes::runChange([&] { GetDatabase().saveBookmark(m_textId, title); }))
+    if (!notes::runChange([&] {
+            ContentDatabase& db = GetDatabase();
+            setAsideOtherLibrarysNote(db, "bookmark", m_textId);
+            db.saveBookmark(m_textId, title);
+            recordNoteEdition(db, "bookmark", m_textId);
+        }))
         return;
     m_document->ReloadBookmarks();
     accept();

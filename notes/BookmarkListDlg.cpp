@@ -17,6 +17,7 @@
 #include "store/Encoding.h"
 #include "store/MessageBox.h"
 #include "viewer/NormarisDoc.h"
+#include "store/Editions.h"
 
 CBookmarkListDlg::CBookmarkListDlg(CNormarisDoc* document, QWidget* parent) : QDialog(parent), m_document(document)
 {
@@ -47,10 +48,20 @@ CBookmarkListDlg::CBookmarkListDlg(CNormarisDoc* document, QWidget* parent) : QD
 
     // In the order of the query: by title, byte for byte.
     std::vector<std::pair<std::string, std::string>> rows;
-    notes::runRead([&rows] {
-        for (CppSQLite3Query query = GetDatabase().listBookmarks(); !query.atEnd(); query.next())
-            rows.emplace_back(query.textValue(0, ""), query.textValue(1, ""));
+    bool othersHidden = false;
+    notes::runRead([&rows, &othersHidden] {
+        ContentDatabase& db = GetDatabase();
+        rows.clear();
+        for (CppSQLite3Query query = db.listBookmarks(); !query.atEnd(); query.next()) {
+            const std::string textId = query.textValue(0, "");
+            if (!noteBelongsHere(db, "bookmark", textId)) {
+                othersHidden = true;
+                continue;
+            }
+            rows.emplace_back(textId, noteListTitle(db, textId, query.textValue(1, "")));
+        }
     });
+    m_othersHidden = m_othersHidden || othersHidden;
     for (const auto& [textId, title] : rows) {
         auto* line = new QListWidgetItem(notes::toQString(title), m_list);
         line->setData(Qt::UserRole, QByteArray::fromStdString(textId));
@@ -81,7 +92,17 @@ void CBookmarkListDlg::OnDeleteAll()
     if (messageBox(ansi("Sind Sie sicher dass sie alle Lesezeichen löschen möchten?"),
                    ansi("Alle Lesezeichen löschen"), BoxIcon::Question, BoxButtons::YesNo, this) != BoxResult::Yes)
         return;
-    if (!notes::runChange([] { GetDatabase().deleteAllBookmarks(); }))
+    // All of this library's: another library's bookmarks are not in the list.
+    std::vector<std::string> shown;
+    for (int i = 0; i < m_list->count(); ++i)
+        shown.push_back(m_list->item(i)->data(Qt::UserRole).toByteArray().toStdString());
+    if (!notes::runChange([&] {
+            if (!m_othersHidden)
+                GetDatabase().deleteAllBookmarks();
+            else
+                for (const std::string& textId : shown)
+                    GetDatabase().deleteBookmark(textId);
+        }))
         return;
     m_list->clear();
     m_document->ReloadBookmarks();

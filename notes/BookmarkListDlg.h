@@ -26,6 +26,8 @@ private:
 
     CNormarisDoc* m_document;
     QListWidget* m_list;
+    // Bookmarks of other libraries are not listed; "Alle löschen" keeps them.
+    bool m_othersHidden = false;
     QPushButton* m_deleteOne;
     QPushButton* m_deleteAll;
     QPushButton* m_close;

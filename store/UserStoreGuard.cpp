@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "store/ContentDatabase.h"
+#include "store/Editions.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
 
@@ -58,7 +59,10 @@ ContentDatabase::PageAnnotation ContentDatabase::annotationForPage(const std::st
         const ShortWait wait(m_user, pageWaitMs);
         std::string comment;
         loadAnnotation(textId, comment);
-        return comment.empty() ? PageAnnotation::None : PageAnnotation::Present;
+        // Another library's note under the same id is not shown here.
+        if (comment.empty() || !noteBelongsHere(*this, "ann", textId))
+            return PageAnnotation::None;
+        return PageAnnotation::Present;
     } catch (const CppSQLite3Exception& e) {
         if (isBusy(e.code()))
             return later();

@@ -7,6 +7,7 @@
 
 #include "tools/Commands.h"
 #ifdef NORMARIS_HAVE_IMPORT
+#include "tools/import/Edition.h"
 #include "tools/import/Fidelity.h"
 #include "tools/import/ImportCommand.h"
 #endif
@@ -32,6 +33,8 @@ const Subcommand subcommands[] = {
     {"check", checkCommand, "check BIBLIOTHEK.dat            Bibliothek prüfen"},
 #ifdef NORMARIS_HAVE_IMPORT
     {"import", importCommand, "import ...                      Bundesrecht aus dem Korpus importieren"},
+    {"changes", normaris::import::changesCommand,
+     "changes BIBLIOTHEK.dat          Änderungen gegenüber der früheren Ausgabe auflisten"},
     {"fidelity", normaris::import::fidelityCommand,
      "fidelity KORPUS BIBLIOTHEK.dat  importiertes Bundesrecht mit dem Korpus vergleichen"},
 #endif

@@ -30,6 +30,7 @@ inline constexpr int AddBookmark = 32839;
 inline constexpr int ZoomIn = 32880;
 inline constexpr int ZoomOut = 32881;
 inline constexpr int ZoomOriginal = 32882;
+inline constexpr int EditionChanges = 32850;  // "Änderungen dieser Ausgabe"
 
 inline constexpr int FileNew = 57600;
 inline constexpr int FileOpen = 57601;

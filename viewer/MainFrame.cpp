@@ -19,6 +19,7 @@
 #include "app/AppFunctions.h"
 #include "content/qt/ContentSchemes.h"
 #include "store/ContentDatabase.h"
+#include "store/Editions.h"
 #include "store/Encoding.h"
 #include "store/MessageBox.h"
 #include "viewer/Commands.h"
@@ -51,7 +52,7 @@ const Popup menuBarItems[] = {
                      {cmd::Annotate, "&Anmerken..."}}},
     {"&Suche", {{cmd::FindOnPage, "&Auf aktueller Seite\tStrg+F"}, {cmd::Keywords, "&Stichworte"},
                 {cmd::FullTextSearch, "&Volltextsuche"}, {0, nullptr}, {cmd::Laws, "&Gesetze"},
-                {cmd::LawGazettes, "&BGBI/LGBI"}}},
+                {cmd::LawGazettes, "&BGBI/LGBI"}, {0, nullptr}, {cmd::EditionChanges, "&Änderungen dieser Ausgabe"}}},
     {"&Navigation", {{cmd::Contents, "&Inhalt \tStrg+I"}, {cmd::Back, "&Zurück\tAlt+Links"},
                      {cmd::Up, "&Obere Ebene\tStrg+Oben"}, {cmd::Previous, "<<\tStrg+Links"},
                      {cmd::Next, ">>\tStrg+Rechts"}, {0, nullptr}, {cmd::ShowTopicId, "Aktuelle &Topic-ID anzeigen"}}},
@@ -231,6 +232,8 @@ void CMainFrame::registerCommands()
         SetCommandHandler(command.id, [viewZoom, step] { viewZoom->step(step); },
                           [viewZoom, step] { return viewZoom->canStep(step); });
     }
+    SetCommandHandler(cmd::EditionChanges, [view] { view->ShowEditionChanges(); },
+                      [] { return hasEditionChanges(GetDatabase()); });
 }
 
 void CMainFrame::SetCommandHandler(int id, Handler handler, Enabler enabler)

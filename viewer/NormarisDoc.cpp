@@ -2,6 +2,7 @@
 
 #include "app/AppFunctions.h"
 #include "store/ContentDatabase.h"
+#include "store/Editions.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
 
@@ -24,8 +25,12 @@ void CNormarisDoc::ReloadBookmarks()
 {
     m_bookmarks.clear();
     try {
-        for (CppSQLite3Query query = GetDatabase().listBookmarks(); !query.atEnd(); query.next())
-            m_bookmarks.push_back(BookmarkItem{query.textValue(0, ""), query.textValue(1, "")});
+        ContentDatabase& db = GetDatabase();
+        for (CppSQLite3Query query = db.listBookmarks(); !query.atEnd(); query.next()) {
+            const std::string textId = query.textValue(0, "");
+            if (noteBelongsHere(db, "bookmark", textId))
+                m_bookmarks.push_back(BookmarkItem{textId, noteListTitle(db, textId, query.textValue(1, ""))});
+        }
     } catch (const CppSQLite3Exception&) {
         messageBox("Fehler beim Laden der Lesezeichen", "Lesezeichen", BoxIcon::Warning, BoxButtons::Ok,
                    GetMainWindowHandle());

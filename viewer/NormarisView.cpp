@@ -109,6 +109,8 @@ void CNormarisView::AddHighlightTerm(const std::string& term) { m_highlightTerms
 
 void CNormarisView::Navigate(const std::string& urlText) { m_page->load(contentQUrl(urlText)); }
 
+void CNormarisView::ShowEditionChanges() { Navigate(MakeChangesUrl(std::string()).GetText()); }
+
 void CNormarisView::Later(std::function<void()> action)
 {
     // Boxes and programs wait until the browser has got its answer.
@@ -223,6 +225,16 @@ bool CNormarisView::OnBeforeNavigate2(const QUrl& url, QWebEnginePage::Navigatio
             }
             return false;
         }
+        case UrlKind::Changes:
+            // The pages of an edition's changes are read like topics: Back
+            // leads to them and from them.
+            if (isMainFrame) {
+                if (!m_navigatingBack)
+                    RecordPageLeft();
+                m_navigatingBack = false;
+                ++m_pageSerial;
+            }
+            return true;
         case UrlKind::PrintAll:
         case UrlKind::Image:
         case UrlKind::Resource:
@@ -272,7 +284,7 @@ void CNormarisView::RecordPageLeft()
     if (location.empty())
         return;
     const CContentUrl current(location);
-    if (current.GetKind() != UrlKind::Topic)
+    if (current.GetKind() != UrlKind::Topic && current.GetKind() != UrlKind::Changes)
         return;
     int focusIndex = 0;
     try {

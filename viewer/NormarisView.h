@@ -39,6 +39,8 @@ public:
     // Asks the browser for the topic page; an unknown id is reported when the
     // page is requested.
     void NavigateToTopic(const std::string& textId);
+    // The list of what this edition of the library changed.
+    void ShowEditionChanges();
     // Queues a term to mark on the next topic page that loads.
     void AddHighlightTerm(const std::string& term);
     // URL text of the top-level page shown (program text); empty before the first.

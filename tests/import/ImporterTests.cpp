@@ -465,15 +465,9 @@ TEST(Importer, RefusesWhatIsNoCorpus) {
     options.source = dir.path();
     EXPECT_THROW(import::importStatutes(options), import::ImportError);
 
+    // A corpus of nothing but unreadable statutes is no corpus either.
     write(dir.path() / "gesetze/k/kaputt/index.md", "# Ohne Vorspann\n");
-    try {
-        import::importStatutes(options);
-        FAIL() << "a statute without front matter was accepted";
-    } catch (const build::BuildError& e) {
-        ASSERT_EQ(e.problems().size(), 1u);
-        EXPECT_NE(e.problems()[0].format().find("kaputt/index.md:1: Der Vorspann"), std::string::npos)
-            << e.problems()[0].format();
-    }
+    EXPECT_THROW(import::importStatutes(options), import::ImportError);
     EXPECT_FALSE(fs::exists(options.output));
 }
 

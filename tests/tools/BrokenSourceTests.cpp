@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 
@@ -158,13 +160,16 @@ TEST(BrokenSource, ImportReportsStatutesThatAreNoFiles)
     const CommandRun run = normarisBuild("import " + corpus.string() + " " + (out / "normaris.dat").string() + " --log " +
                                       (dir.path() / "import.log").string(),
                                   dir.path());
-    EXPECT_EQ(run.status, 1);
+    // Each is skipped and named in the log; the rest is imported.
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::ifstream logFile(dir.path() / "import.log");
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
     for (const std::string& wanted :
          {(corpus / "gesetze/f/fifo/index.md").string() + ": Die Datei ist keine gewöhnliche Datei",
           (corpus / "gesetze/w/weg").string() + ": Die Verknüpfung zeigt ins Leere",
           (corpus / "gesetze/k/kreis/index.md").string() + ": Die Verknüpfung zeigt im Kreis"})
-        EXPECT_NE(run.errors.find(wanted), std::string::npos) << wanted << "\n" << run.errors;
-    EXPECT_EQ(leftIn(out, {}), std::vector<std::string>{});
+        EXPECT_NE(log.find("Vorschrift übersprungen: " + wanted), std::string::npos) << wanted << "\n" << log;
+    EXPECT_TRUE(fs::exists(out / "normaris.dat"));
 }
 
 }  // namespace

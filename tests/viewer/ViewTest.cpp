@@ -187,7 +187,7 @@ private slots:
             "&Bearbeiten",  "32801 Alles markieren\tStrg+A", "57634 &Kopieren\tStrg+C", "-",
             "32802 &Anmerken...",
             "&Suche",       "32827 &Auf aktueller Seite\tStrg+F", "32792 &Stichworte", "32791 &Volltextsuche", "-",
-            "32797 &Gesetze", "32798 &BGBI/LGBI",
+            "32797 &Gesetze", "32798 &BGBI/LGBI", "-", text("32850 &Änderungen dieser Ausgabe"),
             "&Navigation",  "32788 &Inhalt \tStrg+I", text("32793 &Zurück\tAlt+Links"),
             "32794 &Obere Ebene\tStrg+Oben", "32795 <<\tStrg+Links", "32796 >>\tStrg+Rechts", "-",
             "32838 Aktuelle &Topic-ID anzeigen",

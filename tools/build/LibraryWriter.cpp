@@ -788,6 +788,8 @@ std::size_t LibraryWriter::problemCount() const { return d->problems.size(); }
 
 const std::vector<Problem>& LibraryWriter::problems() const { return d->problems; }
 
+sqlite3* LibraryWriter::database() const { return d->db; }
+
 BuildSummary LibraryWriter::finish() {
     Impl& m = *d;
     if (m.finished || !m.db)

@@ -40,6 +40,8 @@
 
 #include "tools/build/Html.h"
 
+struct sqlite3;
+
 namespace normaris::build {
 
 // Where a piece of input came from, for messages ("file:line: text").
@@ -225,6 +227,10 @@ public:
     void addProblem(const SourceLocation& where, const std::string& text);
     std::size_t problemCount() const;
     const std::vector<Problem>& problems() const;
+
+    // The connection of the file being written, inside the writer's one
+    // transaction, for tables of the caller's own. Valid until finish().
+    sqlite3* database() const;
 
     // Runs the final checks, builds the indexes and the full-text table, and
     // moves the database and PDFs into place. Throws BuildError on problems,

@@ -26,9 +26,13 @@ std::string megabytes(std::uintmax_t bytes) {
 }
 
 int usage() {
-    std::cerr << "Aufruf: normaris-build import QUELLORDNER AUSGABE.dat [--threads N] [--log PROTOKOLL] [--fts3]\n"
+    std::cerr << "Aufruf: normaris-build import QUELLORDNER AUSGABE.dat [--previous FRÜHER.dat] [--stand TEXT]\n"
+                 "                                 [--threads N] [--log PROTOKOLL] [--fts3]\n"
                  "       normaris-build import --render-only QUELLORDNER\n"
                  "  QUELLORDNER: der entpackte Korpus (mit gesetze/<Buchstabe>/<Name>/index.md)\n"
+                 "  --previous: die frühere Ausgabe der Bibliothek; was seitdem neu, geändert oder entfallen ist,\n"
+                 "              wird mit dem früheren Wortlaut in der neuen verzeichnet\n"
+                 "  --stand: der Stand der Ausgabe im Titel (\"1. März 2022\"; sonst das neueste Änderungsdatum)\n"
                  "  --fts3: Volltexttabelle als FTS3 mit einer Kopie aller Wörter (sonst FTS4 nur mit dem Index)\n"
                  "  --render-only: nur das Markdown aller Vorschriften mit md4c in HTML umsetzen und die Zeit\n"
                  "                 messen (Vergleichswert für den Import)\n";
@@ -82,6 +86,10 @@ int importCommand(int argc, char** argv) {
             }
         } else if (arg == "--log" && i + 1 < argc) {
             options.log = argv[++i];
+        } else if (arg == "--previous" && i + 1 < argc) {
+            options.previous = argv[++i];
+        } else if (arg == "--stand" && i + 1 < argc) {
+            options.stand = argv[++i];
         } else if (arg == "--fts3") {
             options.fulltextForm = build::FulltextForm::Fts3;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -120,10 +128,15 @@ int importCommand(int argc, char** argv) {
     try {
         import::ImportSummary s = import::importStatutes(options);
         endLine();
-        std::printf("%s: %zu Vorschriften (%zu Einträge übersprungen), %zu Themen, %zu Bilder (%zu fehlen im Korpus), "
-                    "%zu PDFs, %zu Stichwörter (%zu Begriffsbestimmungen), %zu Kategorien\n",
-                    output.c_str(), s.statutes, s.skipped, s.topics, s.images, s.missingImages, s.pdfs, s.keywords,
+        std::printf("%s: %zu Vorschriften (%zu Einträge übersprungen), %zu nicht lesbar, %zu Themen, "
+                    "%zu Bilder (%zu fehlen im Korpus), %zu PDFs, %zu Stichwörter (%zu Begriffsbestimmungen), "
+                    "%zu Kategorien\n",
+                    output.c_str(), s.statutes, s.skipped, s.failed, s.topics, s.images, s.missingImages, s.pdfs, s.keywords,
                     s.definitions, s.categories);
+        std::printf("Ausgabe: %s\n", s.edition.c_str());
+        if (!options.previous.empty())
+            std::printf("Gegenüber %s: %zu neu, %zu geändert, %zu entfallen (frühere Ausgabe gelesen in %.1f s)\n",
+                        options.previous.string().c_str(), s.added, s.changed, s.gone, s.previousSeconds);
         struct rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("Markdown %s, Datenbank %s, %.1f s, Spitzenspeicher %s; %zu Warnungen in %s\n",
@@ -141,9 +154,10 @@ int importCommand(int argc, char** argv) {
         endLine();
         std::cerr << e.what() << '\n';
         return 1;
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
+        // A fault of the importer itself; its text means nothing to a user.
         endLine();
-        std::cerr << "Der Import ist fehlgeschlagen: " << e.what() << '\n';
+        std::cerr << "Der Import ist wegen eines Fehlers des Importprogramms fehlgeschlagen.\n";
         return 1;
     }
 }

@@ -18,10 +18,13 @@
 #include <thread>
 #include <unordered_set>
 
+#include "store/Encoding.h"
 #include "store/Settings.h"
 #include "tools/build/FileReading.h"
 #include "tools/build/LibraryWriter.h"
+#include "tools/build/Sqlite.h"
 #include "tools/import/Catalogue.h"
+#include "tools/import/Edition.h"
 #include "tools/import/Ids.h"
 #include "tools/import/Resources.h"
 #include "tools/import/StatuteFile.h"
@@ -209,13 +212,17 @@ struct PreparedStatute {
     ConvertedStatute statute;  // its topics and images moved out
     std::vector<build::PreparedTopic> topics;
     std::vector<std::pair<std::string, build::PackedBytes>> images;
+    std::optional<build::Problem> failure;  // set: its topics are placeholders
+    std::vector<std::uint64_t> digests;     // visibleDigest of each topic
 };
 
 PreparedStatute prepareStatute(ConvertedStatute statute) {
     PreparedStatute prepared;
     prepared.topics.reserve(statute.topics.size());
-    for (build::TopicRecord& topic : statute.topics)
+    for (build::TopicRecord& topic : statute.topics) {
+        prepared.digests.push_back(visibleDigest(topic.title, topic.html));
         prepared.topics.push_back(build::prepareTopic(std::move(topic)));
+    }
     statute.topics = {};
     for (auto& [id, bytes] : statute.images)
         prepared.images.emplace_back(std::move(id), build::packBytes(bytes));
@@ -226,11 +233,49 @@ PreparedStatute prepareStatute(ConvertedStatute statute) {
 
 struct Scan {
     StatuteInfo info;
+    std::optional<build::Problem> failure;  // the statute cannot be read: skipped
     std::vector<std::string> ids;
     std::vector<std::string> keys;
     std::vector<CitedName> citations;
     std::string sortKey;
+    std::string newestAmendment;
 };
+
+// What the log says of a statute that failed for a fault of the importer
+// itself; the exception's own text is no message for a user.
+const char* const unreadableStatute =
+    "Die Vorschrift konnte wegen eines Fehlers des Importprogramms nicht gelesen werden";
+
+void skipStatute(const build::Problem& problem, ImportSummary& summary, std::ostream& log) {
+    log << "Vorschrift übersprungen: " << problem.format() << "\n";
+    ++summary.failed;
+}
+
+// Stands in for a statute that could be listed but not converted, so that
+// the links to it still lead somewhere.
+std::vector<build::TopicRecord> placeholderTopics(const StatuteInfo& info, const std::vector<std::string>& sectionIds) {
+    std::vector<build::TopicRecord> topics;
+    build::TopicRecord overview;
+    overview.textId = info.id;
+    overview.title = info.abbreviation.empty() ? info.title : info.abbreviation + " \xE2\x80\x93 " + info.title;
+    overview.inContents = true;
+    overview.parentId = letterId(info.letter);
+    overview.level = statuteLevel;
+    overview.printGroup = info.id;
+    overview.html = "<div id=\"nsr\">\n<h1>" + escaped(info.title) +
+                    "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n<p>Diese Vorschrift konnte beim Import nicht "
+                    "gelesen werden.</p>\n</div>\n";
+    topics.push_back(std::move(overview));
+    for (const std::string& id : sectionIds) {
+        build::TopicRecord section;
+        section.textId = id;
+        section.title = topics.front().title;
+        section.html = "<div id=\"nsb\" lang=\"de\">\n<p>Dieser Teil der Vorschrift <a href=\"" + escaped(info.id) +
+                       "\">" + escaped(info.title) + "</a> konnte beim Import nicht gelesen werden.</p>\n</div>\n";
+        topics.push_back(std::move(section));
+    }
+    return topics;
+}
 
 void progressLine(const ImportOptions& options, const std::string& text) {
     if (options.progress)
@@ -253,7 +298,8 @@ std::string letterList(const std::map<char, std::size_t>& letters) {
     return html;
 }
 
-void addContentsPages(build::LibraryWriter& writer, const Catalogue& catalogue) {
+template <class Add>
+void addContentsPages(Add&& add, const Catalogue& catalogue) {
     std::map<char, std::size_t> letters;
     for (const StatuteInfo& info : catalogue.statutes)
         ++letters[info.letter];
@@ -277,7 +323,7 @@ void addContentsPages(build::LibraryWriter& writer, const Catalogue& catalogue) 
                       "</li>\n";
     }
     start.html += "</ul>\n</div>\n";
-    writer.addTopic(start);
+    add(std::move(start));
 
     for (const auto& [letter, count] : letters) {
         (void)count;
@@ -302,7 +348,7 @@ void addContentsPages(build::LibraryWriter& writer, const Catalogue& catalogue) 
             page.html += "</li>\n";
         }
         page.html += "</ul>\n</div>\n";
-        writer.addTopic(page);
+        add(std::move(page));
     }
 }
 
@@ -397,6 +443,16 @@ ImportSummary importStatutes(const ImportOptions& options) {
     for (const SkippedEntry& entry : skipped)
         log << "Übersprungen: " << entry.path.string() << ": " << entry.reason << "\n";
 
+    // The earlier edition first: a file that is none is refused before the
+    // long work begins.
+    std::unique_ptr<PreviousEdition> previous;
+    if (!options.previous.empty()) {
+        const auto reading = std::chrono::steady_clock::now();
+        progressLine(options, "Frühere Ausgabe " + options.previous.string() + " ...");
+        previous = std::make_unique<PreviousEdition>(options.previous, threads);
+        summary.previousSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - reading).count();
+    }
+
     // Statute ids from the folder names, in folder order: a clash is
     // resolved the same way on every import of the same corpus.
     std::vector<Scan> scans(sources.size());
@@ -410,8 +466,6 @@ ImportSummary importStatutes(const ImportOptions& options) {
     }
 
     // First pass: titles, abbreviations and headings.
-    std::vector<build::Problem> errors;
-    std::mutex errorMutex;
     parallelFor(sources.size(), threads, [&](std::size_t i) {
         Scan& scan = scans[i];
         StatuteInfo& info = scan.info;
@@ -434,21 +488,23 @@ ImportSummary importStatutes(const ImportOptions& options) {
             scan.keys = citableKeys(file);
             scan.citations = citedNames(text);
             scan.sortKey = sortKey(info.abbreviation.empty() ? info.title : info.abbreviation);
+            scan.newestAmendment = newestAmendment(file);
         } catch (const StatuteFormatError& e) {
-            std::lock_guard<std::mutex> lock(errorMutex);
-            errors.push_back({{info.file.string(), e.line()}, e.what()});
+            scan.failure = build::Problem{{info.file.string(), e.line()}, e.what()};
         } catch (const ImportError& e) {
-            std::lock_guard<std::mutex> lock(errorMutex);
-            errors.push_back({{info.file.string(), 0}, e.what()});
+            scan.failure = build::Problem{{info.file.string(), 0}, e.what()};
+        } catch (const std::exception&) {
+            scan.failure = build::Problem{{info.file.string(), 1}, unreadableStatute};
         }
     });
-    if (!errors.empty()) {
-        std::sort(errors.begin(), errors.end(),
-                  [](const build::Problem& a, const build::Problem& b) { return a.where.file < b.where.file; });
-        for (const build::Problem& problem : errors)
-            log << "Fehler: " << problem.format() << "\n";
-        throw build::BuildError(errors);
-    }
+    // A statute that cannot be read is left out, and nothing links to it.
+    for (const Scan& scan : scans)
+        if (scan.failure)
+            skipStatute(*scan.failure, summary, log);
+    std::erase_if(scans, [](const Scan& scan) { return scan.failure.has_value(); });
+    if (scans.empty())
+        throw ImportError("Keine der Vorschriften in " + options.source.string() +
+                          " konnte gelesen werden (Näheres in " + summary.log.string() + ")");
     std::stable_sort(scans.begin(), scans.end(), [](const Scan& a, const Scan& b) {
         if (a.info.letter != b.info.letter)
             return a.info.letter < b.info.letter;
@@ -457,9 +513,14 @@ ImportSummary importStatutes(const ImportOptions& options) {
         return a.info.folder < b.info.folder;
     });
     Catalogue catalogue;
+    std::vector<std::vector<std::string>> sectionIdsOf;
+    sectionIdsOf.reserve(scans.size());
+    std::string newest;
     for (Scan& scan : scans) {
+        newest = std::max(newest, scan.newestAmendment);
         catalogue.add(std::move(scan.info), scan.ids, scan.keys);
         catalogue.addCitations(std::move(scan.citations));
+        sectionIdsOf.push_back(std::move(scan.ids));
         scan.ids = {};
         scan.keys = {};
         scan.citations = {};
@@ -483,8 +544,26 @@ ImportSummary importStatutes(const ImportOptions& options) {
         writerOptions.progress = [](std::size_t topics, void* context) {
             static_cast<const ImportOptions*>(context)->progress(std::to_string(topics) + " Themen geschrieben");
         };
+    if (previous) {
+        std::vector<std::string> newIds = {startTopicId};
+        for (std::size_t i = 0; i < catalogue.statutes.size(); ++i) {
+            newIds.push_back(catalogue.statutes[i].id);
+            newIds.insert(newIds.end(), sectionIdsOf[i].begin(), sectionIdsOf[i].end());
+        }
+        for (std::string& id : newIds)
+            Utf8ToAnsi(id);
+        previous->checkRelated(statuteLibraryIdentity, newIds);
+    }
+    EditionChanges changes(previous.get());
+    auto noteTopic = [&changes](const build::PreparedTopic& topic, std::uint64_t digest) {
+        std::string id = topic.record.textId;
+        Utf8ToAnsi(id);
+        changes.topic(id, digest, topic.record.printGroup);
+    };
+
     build::LibraryWriter writer(options.output, writerOptions);
-    writer.setDataVersion("Deutsches Bundesrecht (" + std::to_string(catalogue.statutes.size()) + " Vorschriften)");
+    summary.edition = editionText(newest, options.stand);
+    writer.setDataVersion(summary.edition);
     for (const auto& [id, bytes] : statuteResources())
         writer.addResource(id, bytes);
 
@@ -501,7 +580,14 @@ ImportSummary importStatutes(const ImportOptions& options) {
         writer.addCategory({"n:" + gazette, gazette, "n", {}});
     summary.categories = kinds.size() + gazettes.size();
 
-    addContentsPages(writer, catalogue);
+    addContentsPages(
+        [&](build::TopicRecord record) {
+            const std::uint64_t digest = visibleDigest(record.title, record.html);
+            build::PreparedTopic topic = build::prepareTopic(std::move(record));
+            noteTopic(topic, digest);
+            writer.addTopic(std::move(topic));
+        },
+        catalogue);
 
     const std::size_t count = catalogue.statutes.size();
     std::size_t statutesDone = 0;
@@ -509,17 +595,33 @@ ImportSummary importStatutes(const ImportOptions& options) {
     orderedPipeline<PreparedStatute>(
         count, threads, pipelineWindow(threads),
         [&](std::size_t i) {
-            std::string text = readSourceFile(catalogue.statutes[i].file);
-            return prepareStatute(convertStatute(catalogue, static_cast<int>(i), text));
+            const StatuteInfo& info = catalogue.statutes[i];
+            std::optional<build::Problem> failure;
+            try {
+                std::string text = readSourceFile(info.file);
+                ConvertedStatute converted = convertStatute(catalogue, static_cast<int>(i), text);
+                if (converted.errors.empty())
+                    return prepareStatute(std::move(converted));
+                failure = converted.errors.front();
+            } catch (const StatuteFormatError& e) {
+                failure = build::Problem{{info.file.string(), e.line()}, e.what()};
+            } catch (const ImportError& e) {
+                failure = build::Problem{{info.file.string(), 0}, e.what()};
+            } catch (const std::exception&) {
+                failure = build::Problem{{info.file.string(), convertingLine()}, unreadableStatute};
+            }
+            ConvertedStatute placeholder;
+            placeholder.topics = placeholderTopics(info, sectionIdsOf[i]);
+            PreparedStatute prepared = prepareStatute(std::move(placeholder));
+            prepared.failure = std::move(failure);
+            return prepared;
         },
         [&](std::size_t, PreparedStatute&& prepared) {
             const ConvertedStatute& statute = prepared.statute;
             Clock::time_point arrived = Clock::now();
             summary.waitSeconds += std::chrono::duration<double>(arrived - lastConsumed).count();
-            for (const build::Problem& problem : statute.errors) {
-                writer.addProblem(problem.where, problem.text);
-                log << "Fehler: " << problem.format() << "\n";
-            }
+            if (prepared.failure)
+                skipStatute(*prepared.failure, summary, log);
             for (const build::Problem& warning : statute.warnings)
                 log << "Warnung: " << warning.format() << "\n";
             summary.warnings += statute.warnings.size();
@@ -530,9 +632,12 @@ ImportSummary importStatutes(const ImportOptions& options) {
                 writer.addImage(id, bytes);
             for (const auto& [name, bytes] : statute.pdfs)
                 writer.addPdf(name, bytes);
-            for (build::PreparedTopic& topic : prepared.topics)
-                writer.addTopic(std::move(topic));
-            ++summary.statutes;
+            for (std::size_t t = 0; t < prepared.topics.size(); ++t) {
+                noteTopic(prepared.topics[t], prepared.digests[t]);
+                writer.addTopic(std::move(prepared.topics[t]));
+            }
+            if (!prepared.failure)
+                ++summary.statutes;
             lastConsumed = Clock::now();
             summary.writeSeconds += std::chrono::duration<double>(lastConsumed - arrived).count();
             // What the workers allocated is freed here, on another thread, and
@@ -544,6 +649,15 @@ ImportSummary importStatutes(const ImportOptions& options) {
                 progressLine(options, std::to_string(statutesDone) + " von " + std::to_string(count) +
                                           " Vorschriften gelesen");
         });
+
+    try {
+        changes.write(writer.database(), statuteLibraryIdentity, summary.edition);
+    } catch (const build::SqliteError& e) {
+        writer.addProblem({options.output.string(), 0}, e.what());
+    }
+    summary.added = changes.added;
+    summary.changed = changes.changed;
+    summary.gone = changes.gone;
 
     progressLine(options, "Stichwörter, Volltextindex und Prüfung ...");
     build::BuildSummary built;
@@ -562,7 +676,8 @@ ImportSummary importStatutes(const ImportOptions& options) {
     summary.keywords = built.keywords;
     summary.databaseBytes = built.bytes;
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    log << summary.statutes << " Vorschriften (" << summary.skipped << " Einträge übersprungen), " << summary.topics << " Themen, " << summary.images << " Bilder ("
+    log << summary.statutes << " Vorschriften (" << summary.skipped << " Einträge übersprungen), " << summary.failed
+        << " Vorschriften nicht lesbar, " << summary.topics << " Themen, " << summary.images << " Bilder ("
         << summary.missingImages << " fehlen), " << summary.pdfs << " PDFs, " << summary.keywords << " Stichwörter ("
         << summary.definitions << " Begriffsbestimmungen), " << summary.warnings << " Warnungen\n";
     char timing[200];

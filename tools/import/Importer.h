@@ -36,6 +36,12 @@ struct ImportOptions {
     // index have a thread each besides.
     unsigned threads = 0;
     build::FulltextForm fulltextForm = build::FulltextForm::Contentless;
+    // The earlier edition of the library; empty: none. Its new, changed and
+    // gone topics are recorded in the new one.
+    std::filesystem::path previous;
+    // The edition's date as the title shows it ("1. März 2022"); empty: the
+    // newest amendment date the corpus cites.
+    std::string stand;
     // Progress lines (UTF-8); none when empty.
     std::function<void(const std::string&)> progress;
 };
@@ -43,6 +49,7 @@ struct ImportOptions {
 struct ImportSummary {
     std::size_t statutes = 0;
     std::size_t skipped = 0;  // entries of the corpus that are no statute (listed in the log)
+    std::size_t failed = 0;   // statutes that could not be read, skipped (listed in the log)
     std::size_t topics = 0;
     std::size_t images = 0;
     std::size_t missingImages = 0;
@@ -51,6 +58,12 @@ struct ImportSummary {
     std::size_t definitions = 0;  // keywords for terms the statutes define
     std::size_t categories = 0;
     std::size_t warnings = 0;
+    std::string edition;      // the library's version text
+    // Against the earlier edition, when given.
+    std::size_t added = 0;
+    std::size_t changed = 0;
+    std::size_t gone = 0;
+    double previousSeconds = 0;  // reading the earlier edition
     std::uintmax_t markdownBytes = 0;
     std::uintmax_t databaseBytes = 0;
     double seconds = 0;

@@ -486,8 +486,11 @@ private:
                 paragraph += '\n';
             std::string_view words = trim(line);
             // A heading in a cell is shown as the cell's text.
-            if (atxHeading(words))
-                words = trim(words.substr(words.find_first_not_of('#')));
+            // A heading of nothing but its marks ("###") is an empty cell.
+            if (atxHeading(words)) {
+                const std::size_t start = words.find_first_not_of('#');
+                words = start == std::string_view::npos ? std::string_view() : trim(words.substr(start));
+            }
             // A backslash at the end is pandoc's line break.
             bool lineBreak = endsWith(words, "\\") && !endsWith(words, "\\\\");
             rewriteInline(lineBreak ? words.substr(0, words.size() - 1) : words, paragraph, m_marks);

@@ -361,7 +361,14 @@ std::vector<std::string> sectionTitles(const StatuteFile& file, const std::strin
 
 }  // namespace
 
+namespace {
+thread_local int currentLine = 0;
+}  // namespace
+
+int convertingLine() { return currentLine; }
+
 ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::string_view text) {
+    currentLine = 1;
     ConvertedStatute result;
     const StatuteInfo& info = catalogue.statutes[static_cast<std::size_t>(statute)];
     const std::string fileName = info.file.string();
@@ -491,6 +498,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         writeMetadata(false);
         FootnoteMarks marks;
         if (!file.preamble.empty()) {
+            currentLine = file.preambleLine;
             images.setText(file.preamble, file.preambleLine);
             // Before the first heading: the enabling formula, if any.
             hooks.setEnabling(true);
@@ -534,6 +542,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
     // One topic per heading.
     for (std::size_t i = 0; i < file.sections.size(); ++i) {
         const Section& s = file.sections[i];
+        currentLine = s.line;
         build::TopicRecord topic;
         topic.textId = ids[i];
         topic.title = titles[i];

@@ -41,6 +41,9 @@ std::string gazetteCategoryKey(const StatuteInfo& info);
 
 // Converts the statute `statute` of the catalogue, whose index.md holds `text`.
 ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::string_view text);
+// The source line of the part convertStatute works on in this thread, so that
+// a statute it cannot convert is reported with a line.
+int convertingLine();
 
 // "2015-02-03" -> "3. Februar 2015"; other texts unchanged.
 std::string germanDate(std::string_view isoDate);
