@@ -11,6 +11,7 @@
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "store/NumberText.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ int searchCommand(int argc, char** argv)
             out = std::to_string(lines.id(line)) + '\t' + utf8(textIds(lines.id(line))) + '\t' + title + '\n';
             std::fputs(out.c_str(), stdout);
         }
-        std::printf("%zu Themen gefunden\n", lines.size());
+        std::printf("%s Themen gefunden\n", groupedNumber(static_cast<long long>(lines.size())).c_str());
         if (std::fflush(stdout) != 0) {
             error("Die Treffer konnten nicht geschrieben werden");
             return 1;
