@@ -14,8 +14,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "app/AppFunctions.h"
@@ -29,6 +33,7 @@
 #include "viewer/NormarisPage.h"
 #include "viewer/NormarisView.h"
 #include "viewer/Pall.h"
+#include "viewer/PdfFooter.h"
 #include "viewer/ScriptText.h"
 
 const char* const printFooterText = "NORMARIS - Klarwerk";
@@ -122,18 +127,41 @@ public:
                 finish(ansi(preparationFailed));
                 return;
             }
-            m_page->printToPdf(m_pdf, m_settings.layout, m_settings.pages);
+            progress(QStringLiteral("Die Seiten werden gesetzt ..."), 0, 0);
+            // Every page is laid out, so that each is numbered of all; the
+            // chosen ones are picked afterwards.
+            m_page->printToPdf(m_pdf, browserLayout(m_settings.layout), QPageRanges());
         });
     }
 
     const std::string& error() const { return m_error; }
+    // Told what the job is doing: a text and, when the maximum is not 0,
+    // how far it is.
+    void setProgress(std::function<void(const QString&, int, int)> progress) { m_progress = std::move(progress); }
+
+    ~PrintJob() override
+    {
+        if (m_worker) {
+            m_cancel->store(true);
+            m_worker->wait();
+            delete m_worker;
+        }
+    }
 
 private:
     void runFrameScript(bool attach, std::function<void(bool)> then)
     {
+        const QRectF area = browserLayout(m_settings.layout).paintRect(QPageLayout::Millimeter);
+        constexpr double pixelsPerMm = 96.0 / 25.4;
+        QJsonObject options;
+        options.insert(QStringLiteral("highlightStyle"), QString::fromLatin1(CNormarisPage::highlightStyle));
+        options.insert(QStringLiteral("contentWidth"), area.width() * pixelsPerMm);
+        options.insert(QStringLiteral("contentHeight"), area.height() * pixelsPerMm);
         const QString script = printFrameScript() + QLatin1Char('(') +
                                scriptLiteral(attach ? QStringLiteral("attach") : QStringLiteral("detach")) +
-                               QLatin1Char(',') + scriptLiteral(QString::fromUtf8(printFooterText)) + QLatin1Char(')');
+                               QLatin1Char(',') +
+                               QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact)) +
+                               QLatin1Char(')');
         QPointer<PrintJob> self(this);
         m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                               [self, then = std::move(then)](const QVariant& result) {
@@ -150,10 +178,78 @@ private:
             finish(ansi(preparationFailed));
             return;
         }
+        writeFooters();
+    }
+
+    // The browser's page area leaves room at the foot for the footer.
+    static QPageLayout browserLayout(QPageLayout layout)
+    {
+        layout.setUnits(QPageLayout::Millimeter);
+        QMarginsF margins = layout.margins();
+        margins.setBottom(margins.bottom() + pdfFooterBandMm);
+        layout.setMinimumMargins(QMarginsF());
+        layout.setMargins(margins);
+        return layout;
+    }
+
+    // On a worker: a regulation of a thousand pages takes a moment.
+    void writeFooters()
+    {
+        PdfFooterLayout footer;
+        QPageLayout layout = m_settings.layout;
+        layout.setUnits(QPageLayout::Point);
+        footer.left = layout.margins().left();
+        footer.right = layout.margins().right();
+        footer.bottom = layout.margins().bottom();
+        std::vector<std::pair<int, int>> keep;
+        for (const QPageRanges::Range& range : m_settings.pages.toRangeList())
+            keep.emplace_back(range.from, range.to);
+        const std::string in = QFile::encodeName(m_pdf).toStdString();
+        m_numbered = m_scratch.filePath(QStringLiteral("nummeriert.pdf"));
+        const std::string out = QFile::encodeName(m_numbered).toStdString();
+        QPointer<PrintJob> self(this);
+        auto cancel = m_cancel;
+        m_worker = QThread::create([self, in, out, footer, keep, cancel] {
+            std::string error;
+            auto report = [self](int page, int pages) {
+                // Every page would flood the window; a few steps will do.
+                if (page != pages && page % 8 != 0)
+                    return;
+                QMetaObject::invokeMethod(qApp, [self, page, pages] {
+                    if (self)
+                        self->progress(QStringLiteral("Seite %1 von %2 ...").arg(page).arg(pages), page, pages);
+                });
+            };
+            const bool ok = writePdfFooters(in, out, printFooterText, footer, keep, report, cancel.get(), error);
+            QMetaObject::invokeMethod(qApp, [self, ok] {
+                if (self)
+                    self->footersWritten(ok);
+            });
+        });
+        m_worker->start();
+    }
+
+    void footersWritten(bool ok)
+    {
+        if (m_worker) {
+            m_worker->wait();
+            delete m_worker;
+            m_worker = nullptr;
+        }
+        if (!ok || !QFile::remove(m_pdf) || !QFile::rename(m_numbered, m_pdf)) {
+            finish(ansi(preparationFailed));
+            return;
+        }
         if (!m_settings.outputFile.isEmpty())
             writeFile();
         else
             spool();
+    }
+
+    void progress(const QString& text, int value, int maximum)
+    {
+        if (m_progress)
+            m_progress(text, value, maximum);
     }
 
     // The chosen file is replaced only by a complete PDF.
@@ -251,8 +347,12 @@ private:
     QString m_pdf;
     QProcess* m_lp = nullptr;
     std::function<void()> m_finished;
+    std::function<void(const QString&, int, int)> m_progress;
     std::string m_error;
     bool m_done = false;
+    QString m_numbered;
+    QThread* m_worker = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace
@@ -309,6 +409,12 @@ void PrintPage(CNormarisView& view, QWebEnginePage& page, const QString& documen
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     PrintJob job(&page, std::move(settings), documentName);
+    // A dialog that waits for the print says how far it is.
+    QPointer<CPall> waiting = qobject_cast<CPall*>(QApplication::activeModalWidget());
+    job.setProgress([waiting](const QString& text, int value, int maximum) {
+        if (waiting)
+            waiting->showProgress(text, value, maximum);
+    });
     view.m_printing = true;
     job.start([guard] {
         if (guard)
@@ -355,6 +461,11 @@ void CNormarisView::PrintWholeRegulation()
         }
     });
     connect(sheet.get(), &QWebEnginePage::renderProcessTerminated, this, [load] { load->over = true; });
+    QPointer<CPall> waiting = qobject_cast<CPall*>(QApplication::activeModalWidget());
+    connect(sheet.get(), &QWebEnginePage::loadProgress, this, [waiting](int percent) {
+        if (waiting)
+            waiting->showProgress(QStringLiteral("Die Vorschrift wird geladen ..."), percent, 100);
+    });
     sheet->load(contentQUrl(url));
     QPointer<CNormarisView> guard(this);
     while (guard && !load->over)
