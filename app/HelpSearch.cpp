@@ -3,9 +3,7 @@
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 
-namespace {
-
-QString pageHtml(const std::string& bytes)
+QString helpFileText(const std::string& bytes)
 {
     const QByteArray data = QByteArray::fromStdString(bytes);
     QString text = QString::fromUtf8(data);
@@ -14,11 +12,9 @@ QString pageHtml(const std::string& bytes)
     return text;
 }
 
-}  // namespace
-
 QString helpPageText(const std::string& bytes)
 {
-    QString html = pageHtml(bytes);
+    QString html = helpFileText(bytes);
     // Only the body is read: the title and styles are no part of the text.
     static const QRegularExpression head(QStringLiteral("<head\\b.*?</head>"),
                                          QRegularExpression::CaseInsensitiveOption |

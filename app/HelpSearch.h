@@ -31,5 +31,9 @@ struct HelpHit {
 std::vector<HelpHit> searchHelpPages(const std::vector<HelpPageRef>& pages, const HelpPageReader& read,
                                      const QString& query);
 
+// A text of the help file: UTF-8 as our compiler writes it; older archives
+// carry Windows-1252.
+QString helpFileText(const std::string& bytes);
+
 // The visible text of a help page (HTML, UTF-8 or Windows-1252).
 QString helpPageText(const std::string& bytes);

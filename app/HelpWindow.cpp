@@ -36,16 +36,7 @@ const char* const defaultTitle = "Normaris Hilfe";
 
 QPointer<CHelpWindow> g_window;
 
-// Texts of the file are UTF-8 as our compiler writes them; older archives
-// carry Windows-1252.
-QString fileText(const std::string& bytes)
-{
-    const QByteArray data = QByteArray::fromStdString(bytes);
-    QString text = QString::fromUtf8(data);
-    if (text.contains(QChar::ReplacementCharacter))
-        text = QString::fromLatin1(data);
-    return text;
-}
+QString fileText(const std::string& bytes) { return helpFileText(bytes); }
 
 QByteArray mimeTypeOf(const QString& path)
 {
