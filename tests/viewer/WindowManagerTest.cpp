@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <cstring>
 
@@ -29,8 +30,11 @@
 #include "tools/build/Fixture.h"
 #include "notes/Ann.h"
 #include "search/FulltextDlg2.h"
+#include "search/TopicListDlg.h"
+#include "search/WordsDlg.h"
 #include "tests/notes/WhenShown.h"
 #include "viewer/Commands.h"
+#include "viewer/FindBar.h"
 #include "viewer/MainFrame.h"
 #include "viewer/NormarisView.h"
 
@@ -126,6 +130,7 @@ void addStatutePage(normaris::build::FixtureLibrary& lib)
         more += "<p class=\"absatz\">(" + std::to_string(i) + ") Weiterer Text zum Blättern, Zeile um Zeile.</p>\n";
     page.insert(page.rfind("</div>"), more);
     lib.topics.push_back(normaris::build::fixtureTopic("bs15", "BetrSichV § 15 Prüfung", page));
+    lib.topics.back().keywords = {"Inbetriebnahme"};
 }
 
 }  // namespace
@@ -269,6 +274,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus() || view->focusProxy() == QApplication::focusWidget(), 5000);
         QTest::qWait(300);
         QCOMPARE(runScript(view->page(), "window.scrollY").toDouble(), 0.0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QTRY_VERIFY_WITH_TIMEOUT(runScript(view->page(), "window.scrollY").toDouble() > 100, 5000);
+    }
+
+    // So too after the keyword dialogs: Enter on the topic opens it for reading.
+    void keywordSearchGivesThePageTheKeys()
+    {
+        CMainFrame* frame = app()->mainFrame();
+        CNormarisView* view = frame->GetActiveView();
+        view->NavigateToTopic("start");
+        QVERIFY(waitForTopic(view, "start"));
+        frame->activateWindow();
+        QTRY_VERIFY(frame->isActiveWindow());
+        // The keys were elsewhere before: in the find bar's field.
+        frame->findBar()->open();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frame->findBar()->field()));
+        int step = 0;
+        QTimer press;
+        connect(&press, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isActiveWindow())
+                return;
+            if (auto* words = qobject_cast<CKeywordsDlg*>(modal); words && step == 0) {
+                step = 1;
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Inbetrieb"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            } else if (auto* topics = qobject_cast<CKeywordTopicsDlg*>(modal); topics && step == 1) {
+                step = 2;
+                topics->topicList()->setFocus();
+                topics->topicList()->setCurrentIndex(topics->topicList()->model()->index(0, 0));
+                QTest::keyClick(topics->topicList(), Qt::Key_Return);
+            }
+        });
+        press.start(50);
+        frame->OnCommand(cmd::Keywords);
+        press.stop();
+        QCOMPARE(step, 2);
+        QVERIFY(waitForTopic(view, "bs15"));
+        QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy() == QApplication::focusWidget() || view->hasFocus(), 5000);
+        QTest::qWait(300);
+        frame->findBar()->close();
+        runScript(view->page(), "window.scrollTo(0, 0)");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
         QTRY_VERIFY_WITH_TIMEOUT(runScript(view->page(), "window.scrollY").toDouble() > 100, 5000);
     }

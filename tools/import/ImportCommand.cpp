@@ -14,6 +14,7 @@
 
 #include "tools/build/LibraryWriter.h"
 #include "tools/import/Importer.h"
+#include "store/NumberText.h"
 
 using namespace normaris;
 
@@ -120,10 +121,12 @@ int importCommand(int argc, char** argv) {
     try {
         import::ImportSummary s = import::importStatutes(options);
         endLine();
-        std::printf("%s: %zu Vorschriften (%zu Einträge übersprungen), %zu Themen, %zu Bilder (%zu fehlen im Korpus), "
-                    "%zu PDFs, %zu Stichwörter (%zu Begriffsbestimmungen), %zu Kategorien\n",
-                    output.c_str(), s.statutes, s.skipped, s.topics, s.images, s.missingImages, s.pdfs, s.keywords,
-                    s.definitions, s.categories);
+        auto n = [](std::size_t count) { return groupedNumber(static_cast<long long>(count)); };
+        std::printf("%s: %s Vorschriften (%s Einträge übersprungen), %s Themen, %s Bilder (%s fehlen im Korpus), "
+                    "%s PDFs, %s Stichwörter (%s Begriffsbestimmungen), %s Kategorien\n",
+                    output.c_str(), n(s.statutes).c_str(), n(s.skipped).c_str(), n(s.topics).c_str(),
+                    n(s.images).c_str(), n(s.missingImages).c_str(), n(s.pdfs).c_str(), n(s.keywords).c_str(),
+                    n(s.definitions).c_str(), n(s.categories).c_str());
         struct rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("Markdown %s, Datenbank %s, %.1f s, Spitzenspeicher %s; %zu Warnungen in %s\n",
