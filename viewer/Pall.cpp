@@ -122,4 +122,5 @@ void CPall::showProgress(const QString& text, int value, int maximum)
     m_progress->setValue(maximum > 0 ? std::clamp(value, 0, maximum) : 0);
     m_progress->setTextVisible(maximum > 0);
     m_progress->show();
+    emit progressShown(text);
 }

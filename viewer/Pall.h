@@ -31,6 +31,11 @@ public:
     // WARTEN..." and, with a maximum other than 0, how far it is.
     void showProgress(const QString& text, int value, int maximum);
 
+signals:
+    // The text of showProgress, as it changes.
+    void progressShown(const QString& text);
+
+public:
     // Escape and the window's close button do nothing while printing.
     void reject() override;
 

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -122,12 +123,18 @@ public:
             if (path == m_pdf)
                 printed(ok);
         });
-        runFrameScript(true, [this](bool ok) {
-            if (!ok) {
+        runFrameScript(true, [this](int answer) {
+            if (answer < 0) {
                 finish(ansi(preparationFailed));
                 return;
             }
-            progress(QStringLiteral("Die Seiten werden gesetzt ..."), 0, 0);
+            // The browser reports nothing until the PDF is done: the dialog
+            // says about how many pages there will be and how long it takes.
+            m_estimate = answer;
+            m_layoutClock.start();
+            layoutProgress();
+            connect(&m_layoutTicker, &QTimer::timeout, this, &PrintJob::layoutProgress);
+            m_layoutTicker.start(1000);
             // Every page is laid out, so that each is numbered of all; the
             // chosen ones are picked afterwards.
             m_page->printToPdf(m_pdf, browserLayout(m_settings.layout), QPageRanges());
@@ -149,7 +156,18 @@ public:
     }
 
 private:
-    void runFrameScript(bool attach, std::function<void(bool)> then)
+    void layoutProgress()
+    {
+        const qint64 seconds = m_layoutClock.elapsed() / 1000;
+        QString text = m_estimate > 0 ? QStringLiteral("Etwa %1 Seiten werden gesetzt").arg(m_estimate)
+                                      : QStringLiteral("Die Seiten werden gesetzt");
+        if (seconds > 0)
+            text += QStringLiteral(" (%1 s)").arg(seconds);
+        progress(text + QStringLiteral(" ..."), 0, 0);
+    }
+
+    // then: the script's answer, -1 when it failed.
+    void runFrameScript(bool attach, std::function<void(int)> then)
     {
         const QRectF area = browserLayout(m_settings.layout).paintRect(QPageLayout::Millimeter);
         constexpr double pixelsPerMm = 96.0 / 25.4;
@@ -165,13 +183,16 @@ private:
         QPointer<PrintJob> self(this);
         m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                               [self, then = std::move(then)](const QVariant& result) {
+                                  bool number = false;
+                                  const int answer = result.toInt(&number);
                                   if (self && then)
-                                      then(result.isValid() && result.toInt() == 0);
+                                      then(result.isValid() && number ? answer : -1);
                               });
     }
 
     void printed(bool ok)
     {
+        m_layoutTicker.stop();
         if (m_page)
             runFrameScript(false, {});
         if (!ok) {
@@ -352,6 +373,9 @@ private:
     bool m_done = false;
     QString m_numbered;
     QThread* m_worker = nullptr;
+    int m_estimate = 0;
+    QElapsedTimer m_layoutClock;
+    QTimer m_layoutTicker;
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 };
 

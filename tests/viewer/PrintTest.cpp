@@ -243,7 +243,9 @@ void buildLibrary(const fs::path& path)
                     std::to_string(i) + ".</p>";
     }
     // Eight columns in a list item: wider than the indented column.
-    std::string wideTable = "<ol><li><p>Eintrag</p><ol><li><table><tr>";
+    // The table has a print type of its own, as the statutes' wide ones do.
+    std::string wideTable = "<style>@media print { table.klein { font-size: 7.5pt; } }</style>"
+                            "<ol><li><p>Eintrag</p><ol><li><table class=\"klein\"><tr>";
     for (int c = 1; c <= 8; ++c)
         wideTable += "<th>Spaltenkopf" + std::to_string(c) + "</th>";
     wideTable += "</tr><tr>";
@@ -421,9 +423,24 @@ private slots:
                 separators = scriptText(sheet, QStringLiteral("String(document.getElementsByTagName('hr').length)"));
         };
         BoxRecorder boxes;
+        QStringList steps;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (auto* pall = qobject_cast<CPall*>(QApplication::activeModalWidget())) {
+                watch.stop();
+                connect(pall, &CPall::progressShown, this, [&](const QString& step) { steps << step; });
+            }
+        });
+        watch.start(1);
         printWith(m_run.frame, "wholeRegulation");
         QVERIFY(boxes.boxes.empty());
         QVERIFY(waiting);
+        // Loading, laying out (about how many pages), numbering page by page.
+        QVERIFY2(!steps.filter(QStringLiteral("Die Vorschrift wird geladen")).isEmpty(), qPrintable(steps.join('|')));
+        QVERIFY2(!steps.filter(QRegularExpression(QStringLiteral("^Etwa \\d+ Seiten werden gesetzt"))).isEmpty(),
+                 qPrintable(steps.join('|')));
+        QVERIFY2(steps.last().startsWith(QStringLiteral("Seite %1 von %1").arg(readPdf(dialog.settings.outputFile).pages.size())),
+                 qPrintable(steps.join('|')));
         QCOMPARE(separators, QStringLiteral("3"));
         QCOMPARE(dialog.names, QStringList{QStringLiteral("Titel zz")});  // the regulation's first page
         QVERIFY(!QApplication::activeModalWidget());
@@ -492,6 +509,13 @@ private slots:
             return m.hasMatch() ? std::pair(m.captured(1).toDouble(), m.captured(2).toDouble()) : std::pair(-1.0, -1.0);
         };
         const double margin = 15 * 72 / 25.4, paper = 595.28;
+        // The page is not shrunk to fit something too wide: the text keeps
+        // its size (a word of the fixture's 10.5 pt type is about 12 pt high).
+        const QRegularExpression entryBox(QStringLiteral("yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">Eintrag<"));
+        const auto entryMatch = entryBox.match(html);
+        QVERIFY(entryMatch.hasMatch());
+        const double entryHeight = entryMatch.captured(2).toDouble() - entryMatch.captured(1).toDouble();
+        QVERIFY2(entryHeight > 10, qPrintable(QString::number(entryHeight)));
         const auto first = left(QStringLiteral("Spaltenkopf1"));
         const auto last = left(QStringLiteral("Zellinhalt8lang"));
         const auto entry = left(QStringLiteral("Eintrag"));

@@ -1,8 +1,9 @@
 // Readies the shown document for print, or puts it back as it was. Called
 // as (function)(action, options) with action "attach" or "detach"; options:
 // highlightStyle (the style of the search marks), contentWidth and
-// contentHeight (the size of the paper's text area in CSS pixels). Answers 0, or 1 when the
-// document has no body.
+// contentHeight (the size of the paper's text area in CSS pixels). Answers
+// -1 when the document has no body; else, for "attach", about how many
+// pages the print will have (0 when it cannot tell), for "detach" 0.
 //
 // The footer is written into the PDF afterwards; here the print leaves out
 // the search marks, lets a table that is wider than its column use the
@@ -15,7 +16,7 @@
     var keepClass = "normarisPrintKeep";
     var body = document.body;
     if (!body)
-        return 1;
+        return -1;
 
     function detach() {
         var style = document.getElementById(styleId);
@@ -59,63 +60,82 @@
     (document.head || document.documentElement).appendChild(style);
 
     widenTables(options.contentWidth || 0);
-    keepHeadingsWithText(options.contentHeight ? options.contentHeight / 3 / printScale() : 0);
-    return 0;
+    keepHeadingsWithText(options.contentHeight ? options.contentHeight / 3 : 0);
+    return estimatePages(options.contentWidth || 0, options.contentHeight || 0);
 
-    // The print's font size over the screen's, from the print rule for the
-    // body if the page's style sheets have one.
-    function printScale() {
-        var screen = parseFloat(window.getComputedStyle(body).fontSize) || 16;
-        var found = 0;
-        function scan(rules, inPrint) {
+    // The browser tells nothing while it lays out the pages; the dialog says
+    // how many there will be, about.
+    function estimatePages(contentWidth, contentHeight) {
+        if (!contentWidth || !contentHeight)
+            return 0;
+        var height = asInPrint(contentWidth, function () { return body.scrollHeight; });
+        return Math.max(1, Math.ceil(height / contentHeight));
+    }
+
+    function contentWidthOf() {
+        return options.contentWidth || body.clientWidth;
+    }
+
+    // Runs measure on the screen laid out as the print will be: the rules
+    // for print in force, those for the screen out, the page as wide as the
+    // paper's text area. Everything is put back afterwards.
+    function asInPrint(contentWidth, measure) {
+        var changed = [];
+        function turn(media) {
+            var text = media.mediaText;
+            var print = /\bprint\b/.test(text), screen = /\bscreen\b/.test(text);
+            if (print || screen) {
+                changed.push([media, text]);
+                media.mediaText = print ? "all" : "not all";
+            }
+        }
+        function scan(rules) {
             for (var i = 0; rules && i < rules.length; ++i) {
-                var rule = rules[i];
-                if (rule.cssRules && rule.media)
-                    scan(rule.cssRules, inPrint || /\bprint\b/.test(rule.media.mediaText));
-                else if (inPrint && rule.selectorText === "body" && rule.style && rule.style.fontSize) {
-                    var size = rule.style.fontSize, value = parseFloat(size);
-                    if (/pt$/.test(size))
-                        found = value * 96 / 72;
-                    else if (/px$/.test(size))
-                        found = value;
+                if (rules[i].media && rules[i].cssRules) {
+                    turn(rules[i].media);
+                    scan(rules[i].cssRules);
                 }
             }
         }
         for (var s = 0; s < document.styleSheets.length; ++s) {
+            var sheet = document.styleSheets[s];
             try {
-                scan(document.styleSheets[s].cssRules, false);
+                if (sheet.media)
+                    turn(sheet.media);
+                scan(sheet.cssRules);
             } catch (e) {
             }
         }
-        return found > 0 ? found / screen : 1;
+        var root = document.documentElement;
+        var oldWidth = root.style.width;
+        root.style.width = contentWidth + "px";
+        try {
+            return measure();
+        } finally {
+            root.style.width = oldWidth;
+            for (var c = changed.length - 1; c >= 0; --c)
+                changed[c][0].mediaText = changed[c][1];
+        }
     }
 
-    // Every measure is taken on the screen's layout and carried over in em,
-    // which scale with the print's type.
     function widenTables(contentWidth) {
         var tables = Array.prototype.slice.call(body.getElementsByTagName("table"));
         if (!contentWidth || !tables.length)
             return;
-        var scale = printScale();
-        var bodyStyle = window.getComputedStyle(body);
-        var padding = parseFloat(bodyStyle.paddingLeft) + parseFloat(bodyStyle.paddingRight);
-        var root = document.documentElement;
-        var oldWidth = root.style.width;
-        // The screen laid out as wide as the print's column.
-        root.style.width = (contentWidth / scale + padding) + "px";
-        var bodyLeft = body.getBoundingClientRect().left + parseFloat(bodyStyle.paddingLeft);
-        var full = contentWidth / scale;
-        var measured = tables.map(function (table) {
-            return { table: table, left: table.getBoundingClientRect().left - bodyLeft,
-                     width: table.getBoundingClientRect().width,
-                     font: parseFloat(window.getComputedStyle(table).fontSize) || 16,
-                     oldWidth: table.style.width };
+        var measured = asInPrint(contentWidth, function () {
+            var bodyLeft = body.getBoundingClientRect().left + parseFloat(window.getComputedStyle(body).paddingLeft);
+            var found = tables.map(function (table) {
+                var box = table.getBoundingClientRect();
+                return { table: table, left: box.left - bodyLeft, width: box.width,
+                         font: parseFloat(window.getComputedStyle(table).fontSize) || 16,
+                         oldWidth: table.style.width };
+            });
+            found.forEach(function (m) { m.table.style.width = "max-content"; });
+            found.forEach(function (m) { m.natural = m.table.getBoundingClientRect().width; });
+            found.forEach(function (m) { m.table.style.width = m.oldWidth; });
+            return found;
         });
-        measured.forEach(function (m) { m.table.style.width = "max-content"; });
-        measured.forEach(function (m) { m.natural = m.table.getBoundingClientRect().width; });
-        measured.forEach(function (m) { m.table.style.width = m.oldWidth; });
-        root.style.width = oldWidth;
-
+        var full = contentWidth;
         measured.forEach(function (m) {
             // Tables inside another table go with their table.
             if (m.table.parentNode.closest && m.table.parentNode.closest("table"))
@@ -128,7 +148,8 @@
             m.table.classList.add(wideClass);
             m.table.style.setProperty("--normaris-shift", (-indent / em) + "em");
             m.table.style.setProperty("--normaris-width", (full / em) + "em");
-            m.table.style.setProperty("--normaris-size", (size * 100) + "%");
+            // In pixels: the em above are of exactly this size.
+            m.table.style.setProperty("--normaris-size", em + "px");
         });
     }
 
@@ -154,9 +175,11 @@
             group.push(next);
             groups.push(group);
         });
-        var kept = groups.filter(function (group) {
-            var last = group[group.length - 1];
-            return !longest || last.getBoundingClientRect().height <= longest;
+        var kept = asInPrint(contentWidthOf(), function () {
+            return groups.filter(function (group) {
+                var last = group[group.length - 1];
+                return !longest || last.getBoundingClientRect().height <= longest;
+            });
         });
         kept.forEach(function (group) {
             var first = group[0], last = group[group.length - 1];
