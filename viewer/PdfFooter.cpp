@@ -86,15 +86,24 @@ std::string pageNumberText(int page, int pages)
 bool writePdfFooters(const std::string& in, const std::string& out, const std::string& footerText,
                      const PdfFooterLayout& layout, const std::vector<std::pair<int, int>>& keep,
                      const std::function<void(int, int)>& progress, const std::atomic<bool>* cancel,
-                     std::string& error)
+                     std::string& error, int* pages)
 {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processFile(in.c_str());
         QPDFPageDocumentHelper document(pdf);
-        std::vector<QPDFPageObjectHelper> pages = document.getAllPages();
-        const int count = static_cast<int>(pages.size());
+        std::vector<QPDFPageObjectHelper> all = document.getAllPages();
+        const int count = static_cast<int>(all.size());
+        if (pages)
+            *pages = count;
+        bool any = false;
+        for (int i = 1; i <= count && !any; ++i)
+            any = kept(keep, i);
+        if (!any) {
+            error = "keine Seite im Bereich";
+            return false;
+        }
         QPDFObjectHandle font = pdf.makeIndirectObject(
             QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
         for (int i = 0; i < count; ++i) {
@@ -102,7 +111,7 @@ bool writePdfFooters(const std::string& in, const std::string& out, const std::s
                 error = "abgebrochen";
                 return false;
             }
-            QPDFPageObjectHelper& page = pages[static_cast<std::size_t>(i)];
+            QPDFPageObjectHelper& page = all[static_cast<std::size_t>(i)];
             if (!kept(keep, i + 1)) {
                 document.removePage(page);
                 continue;

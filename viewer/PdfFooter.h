@@ -26,11 +26,12 @@ inline constexpr double pdfFooterBandMm = 12.0;
 // `in`; only the pages of `keep` (1-based, inclusive ranges; empty: all)
 // stay in `out`. `progress` is called with (page, pages) as pages are done;
 // `cancel`, when set, stops the work. False with a reason in `error` when
-// the file cannot be read or written.
+// the file cannot be read or written, or when `keep` leaves no page (then
+// `pages`, if given, tells how many there are).
 bool writePdfFooters(const std::string& in, const std::string& out, const std::string& footerText,
                      const PdfFooterLayout& layout, const std::vector<std::pair<int, int>>& keep,
                      const std::function<void(int page, int pages)>& progress, const std::atomic<bool>* cancel,
-                     std::string& error);
+                     std::string& error, int* pages = nullptr);
 
 // The footer's page number, "Seite 3 von 12".
 std::string pageNumberText(int page, int pages);

@@ -241,21 +241,28 @@ private:
                         self->progress(QStringLiteral("Seite %1 von %2 ...").arg(page).arg(pages), page, pages);
                 });
             };
-            const bool ok = writePdfFooters(in, out, printFooterText, footer, keep, report, cancel.get(), error);
-            QMetaObject::invokeMethod(qApp, [self, ok] {
+            int pages = 0;
+            const bool ok =
+                writePdfFooters(in, out, printFooterText, footer, keep, report, cancel.get(), error, &pages);
+            QMetaObject::invokeMethod(qApp, [self, ok, pages] {
                 if (self)
-                    self->footersWritten(ok);
+                    self->footersWritten(ok, pages);
             });
         });
         m_worker->start();
     }
 
-    void footersWritten(bool ok)
+    void footersWritten(bool ok, int pages)
     {
         if (m_worker) {
             m_worker->wait();
             delete m_worker;
             m_worker = nullptr;
+        }
+        if (!ok && pages > 0 && !m_settings.pages.isEmpty() && m_settings.pages.lastPage() > pages) {
+            finish(ansi("Der Ausdruck hat nur ") + std::to_string(pages) +
+                   ansi(" Seiten; im gewählten Seitenbereich liegt keine davon."));
+            return;
         }
         if (!ok || !QFile::remove(m_pdf) || !QFile::rename(m_numbered, m_pdf)) {
             finish(ansi(preparationFailed));

@@ -392,6 +392,20 @@ private slots:
         dialog.settings.outputFile = pdfPath("quer.pdf");
         m_run.view->PrintCurrentPage();
         QVERIFY(numbered(part, int(readPdf(dialog.settings.outputFile).pages.size()), 2));
+
+        // A range behind the last page prints nothing and says why.
+        dialog.settings.outputFile = pdfPath("hinten.pdf");
+        dialog.settings.pages.addRange(50, 60);
+        {
+            BoxRecorder boxes;
+            m_run.view->PrintCurrentPage();
+            QCOMPARE(boxes.boxes.size(), std::size_t(1));
+            QVERIFY2(boxes.boxes[0].text.startsWith(QStringLiteral("Der Ausdruck hat nur ")) &&
+                         boxes.boxes[0].text.endsWith(text(" Seiten; im gewählten Seitenbereich liegt keine davon.")),
+                     qPrintable(boxes.boxes[0].text));
+            QVERIFY(!QFile::exists(dialog.settings.outputFile));
+        }
+        dialog.settings.outputFile = pdfPath("auszug.pdf");
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {dialog.settings.outputFile});
         QVERIFY(info.waitForFinished());
