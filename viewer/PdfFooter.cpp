@@ -1,5 +1,7 @@
 #include "viewer/PdfFooter.h"
 
+// The library's new pointers only, without its transition warning.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>

@@ -252,23 +252,24 @@ private slots:
     void proposedTitlesFit()
     {
         const std::string heading =
-            "BetrSichV 2015 \xa7 15 Pr\xfcfung vor Inbetriebnahme und vor Wiederinbetriebnahme nach "
-            "pr\xfcfpflichtigen \xc4nderungen";  // 101 characters
+            ansi("BetrSichV 2015 § 15 Prüfung vor Inbetriebnahme und vor Wiederinbetriebnahme nach "
+                 "prüfpflichtigen Änderungen");  // 107 characters
         const std::string hundred(100, 'a');
         const struct {
             std::string title, proposed;
         } cases[] = {
             {"", ""},
-            {"BGB \xa7 823 Schadensersatzpflicht", "BGB \xa7 823 Schadensersatzpflicht"},
+            {ansi("BGB § 823 Schadensersatzpflicht"), ansi("BGB § 823 Schadensersatzpflicht")},
             {hundred, hundred},
-            {heading, "BetrSichV 2015 \xa7 15 Pr\xfcfung vor Inbetriebnahme und vor Wiederinbetriebnahme nach "
-                      "pr\xfcfpflichtigen\x85"},
+            {heading, ansi("BetrSichV 2015 § 15 Prüfung vor Inbetriebnahme und vor Wiederinbetriebnahme nach "
+                           "prüfpflichtigen…")},
             // No blank to cut at: cut within the word.
             {std::string(150, 'b'), std::string(99, 'b') + "\x85"},
             // A cut right after a word keeps it; trailing commas go.
             {"GG Art. 1, " + std::string(88, 'c') + ", weiter und weiter", "GG Art. 1, " + std::string(88, 'c') + "\x85"},
             {"X " + std::string(97, 'd') + " e" + std::string(10, 'f'), "X " + std::string(97, 'd') + "\x85"},
         };
+        QCOMPARE(heading.size(), std::size_t(107));
         for (const auto& c : cases) {
             const std::string proposed = CBookmarkDlg::proposedTitle(c.title);
             QVERIFY2(proposed == c.proposed, (utf8(c.title) + " -> " + utf8(proposed)).c_str());
