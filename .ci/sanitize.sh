@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CI: the whole suite, windows included, built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz target
-# once over its seeds. Run from .ci/run after the packages are installed.
+# for fuzz_seconds, side by side. Run from .ci/run after the packages are installed.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -15,7 +15,7 @@ cmake --build build-asan -j"$jobs"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-export HOME=$scratch XDG_DATA_HOME=$scratch/.local/share XDG_RUNTIME_DIR=$scratch/run
+export HOME=$scratch XDG_DATA_HOME=$scratch/.local/share XDG_CONFIG_HOME=$scratch/.config XDG_RUNTIME_DIR=$scratch/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export NORMARIS_SKIP_CORPUS=1
 # Leaks are reported except those named in the suppressions, memory that
@@ -28,7 +28,10 @@ export LSAN_OPTIONS=suppressions=$top/.ci/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
 
-echo "=== Fuzz targets: 30 seconds each, side by side"
+# Seconds each fuzz target runs; they run side by side, so the step takes
+# about this long.
+fuzz_seconds=600
+echo "=== Fuzz targets: $fuzz_seconds seconds each, side by side"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DNORMARIS_FUZZ=ON -DNORMARIS_WITH_QT=OFF -DNORMARIS_BENCH=OFF
 targets=$(cd fuzz/corpus && ls)
@@ -36,7 +39,7 @@ cmake --build build-fuzz -j"$jobs" --target $(printf 'fuzz_%s ' $targets)
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 declare -A runs
 for target in $targets; do
-  NORMARIS_FUZZ_PREBUILT=1 fuzz/run.sh "$target" 30 >build-fuzz/"$target".log 2>&1 &
+  NORMARIS_FUZZ_PREBUILT=1 fuzz/run.sh "$target" "$fuzz_seconds" >build-fuzz/"$target".log 2>&1 &
   runs[$target]=$!
 done
 failed=0

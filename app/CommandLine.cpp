@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <QtGlobal>
+
 #include <cstdio>
 
 #include "app/AppFunctions.h"
@@ -20,7 +22,36 @@ std::string formatted(const char* utf8Format, const std::string& argument)
     return out;
 }
 
+// Boxes show at most this many characters of a request.
+constexpr std::size_t maxShownRequest = 200;
+
+// An unknown-topic box is open: later ones are logged instead of stacked.
+bool g_unknownTopicBoxOpen = false;
+
 }  // namespace
+
+std::string shownRequestText(const std::string& request)
+{
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < request.size(); ++i) {
+        if (characters == maxShownRequest) {
+            out += ansi("…");
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(request[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            static const char digits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 0xF];
+        } else {
+            out += request[i];
+        }
+        ++characters;
+    }
+    return out;
+}
 
 std::string requestedTopic(const QStringList& commandLine)
 {
@@ -46,8 +77,19 @@ void showRequestedTopic(CNormarisView* view, const std::string& request, QWidget
         view->NavigateToTopic(topic);
         return;
     }
-    messageBox(formatted("Das Thema mit der ID '%s' konnte nicht gefunden werden", topicRequestText(request)),
-               "Fehler", BoxIcon::Error, BoxButtons::Ok, owner);
+    const std::string shown = shownRequestText(topicRequestText(request));
+    if (g_unknownTopicBoxOpen) {
+        std::string logged = shown;
+        AnsiToUtf8(logged);
+        qWarning("Normaris: unbekanntes Thema '%s' nicht gemeldet, eine Meldung ist schon offen", logged.c_str());
+        return;
+    }
+    g_unknownTopicBoxOpen = true;
+    struct Closed {
+        ~Closed() { g_unknownTopicBoxOpen = false; }
+    } closed;
+    messageBox(formatted("Das Thema mit der ID '%s' konnte nicht gefunden werden", shown), "Fehler", BoxIcon::Error,
+               BoxButtons::Ok, owner);
     if (startTopicOtherwise)
         view->NavigateToTopic(startTopicId);
 }

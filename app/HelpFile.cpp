@@ -1,8 +1,15 @@
 #include "app/HelpFile.h"
 
-#include <chm_lib.h>
-
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 
 #include <cctype>
 #include <cstdio>
@@ -10,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "app/HelpArchive.h"
 #include "store/Encoding.h"
 
 namespace {
@@ -250,73 +258,227 @@ std::vector<HelpContentsEntry> parseSitemap(const std::string& text)
 
 // ------------------------------------------------------------------ archive
 
-std::unique_ptr<CHelpFile> CHelpFile::Open(const std::string& path)
+namespace {
+
+constexpr std::size_t maxBundlePath = 1024;
+constexpr int readerSeconds = 15;
+
+void appendLe32(std::string& out, std::uint32_t value)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return nullptr;
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    unsigned char header[0x60] = {};
-    {
-        std::ifstream file(path, std::ios::binary);
-        file.read(reinterpret_cast<char*>(header), sizeof header);
-        const auto got = static_cast<std::size_t>(file.gcount());
-        if (!plausibleHelpHeader(header, got, size))
-            return nullptr;
-        char itsp[4] = {};
-        file.clear();
-        file.seekg(static_cast<std::streamoff>(le64(header + 0x48)));
-        file.read(itsp, sizeof itsp);
-        if (file.gcount() != 4 || std::memcmp(itsp, "ITSP", 4) != 0)
-            return nullptr;
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+bool validUtf8(const std::string& text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char c = p[i];
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || length > size - i)
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += length;
     }
-    chmFile* handle = chm_open(path.c_str());
-    if (!handle)
+    return true;
+}
+
+// What a browser shows as text: no control bytes but line breaks and tabs.
+bool looksLikeText(const std::string& bytes)
+{
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool isTextObject(const std::string& path)
+{
+    const std::string name = lower(path);
+    for (const char* suffix : {".htm", ".html", ".hhc", ".hhk", ".css", ".js"}) {
+        const std::size_t length = std::strlen(suffix);
+        if (name.size() >= length && name.compare(name.size() - length, length, suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void appendHelpBundleRecord(std::string& bundle, const std::string& path, const std::string& bytes)
+{
+    appendLe32(bundle, static_cast<std::uint32_t>(path.size()));
+    bundle += path;
+    appendLe32(bundle, static_cast<std::uint32_t>(bytes.size()));
+    bundle += bytes;
+}
+
+std::unique_ptr<CHelpFile> CHelpFile::FromBundle(const std::string& bundle)
+{
+    const std::size_t magicLength = sizeof helpBundleMagic - 1;
+    if (bundle.compare(0, magicLength, helpBundleMagic) != 0)
         return nullptr;
-    std::unique_ptr<CHelpFile> help(new CHelpFile(handle));
+    std::unique_ptr<CHelpFile> help(new CHelpFile);
+    const auto* data = reinterpret_cast<const unsigned char*>(bundle.data());
+    std::size_t at = magicLength;
+    while (at < bundle.size()) {
+        if (bundle.size() - at < 4)
+            return nullptr;
+        const std::uint32_t pathLength = le32(data + at);
+        at += 4;
+        if (pathLength == 0 || pathLength > maxBundlePath || bundle.size() - at < pathLength + std::size_t(4))
+            return nullptr;
+        std::string path = bundle.substr(at, pathLength);
+        at += pathLength;
+        const std::uint32_t length = le32(data + at);
+        at += 4;
+        if (bundle.size() - at < length)
+            return nullptr;
+        if (path[0] != '/' || path.find('\0') != std::string::npos)
+            return nullptr;
+        std::string bytes = bundle.substr(at, length);
+        at += length;
+        if (isTextObject(path) && !looksLikeText(bytes))
+            return nullptr;  // a page of binary junk: the file is damaged
+        if (!help->m_byLowerPath.emplace(lower(path), help->m_objects.size()).second)
+            return nullptr;
+        help->m_objects.push_back({std::move(path), std::move(bytes)});
+    }
     std::string bytes;
     if (help->read("/#SYSTEM", bytes))
         help->m_system = parseHelpSystem(bytes);
     std::string contents = help->m_system.contentsFile;
     if (contents.empty())
         contents = "normaris.hhc";
-    if (help->read(objectPathOf(contents), bytes))
-        help->m_contents = parseSitemap(bytes);
+    // A help file without a contents page that parses is no help file.
+    if (!help->read(objectPathOf(contents), bytes))
+        return nullptr;
+    help->m_contents = parseSitemap(bytes);
+    if (help->m_contents.empty() || !help->contains(help->startPage()))
+        return nullptr;
     return help;
 }
-
-CHelpFile::CHelpFile(chmFile* handle) : m_handle(handle) {}
-
-CHelpFile::~CHelpFile() { chm_close(m_handle); }
 
 bool CHelpFile::read(const std::string& objectPath, std::string& bytes) const
 {
     bytes.clear();
-    if (objectPath.empty() || objectPath.size() >= CHM_MAX_PATHLEN || objectPath.find('\0') != std::string::npos)
+    const auto found = m_byLowerPath.find(lower(objectPath));
+    if (found == m_byLowerPath.end())
         return false;
-    chmUnitInfo unit {};
-    if (chm_resolve_object(m_handle, objectPath.c_str(), &unit) != CHM_RESOLVE_SUCCESS)
-        return false;
-    if (unit.length > maxObjectSize)
-        return false;
-    bytes.resize(static_cast<std::size_t>(unit.length));
-    if (unit.length == 0)
-        return true;
-    const LONGINT64 got = chm_retrieve_object(m_handle, &unit, reinterpret_cast<unsigned char*>(bytes.data()), 0,
-                                              static_cast<LONGINT64>(unit.length));
-    if (got != static_cast<LONGINT64>(unit.length)) {
-        bytes.clear();
-        return false;
-    }
+    bytes = m_objects[found->second].bytes;
     return true;
 }
 
 bool CHelpFile::contains(const std::string& objectPath) const
 {
-    if (objectPath.empty() || objectPath.size() >= CHM_MAX_PATHLEN || objectPath.find('\0') != std::string::npos)
+    return m_byLowerPath.count(lower(objectPath)) != 0;
+}
+
+std::vector<std::string> CHelpFile::objectPaths() const
+{
+    std::vector<std::string> paths;
+    paths.reserve(m_objects.size());
+    for (const Object& object : m_objects)
+        paths.push_back(object.path);
+    return paths;
+}
+
+std::string CHelpFile::pageText(const std::string& objectPath) const
+{
+    std::string bytes;
+    if (!read(objectPathOf(objectPath), bytes))
+        return std::string();
+    // Our compiler writes UTF-8; older archives carry Windows-1252.
+    if (!validUtf8(bytes))
+        AnsiToUtf8(bytes);
+    return bytes;
+}
+
+std::string helpReaderProgram()
+{
+    std::string self(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= self.size())
+        return "normaris-help-reader";
+    self.resize(static_cast<std::size_t>(length));
+    return self.substr(0, self.rfind('/') + 1) + "normaris-help-reader";
+}
+
+bool runHelpReader(const std::string& program, const std::string& file, std::string& bundle)
+{
+    bundle.clear();
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
         return false;
-    chmUnitInfo unit {};
-    return chm_resolve_object(m_handle, objectPath.c_str(), &unit) == CHM_RESOLVE_SUCCESS;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const std::string separator = "--";
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(separator.c_str()),
+                          const_cast<char*>(file.c_str()), nullptr};
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    if (spawned != 0) {
+        ::close(pipe[0]);
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(readerSeconds);
+    bool complete = false;
+    bool tooMuch = false;
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd wait{pipe[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            complete = got == 0;
+            break;
+        }
+        if (bundle.size() + static_cast<std::size_t>(got) > help_archive::maxBundleSize + (1u << 20)) {
+            tooMuch = true;
+            break;
+        }
+        bundle.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipe[0]);
+    if (!complete || tooMuch)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const bool ok = complete && !tooMuch && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ok)
+        bundle.clear();
+    return ok;
+}
+
+std::unique_ptr<CHelpFile> CHelpFile::Open(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    std::string bundle;
+    if (!runHelpReader(helpReaderProgram(), path, bundle))
+        return nullptr;
+    return FromBundle(bundle);
 }
 
 std::string CHelpFile::startPage() const

@@ -1,16 +1,15 @@
 #pragma once
 
-// The help file, normaris.chm: a compiled HTML help archive read with chmlib.
-// Everything in the file is outside input: sizes and offsets are checked
-// before they are used, and objects are read only up to a fixed size.
+// The help file, normaris.chm: a compiled HTML help archive. Everything in
+// the file is outside input: chmlib reads it in a process of its own (see
+// HelpArchive.h), and what that hands back is checked again here. No Qt.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-struct chmFile;
 
 // One line of the table of contents; local is the page inside the archive
 // relative to its root ("Normaris_rtf/voll.htm", maybe with "#anchor"),
@@ -29,22 +28,28 @@ struct HelpSystemInfo {
     std::string title;
 };
 
+// The help file as the viewer holds it: every object of the archive in
+// memory, read by the help reader process (normaris-help-reader beside the
+// program), so that chmlib never runs in the viewer.
 class CHelpFile {
 public:
-    // Objects larger than this are not read.
-    static constexpr std::uint64_t maxObjectSize = 64u << 20;
-
-    // Opens the archive (UTF-8 path); null when it is missing or not one.
+    // Reads the archive (UTF-8 path) in the help reader; null when it is
+    // missing, not one, damaged, or the reader crashes, runs out of memory
+    // or time, or hands back something that is not a help file.
     static std::unique_ptr<CHelpFile> Open(const std::string& path);
-    ~CHelpFile();
-    CHelpFile(const CHelpFile&) = delete;
-    CHelpFile& operator=(const CHelpFile&) = delete;
+    // From what the reader wrote; null when that is not a readable help file
+    // (records cut short, no contents, a page that is not text).
+    static std::unique_ptr<CHelpFile> FromBundle(const std::string& bundle);
 
     // The bytes of an object ("/Normaris_rtf/voll.htm"; names compare
-    // without regard to case). False when it is missing, too large or
-    // cannot be read.
+    // without regard to case). False when it is missing.
     bool read(const std::string& objectPath, std::string& bytes) const;
     bool contains(const std::string& objectPath) const;
+    // Every object's path as the archive spells it, in archive order.
+    std::vector<std::string> objectPaths() const;
+    // The text of a page (an object path or a contents entry's local part)
+    // as Unicode-ready UTF-8; empty when it is missing.
+    std::string pageText(const std::string& objectPath) const;
 
     const HelpSystemInfo& system() const { return m_system; }
     // The page to open first: the archive's default topic, else the first
@@ -54,12 +59,28 @@ public:
     const std::vector<HelpContentsEntry>& contents() const { return m_contents; }
 
 private:
-    explicit CHelpFile(chmFile* handle);
+    CHelpFile() = default;
 
-    chmFile* m_handle;
+    struct Object {
+        std::string path;
+        std::string bytes;
+    };
+    std::vector<Object> m_objects;
+    std::map<std::string, std::size_t> m_byLowerPath;
     HelpSystemInfo m_system;
     std::vector<HelpContentsEntry> m_contents;
 };
+
+// The reader's output: helpBundleMagic, then per object a little-endian
+// 32-bit length and the path, a 32-bit length and the bytes.
+inline constexpr char helpBundleMagic[] = "NHB1";
+void appendHelpBundleRecord(std::string& bundle, const std::string& path, const std::string& bytes);
+
+// Runs the help reader (program) on a file and collects what it writes,
+// within a time limit; false when it fails, crashes or takes too long.
+bool runHelpReader(const std::string& program, const std::string& file, std::string& bundle);
+// normaris-help-reader beside the running program.
+std::string helpReaderProgram();
 
 // Whether the start of a file looks like a well-formed archive header whose
 // sections lie inside the file (size: the file's length).

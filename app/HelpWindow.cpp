@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -27,6 +28,7 @@
 #include "app/AppFunctions.h"
 #include "app/HelpSearch.h"
 #include "content/qt/ContentSchemes.h"
+#include "viewer/Zoom.h"
 
 namespace {
 
@@ -184,6 +186,15 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     m_view->setObjectName(QStringLiteral("helpView"));
     m_view->setPage(new HelpPage(m_profile, m_view));
     m_view->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    // A reading size of its own, kept apart from the topic view's.
+    m_zoom = new CViewZoom(m_view, QStringLiteral("help/zoom"));
+    for (const zoom::Step step : {zoom::Step::In, zoom::Step::Out, zoom::Step::Original}) {
+        auto* key = new QAction(this);
+        key->setShortcuts(zoom::keys(step));
+        key->setShortcutContext(Qt::WindowShortcut);
+        connect(key, &QAction::triggered, m_zoom, [this, step] { m_zoom->step(step); });
+        addAction(key);
+    }
 
     m_searchField = new QLineEdit(this);
     m_searchField->setObjectName(QStringLiteral("helpSearch"));
@@ -267,6 +278,7 @@ CHelpWindow::~CHelpWindow()
     // The page goes before its profile.
     delete m_view;
     m_view = nullptr;
+    m_zoom = nullptr;
 }
 
 void CHelpWindow::setFile(std::shared_ptr<CHelpFile> file)

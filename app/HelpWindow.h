@@ -15,6 +15,7 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
+class CViewZoom;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -56,6 +57,7 @@ public:
     void showStartPage();
 
     QWebEngineView* view() const { return m_view; }
+    CViewZoom* zoom() const { return m_zoom; }
     QTreeWidget* contentsTree() const { return m_contents; }
     // The search over the pages' text: the field, and the pages found in
     // place of the contents while a search is shown.
@@ -73,6 +75,7 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     CHelpSchemeHandler* m_handler = nullptr;
     QWebEngineView* m_view = nullptr;
+    CViewZoom* m_zoom = nullptr;  // the view's
     QTreeWidget* m_contents = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_forward = nullptr;

@@ -24,6 +24,7 @@
 #include "store/MessageBox.h"
 #include "store/Settings.h"
 #include "viewer/Commands.h"
+#include "viewer/LateAnnotation.h"
 #include "viewer/MainFrame.h"
 #include "viewer/NormarisView.h"
 
@@ -104,6 +105,7 @@ bool CNormarisApp::start(const QStringList& commandLine)
     SetMainWindow(m_frame);
     InstallNoteCommands(m_frame);
     InstallSearchCommands(m_frame);
+    InstallLateAnnotations(m_frame->GetActiveView());
     connect(m_instance.get(), &SingleInstance::topicRequested, m_frame, [this](const QString& request) {
         std::string text = request.toStdString();
         Utf8ToAnsi(text);

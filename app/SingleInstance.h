@@ -23,7 +23,9 @@ public:
     };
 
     // Lock file and server socket named after the program's instance id in
-    // $XDG_RUNTIME_DIR (or Qt's fallback runtime folder).
+    // $XDG_RUNTIME_DIR, else in a private folder of our own (made 0700 and
+    // checked: ours, no link, closed to others) in the temporary folder or,
+    // when someone else holds that name, in the user's cache folder.
     explicit SingleInstance(QObject* parent = nullptr);
     SingleInstance(QString lockPath, QString serverPath, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -34,6 +36,7 @@ public:
     // Gives up the lock and stops listening.
     void stop();
 
+    // Empty when no private folder can be had.
     static QString defaultLockPath();
     static QString defaultServerPath();
     // First top-level window titled "Normaris -" (first 10 characters, any

@@ -88,7 +88,7 @@ const std::string& libraryPath()
         if (const char* given = std::getenv("NORMARIS_BENCH_LIBRARY"); given && *given)
             return std::string(given);
         const std::filesystem::path cached =
-            std::filesystem::path(NORMARIS_BENCH_CACHE_DIR) / "bench-library-1.dat";
+            std::filesystem::path(NORMARIS_BENCH_CACHE_DIR) / "bench-library-2.dat";
         if (!std::filesystem::exists(cached)) {
             std::filesystem::create_directories(cached.parent_path());
             build(cached);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "content/CitedBySection.h"
+
 namespace page {
 
 const char* const topicHead =
@@ -85,12 +87,13 @@ void WriteTopicPage(ContentDatabase& db, const std::string& topicTextId, ByteSin
     put(out, title);
     put(out, slot + 2);
 
-    std::string comment;
-    db.loadAnnotation(topicTextId, comment);
-    if (!comment.empty())
+    // A locked or damaged prefs.dat must not hold up or fail the page; the
+    // view adds a marker that comes late.
+    if (db.annotationForPage(topicTextId) == ContentDatabase::PageAnnotation::Present)
         put(out, page::annotationMarker);
 
     put(out, html);
+    WriteCitedBySection(db, topicTextId, out);
     put(out, page::topicTail);
 }
 

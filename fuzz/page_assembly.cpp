@@ -3,7 +3,8 @@
 // result codes, whatever the stored lengths, blobs and titles hold.
 //
 // An input is a list of row changes, each
-//   1 byte   what: bits 0-1 the table (topic, image, resource), bits 2-3 the
+//   1 byte   what: bits 0-1 the table (topic, image, resource, the list of
+//            who cites a topic), bits 2-3 the
 //            row, bit 4 deflate the payload first, bit 5 also set the title
 //            (topics) to the payload, bit 6 cut the deflated payload short
 //   8 bytes  the stored length, little-endian, signed
@@ -78,7 +79,9 @@ Library& library()
         fixture.topics.push_back(fixtureTopic("start", "Inhalt", "<p><a href=\"a\">A</a></p>"));
         fixture.topics.push_back(fixtureTopic("a", "A", "<p><img src=\"normaris://images/p1.png\"></p>"));
         fixture.topics.push_back(fixtureTopic("b", "B", std::string(3000, 'b')));
-        fixture.topics.push_back(fixtureTopic("c", "C \xC3\xBC", "<p>c</p>"));
+        fixture.topics.push_back(
+            fixtureTopic("c", "C \xC3\xBC", "<p>c nach <a href=\"a?popup\">a</a> und <a href=\"b\">b</a>.</p>"));
+        fixture.options.citedBy = true;
         for (int i = 0; i < 4; ++i) {
             fixture.topics[static_cast<std::size_t>(i)].printGroup = i < 3 ? "vo" : "";
             fixture.images.push_back({imageIds[i], std::string(100 * (i + 1), static_cast<char>('0' + i))});
@@ -91,7 +94,9 @@ Library& library()
             std::abort();
         exec(l.writer, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;");
         // What the changes are put back from.
-        exec(l.writer, "CREATE TEMP TABLE saved_topics AS SELECT * FROM topics;"
+        // The rowid with the rows: topicID is a column equal to it.
+        exec(l.writer, "CREATE TEMP TABLE saved_topics AS SELECT rowid AS saved_rowid, * FROM topics;"
+                       "CREATE TEMP TABLE saved_cited_by AS SELECT * FROM cited_by;"
                        "CREATE TEMP TABLE saved_images AS SELECT * FROM images;"
                        "CREATE TEMP TABLE saved_resources AS SELECT * FROM resources;");
         for (const char* id : topicIds) {
@@ -140,10 +145,12 @@ void change(Library& l, std::uint8_t what, long long length, std::string payload
                                      "CASE WHEN ?4 THEN ?3 ELSE topic_title END WHERE topicID = "
                                      "(SELECT topicID FROM topic_ids WHERE topic_textID = ?5)"
                       : table == 1 ? "UPDATE images SET image = ?1, length = ?2 WHERE imageID = ?5"
-                                   : "UPDATE resources SET resource = ?1, length = ?2 WHERE resourceID = ?5";
+                      : table == 2 ? "UPDATE resources SET resource = ?1, length = ?2 WHERE resourceID = ?5"
+                                   : "INSERT OR REPLACE INTO cited_by(topicID, entries, length) SELECT topicID, ?1, ?2 "
+                                     "FROM topic_ids WHERE topic_textID = ?5";
     if (sqlite3_prepare_v2(l.writer, sql, -1, &st, nullptr) != SQLITE_OK)
         std::abort();
-    const char* id = table == 0 ? topicIds[row] : table == 1 ? imageIds[row] : resourceIds[row];
+    const char* id = table == 1 ? imageIds[row] : table == 2 ? resourceIds[row] : topicIds[row];
     sqlite3_bind_blob(st, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(st, 2, length);
     // Only the topics' statement has parameters 3 and 4.
@@ -194,7 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // runs; the rows can only be put back once it has let go.
     releaseCachedStatements();
     exec(l.writer, "BEGIN;"
-                   "DELETE FROM topics; INSERT INTO topics SELECT * FROM saved_topics;"
+                   "DELETE FROM topics; INSERT INTO topics(rowid, topicID, topic_title, length, topic) "
+                   "SELECT saved_rowid, topicID, topic_title, length, topic FROM saved_topics;"
+                   "DELETE FROM cited_by; INSERT INTO cited_by SELECT * FROM saved_cited_by;"
                    "DELETE FROM images; INSERT INTO images SELECT * FROM saved_images;"
                    "DELETE FROM resources; INSERT INTO resources SELECT * FROM saved_resources;"
                    "COMMIT;");

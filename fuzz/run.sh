@@ -2,7 +2,7 @@
 # Builds one fuzz target with clang, ASan and UBSan and runs it for a time.
 #   fuzz/run.sh TARGET [SECONDS]      TARGET: content_url, page_assembly,
 #                                     normrate_number, statute_import,
-#                                     fulltext_query
+#                                     fulltext_query, help_file
 # The seeds of fuzz/corpus/TARGET start a working corpus in
 # build-fuzz/corpus/TARGET, which grows from run to run; a finding is written
 # to build-fuzz/findings/TARGET/ and ends the run with a non-zero status.

@@ -59,6 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const build::HtmlLink& link : build::extractLinks(topic.html))
             build::classifyLink(link.value);
         build::reverseWords(build::fulltextContent(topic.html));
+        // Each excerpt one line with the link's text marked once.
+        for (const build::CitingLink& citing : build::citingLinks(topic.html)) {
+            const std::string& e = citing.excerpt;
+            const std::size_t open = e.find('\x01');
+            const std::size_t close = e.find('\x02');
+            if (citing.ordinal < 1 || open == std::string::npos || close == std::string::npos || close < open ||
+                e.find('\x01', open + 1) != std::string::npos || e.find('\x02', close + 1) != std::string::npos ||
+                e.find_first_of("\t\n\r") != std::string::npos) {
+                std::fprintf(stderr, "bad excerpt of a link to \"%s\"\n", citing.target.c_str());
+                std::abort();
+            }
+        }
     }
     return 0;
 }

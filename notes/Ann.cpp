@@ -42,7 +42,7 @@ CAnn::CAnn(std::string textId, CNormarisView* view, QWidget* parent)
     layout->addLayout(buttons);
     setDialogFrame(this, 214, 166);
 
-    GetDatabase().loadAnnotation(m_textId, m_loaded);
+    notes::runRead([this] { GetDatabase().loadAnnotation(m_textId, m_loaded); });
     m_edit->setPlainText(commentToField(m_loaded));
     m_edit->document()->setModified(false);
     m_edit->moveCursor(QTextCursor::End);

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/AppFunctions.h"
 #include "app/DialogUnits.h"
@@ -61,9 +63,14 @@ void CBookmarkListDlg::fillList()
 {
     m_list->clear();
     // In the order of the query: by title, byte for byte.
-    for (CppSQLite3Query query = GetDatabase().listBookmarks(); !query.atEnd(); query.next()) {
-        auto* line = new QListWidgetItem(notes::toQString(query.textValue(1, "")), m_list);
-        line->setData(Qt::UserRole, QByteArray(query.textValue(0, "")));
+    std::vector<std::pair<std::string, std::string>> rows;
+    notes::runRead([&rows] {
+        for (CppSQLite3Query query = GetDatabase().listBookmarks(); !query.atEnd(); query.next())
+            rows.emplace_back(query.textValue(0, ""), query.textValue(1, ""));
+    });
+    for (const auto& [textId, title] : rows) {
+        auto* line = new QListWidgetItem(notes::toQString(title), m_list);
+        line->setData(Qt::UserRole, QByteArray::fromStdString(textId));
     }
 }
 

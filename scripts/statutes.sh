@@ -64,7 +64,7 @@ mkdir -p "$library"
 # The program folder: the viewer and its companions beside the library.
 # Hard links or copies, not symbolic links: the viewer finds its folder
 # through its own resolved path.
-for file in normaris normrate normaris.chm; do
+for file in normaris normaris-help-reader normrate normaris.chm; do
     if [ -e "$build/bin/$file" ]; then
         rm -f "$library/$file"
         ln "$build/bin/$file" "$library/$file" 2>/dev/null || cp -p "$build/bin/$file" "$library/$file"

@@ -40,6 +40,14 @@ public:
     // Program text, as Utf8ToAnsi makes it.
     std::string text(std::size_t line) const;
     int id(std::size_t line) const { return m_lines[line].id; }
+    // Fetches the line's text into the caches for a later read.
+    void prefetch(std::size_t line) const { __builtin_prefetch(m_text.data() + m_lines[line].offset); }
+    // The text as the database gave it, up to a zero byte.
+    std::string_view utf8(std::size_t line) const
+    {
+        const std::string_view text = utf8Text(m_lines[line]);
+        return text.substr(0, text.find('\0'));
+    }
 
 private:
     struct Line {

@@ -1,8 +1,11 @@
 #include "search/SearchCommand.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/SearchRules.h"
@@ -26,24 +29,95 @@ int usage()
     return 2;
 }
 
-// Text ids by topic id, with one statement for all hits.
+// The window's full-text statement with each hit's text id beside it: the
+// ids come in the same pass as the titles, not from a lookup per line.
+const char* const hitsSql =
+    "SELECT t.topicID, t.topic_title, i.topic_textID FROM fulltext AS f LEFT JOIN topics AS t ON t.topicID = f.rowid "
+    "LEFT JOIN topic_ids AS i ON i.topicID = t.topicID WHERE fulltext MATCH ?";
+
+// Text ids (program text, as stored) by topic id. The lines are looked up
+// in alphabetical order, so all over the place: by a table indexed by the
+// topic id where the ids lie close enough (they come from the file, so not
+// where they do not), else by halving.
 class TextIds {
 public:
-    explicit TextIds(ContentDatabase& db)
-        : m_statement(db.contentConnection().prepare("SELECT topic_textID FROM topic_ids WHERE topicID = ?"))
+    void add(int topicId, const char* text, std::size_t length)
     {
+        m_entries.push_back({topicId, static_cast<std::uint32_t>(m_text.size()), static_cast<std::uint32_t>(length)});
+        m_text.append(text, length);
     }
-    std::string operator()(int topicId)
+    std::string_view operator()(int topicId)
     {
-        m_statement.reset();
-        m_statement.bindInt(1, topicId);
-        CppSQLite3Query query = m_statement.query();
-        return query.atEnd() ? std::string() : std::string(query.textValue(0, ""));
+        const Entry* entry = find(topicId);
+        return entry ? std::string_view(m_text).substr(entry->offset, entry->length) : std::string_view();
+    }
+    // Fetches what a later lookup of the id reads.
+    void prefetch(int topicId)
+    {
+        if (!m_slots.empty() && topicId >= m_first && topicId - m_first < static_cast<long long>(m_slots.size()))
+            __builtin_prefetch(m_slots.data() + (topicId - m_first));
     }
 
 private:
-    CppSQLite3Statement m_statement;
+    struct Entry {
+        int topicId;
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+
+    const Entry* find(int topicId)
+    {
+        if (!m_ready)
+            prepare();
+        if (!m_slots.empty()) {
+            const long long slot = static_cast<long long>(topicId) - m_first;
+            if (slot < 0 || slot >= static_cast<long long>(m_slots.size()) || m_slots[slot] == 0)
+                return nullptr;
+            return &m_entries[m_slots[slot] - 1];
+        }
+        const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), topicId,
+                                         [](const Entry& e, int id) { return e.topicId < id; });
+        return it == m_entries.end() || it->topicId != topicId ? nullptr : &*it;
+    }
+
+    void prepare()
+    {
+        m_ready = true;
+        if (m_entries.empty())
+            return;
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.topicId < b.topicId; });
+        m_first = m_entries.front().topicId;
+        const long long range = static_cast<long long>(m_entries.back().topicId) - m_first + 1;
+        if (range > 64 * static_cast<long long>(m_entries.size()) + 4096)
+            return;
+        m_slots.assign(static_cast<std::size_t>(range), 0);
+        // The first of equal ids, as halving would find it.
+        for (std::size_t i = m_entries.size(); i-- > 0;)
+            m_slots[static_cast<std::size_t>(m_entries[i].topicId - m_first)] = static_cast<std::uint32_t>(i + 1);
+    }
+
+    std::vector<Entry> m_entries;
+    std::string m_text;
+    std::vector<std::uint32_t> m_slots;
+    long long m_first = 0;
+    bool m_ready = false;
 };
+
+// The title as the window shows it, in UTF-8. One field: tabs and line
+// breaks become blanks.
+void appendTitle(std::string& out, std::string_view utf8Title)
+{
+    const std::size_t start = out.size();
+    appendUtf8ThroughAnsi(out, utf8Title.data(), utf8Title.size());
+    const char* const added = out.data() + start;
+    const std::size_t length = out.size() - start;
+    if (!std::memchr(added, '\t', length) && !std::memchr(added, '\n', length) && !std::memchr(added, '\r', length))
+        return;
+    for (std::size_t i = start; i < out.size(); ++i)
+        if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r')
+            out[i] = ' ';
+}
 
 }  // namespace
 
@@ -104,33 +178,57 @@ int searchCommand(int argc, char** argv)
         return 2;
     }
     try {
-        ContentDatabase db(ansi(library));
+        // Read only: the user's bookmarks and notes play no part here.
+        ContentDatabase db(ansi(library), ContentDatabase::ContentOnly{});
         ResultLines lines;
+        TextIds textIds;
         try {
-            CppSQLite3Query rows = plan.useTerms ? db.fullTextTermsQuery(terms, plan.modeCode, plan.anyWord)
-                                                 : db.fullTextQuery(plan.expression);
-            readFullTextRows(rows, lines);
+            std::string expression =
+                plan.useTerms ? search::buildExpression(terms, plan.modeCode, plan.anyWord) : plan.expression;
+            AnsiToUtf8(expression);
+            CppSQLite3Statement statement = db.contentConnection().prepare(hitsSql);
+            statement.bindText(1, expression);
+            for (CppSQLite3Query rows = statement.query(); !rows.atEnd(); rows.next()) {
+                // As the window reads its rows: the title's bytes with their
+                // stored length (NULL: none), the topic id (NULL: 0).
+                int length = 0;
+                const auto* title = reinterpret_cast<const char*>(rows.blobValue(1, length));
+                const int topicId = rows.intValue(0, 0);
+                lines.addUtf8(title ? title : "", title && length > 0 ? static_cast<std::size_t>(length) : 0, topicId);
+                int idLength = 0;
+                const auto* textId = reinterpret_cast<const char*>(rows.blobValue(2, idLength));
+                if (textId)
+                    textIds.add(topicId, textId, static_cast<std::size_t>(idLength > 0 ? idLength : 0));
+            }
         } catch (const CppSQLite3Exception& e) {
             error("Bei der Abfrage ist ein Fehler aufgetreten. Bitte beachten Sie die Abfragesyntax!");
             error(e.message());
             return 2;
         }
         lines.sort();
-        // One read transaction for all lookups, not one lock per hit.
-        db.contentConnection().execute("BEGIN");
-        TextIds textIds(db);
         std::string out;
+        out.reserve(lines.size() * 96);
+        constexpr std::size_t ahead = 8;
         for (std::size_t line = 0; line < lines.size(); ++line) {
-            std::string title = utf8(std::string(lines.text(line)));
+            if (line + ahead < lines.size()) {
+                lines.prefetch(line + ahead);
+                textIds.prefetch(lines.id(line + ahead));
+            }
+            out += std::to_string(lines.id(line));
+            out += '\t';
+            for (const char c : textIds(lines.id(line))) {
+                if (static_cast<unsigned char>(c) < 0x80)
+                    out += c;
+                else
+                    appendUtf8(out, ansiCodePoint(static_cast<unsigned char>(c)));
+            }
+            out += '\t';
             // One hit, one line, three fields, whatever the title holds.
-            for (char& c : title)
-                if (c == '\t' || c == '\n' || c == '\r')
-                    c = ' ';
-            out = std::to_string(lines.id(line)) + '\t' + utf8(textIds(lines.id(line))) + '\t' + title + '\n';
-            std::fputs(out.c_str(), stdout);
+            appendTitle(out, lines.utf8(line));
+            out += '\n';
         }
-        std::printf("%s Themen gefunden\n", groupedNumber(static_cast<long long>(lines.size())).c_str());
-        if (std::fflush(stdout) != 0) {
+        out += groupedNumber(static_cast<long long>(lines.size())) + " Themen gefunden\n";
+        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
             error("Die Treffer konnten nicht geschrieben werden");
             return 1;
         }

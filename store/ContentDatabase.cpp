@@ -58,9 +58,11 @@ bool isLockedOut(const CppSQLite3Exception& e)
     return e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED;
 }
 
-void fetchBlob(CppSQLite3DB& db, const char* sql, const std::string& id, ByteSink& sink)
+// Every page loads its style sheets, scripts and pictures, so the statement
+// is compiled once.
+void fetchBlob(CppSQLite3DB& db, CachedStatement& cached, const std::string& id, ByteSink& sink)
 {
-    CppSQLite3Statement statement = db.prepare(sql);
+    CppSQLite3Statement& statement = cached.begin(db);
     statement.bindText(1, id);
     CppSQLite3Query query = statement.query();
     if (query.atEnd())
@@ -86,6 +88,13 @@ bool makeDirectories(const std::string& path)
 
 }  // namespace
 
+std::string damagedUserStoreMessage(const std::string& path)
+{
+    return format("Die Tabellen für die Lesezeichen und Anmerkungen in der Datei\n   %s\nkonnten nicht angelegt werden. "
+                  "Die Datei ist womöglich beschädigt.",
+                  path);
+}
+
 std::string userDataBaseFolder()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -97,7 +106,11 @@ std::string userDataBaseFolder()
     return std::string();
 }
 
-ContentDatabase::ContentDatabase(const std::string& path)
+ContentDatabase::ContentDatabase(const std::string& path) { open(path, true); }
+
+ContentDatabase::ContentDatabase(const std::string& path, ContentOnly) { open(path, false); }
+
+void ContentDatabase::open(const std::string& path, bool withUserStore)
 {
     try {
         if (!probeReadable(path))
@@ -116,7 +129,8 @@ ContentDatabase::ContentDatabase(const std::string& path)
             throw DatabaseException(format("Die Datei '%s' ist beschädigt", path));
         }
 
-        openUserStore();
+        if (withUserStore)
+            openUserStore();
 
         for (const char* table : kContentTables) {
             if (!m_content.hasTable(table))
@@ -178,12 +192,14 @@ void ContentDatabase::fetchTopic(const std::string& textId, std::string& html, s
 
 void ContentDatabase::fetchImage(const std::string& imageId, ByteSink& sink)
 {
-    fetchBlob(m_content, "SELECT image, length FROM images WHERE imageID = ?", imageId, sink);
+    static CachedStatement statement("SELECT image, length FROM images WHERE imageID = ?");
+    fetchBlob(m_content, statement, imageId, sink);
 }
 
 void ContentDatabase::fetchResource(const std::string& resourceId, ByteSink& sink)
 {
-    fetchBlob(m_content, "SELECT resource, length FROM resources WHERE resourceID = ?", resourceId, sink);
+    static CachedStatement statement("SELECT resource, length FROM resources WHERE resourceID = ?");
+    fetchBlob(m_content, statement, resourceId, sink);
 }
 
 bool ContentDatabase::topicExists(const std::string& textId)
@@ -269,9 +285,6 @@ void ContentDatabase::openUserStore()
             throw DatabaseException(format(
                 "Die Datei '%s' (Benutzerdefinierte Einstellungen) ist von einem anderen Programm gesperrt",
                 m_userStorePath));
-        throw DatabaseException(format(
-            "Die Tabellen für die Lesezeichen und Anmerkungen in der Datei\n   %s\nkonnten nicht angelegt werden. "
-            "Die Datei ist womöglich beschädigt.",
-            m_userStorePath));
+        throw DatabaseException(damagedUserStoreMessage(m_userStorePath));
     }
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,10 @@ class ContentDatabase {
 public:
     // path: program text. Opens and validates; throws DatabaseException.
     explicit ContentDatabase(const std::string& path);
+    // For tools that only read the library: the user's store is neither
+    // opened nor created, and its operations fail as on a closed connection.
+    struct ContentOnly {};
+    ContentDatabase(const std::string& path, ContentOnly);
     ~ContentDatabase();
     ContentDatabase(const ContentDatabase&) = delete;
     ContentDatabase& operator=(const ContentDatabase&) = delete;
@@ -65,6 +73,31 @@ public:
     void deleteBookmark(const std::string& textId);
     void deleteAllBookmarks();
 
+    // prefs.dat under a running viewer (store/UserStoreGuard.cpp).
+    enum class PageAnnotation {
+        None,         // the topic has no annotation
+        Present,      // it has one
+        Later,        // prefs.dat is locked or busy with a change: ask again later
+        Unavailable,  // prefs.dat cannot be read (damaged): pages go without
+    };
+    // For the page being made: waits on a locked prefs.dat only briefly, and
+    // never while a change runs on another thread. Never throws. Later is
+    // remembered for lateAnnotationWanted().
+    PageAnnotation annotationForPage(const std::string& textId);
+    // Whether a page of the topic went without its marker because prefs.dat
+    // did not answer in time; asking forgets it.
+    bool lateAnnotationWanted(const std::string& textId);
+    // Before a change: when the file at the path is no longer the one open
+    // (deleted, replaced, cut to nothing), opens the file at the path again,
+    // a new one with its tables. Throws DatabaseException.
+    void ensureUserStore();
+    // Runs a change of the user data: a damaged prefs.dat is reported as
+    // such (DatabaseException naming the file); other failures as they are.
+    void runUserChange(const std::function<void()>& change);
+    // While set, a change runs on another thread with the user connection
+    // and page loads leave it alone.
+    void setUserChangeRunning(bool running) { m_userChangeRunning = running; }
+
     // Print-group lookup of page assembly (store/PrintGroup.cpp).
     void writePrintGroup(const std::string& textId, ByteSink& out, const std::string& separator);
     // Whether the print groups of the topic hold more than one member (pairs
@@ -73,6 +106,9 @@ public:
     // Title (program text) of the first member of the topic's print groups,
     // the regulation's own page; empty when there is none.
     std::string printGroupTitle(const std::string& textId);
+    // The packed list of topics that cite the topic (store/CitedBy.cpp):
+    // false when there is none, or the library has no table cited_by.
+    bool fetchCitedBy(const std::string& textId, std::string& entries);
     // Neighbours in the contents tree (store/Navigation.cpp).
     void fetchNavigation(const std::string& textId, std::string& parent, std::string& next,
                          std::string& previous);
@@ -95,17 +131,27 @@ public:
     CppSQLite3DB& userConnection() { return m_user; }
 
 private:
+    void open(const std::string& path, bool withUserStore);
     void openUserStore();
 
     CppSQLite3DB m_content;
     CppSQLite3DB m_user;
     std::string m_dataVersion;
     std::string m_userStorePath;
+    std::atomic<bool> m_userChangeRunning{false};
+    std::mutex m_lateMutex;
+    std::set<std::string> m_lateAnnotations;
     // For countKeywordsUpTo: the number of keywords and the middle one.
     int m_keywordTotal = -1;
     std::string m_middleKeyword;
+    // Whether the library has the table cited_by; -1 until asked.
+    int m_citedByTable = -1;
 };
 
 // Folder that holds the user's data folder "Normaris": $XDG_DATA_HOME, else
 // $HOME/.local/share (UTF-8 path). Empty when neither can be resolved.
 std::string userDataBaseFolder();
+
+// The message for a prefs.dat (path: program text) that is not a database
+// or whose tables cannot be made.
+std::string damagedUserStoreMessage(const std::string& path);

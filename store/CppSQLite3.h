@@ -111,6 +111,7 @@ public:
     CppSQLite3Statement prepare(const char* sql);
 
     sqlite3* handle() const { return m_db; }
+    int busyTimeout() const { return m_busyTimeout; }
 
     // How long the connections of objects made from now on wait on a locked
     // file, in milliseconds (60000 unless changed); tests shorten it.

@@ -61,6 +61,32 @@ char32_t decodeUtf8(const char* text, std::size_t size, std::size_t& i)
     return cp;
 }
 
+// Copies the ASCII run at text[i] to `to`, eight bytes tested at a time;
+// returns where the run ends.
+std::size_t copyAscii(const char* text, std::size_t i, std::size_t length, char*& to)
+{
+    std::size_t ascii = i;
+    for (std::uint64_t word; ascii + 8 <= length; ascii += 8) {
+        std::memcpy(&word, text + ascii, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (ascii < length && static_cast<unsigned char>(text[ascii]) < 0x80)
+        ++ascii;
+    std::memcpy(to, text + i, ascii - i);
+    to += ascii - i;
+    return ascii;
+}
+
+// A Latin-1 letter or sign (ä, ß, §) at text[i]: one byte in Windows-1252,
+// at the same code point.
+bool isLatin1Pair(const char* text, std::size_t i, std::size_t length)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < length ? static_cast<unsigned char>(text[i + 1]) : 0;
+    return (lead == 0xC3 || (lead == 0xC2 && next >= 0xA0)) && (next & 0xC0) == 0x80;
+}
+
 }  // namespace
 
 char32_t ansiCodePoint(unsigned char byte) { return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte; }
@@ -100,39 +126,53 @@ void AnsiToUtf8(std::string& text)
     text.swap(out);
 }
 
-void appendUtf8AsAnsi(std::string& out, const char* text, std::size_t length)
+namespace {
+
+// UTF-8 to Windows-1252, or (back) there and back to UTF-8 again, which
+// keeps a character or makes it one '?'. Written in place: the result is
+// never longer than the UTF-8 text.
+void appendConverted(std::string& out, const char* text, std::size_t length, bool back)
 {
-    // Written in place: the result is never longer than the UTF-8 text.
     const std::size_t start = out.size();
     out.resize(start + length);
     char* const first = out.data() + start;
     char* to = first;
     for (std::size_t i = 0; i < length;) {
-        // ASCII is copied as it is, eight bytes tested at a time.
-        std::size_t ascii = i;
-        for (std::uint64_t word; ascii + 8 <= length; ascii += 8) {
-            std::memcpy(&word, text + ascii, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-        }
-        while (ascii < length && static_cast<unsigned char>(text[ascii]) < 0x80)
-            ++ascii;
-        std::memcpy(to, text + i, ascii - i);
-        to += ascii - i;
-        i = ascii;
+        i = copyAscii(text, i, length, to);
         if (i >= length)
             break;
-        // Latin-1 letters and signs (ä, ß, §) are one byte in Windows-1252.
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < length ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if ((lead == 0xC3 || (lead == 0xC2 && next >= 0xA0)) && (next & 0xC0) == 0x80) {
-            *to++ = static_cast<char>(((lead & 0x03) << 6) | (next & 0x3F));
+        if (isLatin1Pair(text, i, length)) {
+            if (back) {
+                *to++ = text[i];
+                *to++ = text[i + 1];
+            } else {
+                *to++ = static_cast<char>(((text[i] & 0x03) << 6) | (text[i + 1] & 0x3F));
+            }
             i += 2;
+            continue;
+        }
+        const std::size_t from = i;
+        const char ansi = toAnsi(decodeUtf8(text, length, i));
+        if (!back || ansi == '?') {
+            *to++ = ansi;
         } else {
-            *to++ = toAnsi(decodeUtf8(text, length, i));
+            std::memcpy(to, text + from, i - from);
+            to += i - from;
         }
     }
     out.resize(start + static_cast<std::size_t>(to - first));
+}
+
+}  // namespace
+
+void appendUtf8AsAnsi(std::string& out, const char* text, std::size_t length)
+{
+    appendConverted(out, text, length, false);
+}
+
+void appendUtf8ThroughAnsi(std::string& out, const char* text, std::size_t length)
+{
+    appendConverted(out, text, length, true);
 }
 
 void Utf8ToAnsi(std::string& text)

@@ -13,6 +13,11 @@ void Utf8ToAnsi(std::string& text);
 // Appends UTF-8 text converted as Utf8ToAnsi converts it.
 void appendUtf8AsAnsi(std::string& out, const char* text, std::size_t length);
 
+// Appends UTF-8 text as it reads after Utf8ToAnsi and AnsiToUtf8, what a
+// list shows of it: characters Windows-1252 lacks become '?'. Without the
+// copy in between.
+void appendUtf8ThroughAnsi(std::string& out, const char* text, std::size_t length);
+
 // The Unicode code point of one Windows-1252 byte.
 char32_t ansiCodePoint(unsigned char byte);
 

@@ -8,11 +8,13 @@ void ContentDatabase::writePrintGroup(const std::string& textId, ByteSink& out,
                                       const std::string& separator)
 {
     // Runs only when a whole regulation is printed, so it is compiled per call.
+    // Joined on the rowid: topicID may be a column of its own, indexed with
+    // the titles, and the rows are wanted, not the titles.
     CppSQLite3Statement statement = m_content.prepare(
         "SELECT t.topic, t.length FROM printgroup AS g1"
         " JOIN topic_ids AS i ON i.topicID = g1.topicID"
         " JOIN printgroup AS g2 ON g2.printgroup = g1.printgroup"
-        " JOIN topics AS t ON t.topicID = g2.topicID"
+        " JOIN topics AS t ON t.rowid = g2.topicID"
         " WHERE i.topic_textID = ?"
         " ORDER BY g2.topicID;");
     statement.bindText(1, textId);
@@ -45,7 +47,7 @@ std::string ContentDatabase::printGroupTitle(const std::string& textId)
         "SELECT t.topic_title FROM printgroup AS g1"
         " JOIN topic_ids AS i ON i.topicID = g1.topicID"
         " JOIN printgroup AS g2 ON g2.printgroup = g1.printgroup"
-        " JOIN topics AS t ON t.topicID = g2.topicID"
+        " JOIN topics AS t ON t.rowid = g2.topicID"
         " WHERE i.topic_textID = ?"
         " ORDER BY g2.topicID LIMIT 1;");
     statement.bindText(1, textId);

@@ -1,5 +1,7 @@
 #include "store/ContentDatabase.h"
 
+#include <sqlite3.h>
+
 #include <initializer_list>
 
 namespace {
@@ -18,12 +20,30 @@ void executeBound(CppSQLite3DB& db, const char* sql, std::initializer_list<const
 
 void ContentDatabase::loadAnnotation(const std::string& textId, std::string& comment)
 {
-    comment.clear();
-    CppSQLite3Statement statement = m_user.prepare("SELECT * FROM ann WHERE topic_textID = ?");
-    statement.bindText(1, textId);
-    CppSQLite3Query query = statement.query();
-    if (!query.atEnd())
-        comment = query.textValue("comment", "");
+    // Every topic page asks, so the statement is compiled once; reset after
+    // the row is read, so that no read lock stays on the file between pages.
+    static CachedStatement cached("SELECT * FROM ann WHERE topic_textID = ?");
+    const auto run = [&] {
+        comment.clear();
+        CppSQLite3Statement& statement = cached.begin(m_user);
+        statement.bindText(1, textId);
+        {
+            CppSQLite3Query query = statement.query();
+            if (!query.atEnd())
+                comment = query.textValue("comment", "");
+        }
+        statement.reset();
+    };
+    try {
+        run();
+    } catch (const CppSQLite3Exception& e) {
+        // A statement compiled before the file changed under us never runs
+        // again: compiled anew, it runs or reports what is wrong now.
+        if (e.code() != SQLITE_SCHEMA)
+            throw;
+        cached.release();
+        run();
+    }
 }
 
 void ContentDatabase::saveAnnotation(const std::string& textId, const std::string& comment)

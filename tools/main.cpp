@@ -11,6 +11,7 @@
 #include "tools/import/ImportCommand.h"
 #endif
 #ifdef NORMARIS_HAVE_PAGE
+#include "content/CitedByCommand.h"
 #include "content/PageCommand.h"
 #endif
 #ifdef NORMARIS_HAVE_SEARCH
@@ -36,6 +37,7 @@ const Subcommand subcommands[] = {
 #endif
 #ifdef NORMARIS_HAVE_PAGE
     {"page", pageCommand, "page BIBLIOTHEK.dat ID ...      Seite eines Themas ausgeben"},
+    {"cited-by", citedByCommand, "cited-by BIBLIOTHEK.dat ID      Themen ausgeben, die auf ID verweisen"},
 #endif
 #ifdef NORMARIS_HAVE_SEARCH
     {"search", searchCommand, "search BIBLIOTHEK.dat ... TEXT  im Volltext suchen"},

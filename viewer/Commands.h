@@ -26,6 +26,10 @@ inline constexpr int DeleteBookmarks = 32829;
 inline constexpr int AltRight = 32831;  // bound to Alt+Right, handled nowhere
 inline constexpr int ShowTopicId = 32838;
 inline constexpr int AddBookmark = 32839;
+// Reading size of the view, in the menu "&Ansicht".
+inline constexpr int ZoomIn = 32880;
+inline constexpr int ZoomOut = 32881;
+inline constexpr int ZoomOriginal = 32882;
 
 inline constexpr int FileNew = 57600;
 inline constexpr int FileOpen = 57601;

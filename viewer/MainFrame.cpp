@@ -27,6 +27,7 @@
 #include "viewer/NormarisView.h"
 #include "viewer/NormarisWebPage.h"
 #include "viewer/Printing.h"
+#include "viewer/Zoom.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ const Popup menuBarItems[] = {
                      {cmd::Up, "&Obere Ebene\tStrg+Oben"}, {cmd::Previous, "<<\tStrg+Links"},
                      {cmd::Next, ">>\tStrg+Rechts"}, {0, nullptr}, {cmd::ShowTopicId, "Aktuelle &Topic-ID anzeigen"}}},
     {"&Lesezeichen", {{cmd::AddBookmark, "Hinzufügen..."}, {cmd::DeleteBookmarks, "Löschen..."}, {0, nullptr}}},
-    {"&Ansicht", {{cmd::ViewToolbar, "&Symbolleiste"}}},
+    {"&Ansicht", {{cmd::ViewToolbar, "&Symbolleiste"}, {0, nullptr}, {cmd::ZoomIn, "Vergrößern\tStrg++"},
+                  {cmd::ZoomOut, "Verkleinern\tStrg+-"}, {cmd::ZoomOriginal, "Originalgröße\tStrg+0"}}},
     {"&Hilfe", {{cmd::Help, "Hilfe"}, {cmd::About, "&Info über Normaris..."}}},
 };
 
@@ -94,6 +96,14 @@ const Key keyTable[] = {
     {QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert), cmd::Paste},
     {QKeyCombination(Qt::ShiftModifier, Qt::Key_F6), cmd::PreviousPane},
 };
+
+struct ZoomCommand {
+    int id;
+    zoom::Step step;
+};
+
+const ZoomCommand zoomCommands[] = {
+    {cmd::ZoomIn, zoom::Step::In}, {cmd::ZoomOut, zoom::Step::Out}, {cmd::ZoomOriginal, zoom::Step::Original}};
 
 const Item toolbarButtons[] = {
     {cmd::Contents, "Inhalt"},         {cmd::Print, "Ausdruck"},   {cmd::FullTextSearch, "Volltextsuche"},
@@ -155,6 +165,7 @@ CMainFrame::CMainFrame()
     m_view = new CNormarisView(m_document, m_profile, client);
     m_view->setObjectName(QStringLiteral("view"));
     m_findBar = new CFindBar(m_view, client);
+    m_zoom = new CViewZoom(m_view, QStringLiteral("view/zoom"));
     layout->addWidget(m_view, 1);
     layout->addWidget(m_findBar);
     setCentralWidget(client);
@@ -182,6 +193,7 @@ CMainFrame::~CMainFrame()
     // Pages must be gone before their profile.
     delete m_findBar;
     m_findBar = nullptr;
+    m_zoom = nullptr;  // the view's
     delete m_view;
     m_view = nullptr;
 }
@@ -213,6 +225,12 @@ void CMainFrame::registerCommands()
     SetCommandHandler(cmd::FilePrint, [view] { view->PrintCurrentPage(); });
     SetCommandHandler(cmd::Calculator, [this] { startCalculator(); });
     SetCommandHandler(cmd::ViewToolbar, [this] { m_toolBar->setVisible(!m_toolBar->isVisible()); });
+    CViewZoom* viewZoom = m_zoom;
+    for (const ZoomCommand& command : zoomCommands) {
+        const zoom::Step step = command.step;
+        SetCommandHandler(command.id, [viewZoom, step] { viewZoom->step(step); },
+                          [viewZoom, step] { return viewZoom->canStep(step); });
+    }
 }
 
 void CMainFrame::SetCommandHandler(int id, Handler handler, Enabler enabler)
@@ -331,6 +349,16 @@ void CMainFrame::createAccelerators()
         addAction(action);
         m_accelerators.push_back(action);
     }
+    // The reading size's keys, beside the table.
+    for (const ZoomCommand& command : zoomCommands) {
+        auto* action = new QAction(this);
+        action->setProperty(commandProperty, command.id);
+        action->setShortcuts(zoom::keys(command.step));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, id = command.id] { OnCommand(id); });
+        addAction(action);
+    }
+    connect(m_zoom, &CViewZoom::changed, this, &CMainFrame::UpdateCommandUI);
 }
 
 void CMainFrame::createToolBar()

@@ -9,6 +9,7 @@
 class CFindBar;
 class CNormarisDoc;
 class CNormarisView;
+class CViewZoom;
 class ContentSchemes;
 class QMenu;
 class QToolBar;
@@ -43,6 +44,8 @@ public:
     QMenu* contextMenu() const { return m_contextMenu; }
     // The key table: one action per key, its command id as data.
     const std::vector<QAction*>& accelerators() const { return m_accelerators; }
+    // The view's reading size.
+    CViewZoom* zoom() const { return m_zoom; }
 
     void SetCommandHandler(int id, Handler handler, Enabler enabler = {});
     bool HasCommandHandler(int id) const { return m_commands.count(id) != 0; }
@@ -84,6 +87,7 @@ private:
     CNormarisDoc* m_document = nullptr;
     CNormarisView* m_view = nullptr;
     CFindBar* m_findBar = nullptr;
+    CViewZoom* m_zoom = nullptr;
     QToolBar* m_toolBar = nullptr;
     QMenu* m_bookmarkMenu = nullptr;
     QMenu* m_contextMenu = nullptr;

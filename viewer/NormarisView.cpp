@@ -152,22 +152,15 @@ void CNormarisView::ReloadKeepingPlace()
     // The browser's own restoring of the place races with the page's late
     // layout (a sticky header, the marker's picture) and sometimes lands
     // lower down; the place is put back by hand once the page has loaded.
-    QPointer<CNormarisView> self(this);
-    const QUrl shown = m_page->url();
-    m_page->runJavaScript(QStringLiteral("(function () {"
-                                         "  try { history.scrollRestoration = 'manual'; } catch (e) {}"
-                                         "  return [window.scrollX, window.scrollY];"
-                                         "})()"),
-                          QWebEngineScript::ApplicationWorld, [self, shown](const QVariant& result) {
-                              if (!self || self->m_closing)
-                                  return;
-                              const QVariantList xy = result.toList();
-                              if (xy.size() == 2 && self->m_page->url() == shown) {
-                                  self->m_place = QPointF(xy.at(0).toDouble(), xy.at(1).toDouble());
-                                  self->m_placePending = true;
-                              }
-                              self->reload();
-                          });
+    // It is read here and now: a navigation asked for right after must
+    // find the reload already under way, not overtake it.
+    // The browser gives it in screen pixels; the page scrolls in its own.
+    const double zoom = m_page->zoomFactor() > 0 ? m_page->zoomFactor() : 1.0;
+    m_place = m_page->scrollPosition() / zoom;
+    m_placePending = true;
+    m_page->runJavaScript(QStringLiteral("try { history.scrollRestoration = 'manual'; } catch (e) {}"),
+                          QWebEngineScript::ApplicationWorld);
+    reload();
 }
 
 // ------------------------------------------------------------------ commands

@@ -41,6 +41,14 @@ CNormarisWebPage::CNormarisWebPage(QWebEngineProfile* profile, QObject* parent) 
     tracker.setWorldId(QWebEngineScript::MainWorld);
     tracker.setRunsOnSubFrames(true);
     scripts().insert(tracker);
+
+    QWebEngineScript citation;
+    citation.setName(QStringLiteral("normaris-citation-target"));
+    citation.setSourceCode(resourceText(QStringLiteral(":/normaris/viewer/citationtarget.js")));
+    citation.setInjectionPoint(QWebEngineScript::DocumentReady);
+    citation.setWorldId(QWebEngineScript::ApplicationWorld);
+    citation.setRunsOnSubFrames(false);
+    scripts().insert(citation);
 }
 
 bool CNormarisWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

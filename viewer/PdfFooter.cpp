@@ -139,6 +139,8 @@ bool writePdfFooters(const std::string& in, const std::string& out, const std::s
                 progress(i + 1, count);
         }
         QPDFWriter writer(pdf, out.c_str());
+        // The same pages give the same file, byte for byte.
+        writer.setDeterministicID(true);
         writer.write();
         return true;
     } catch (const std::exception& e) {

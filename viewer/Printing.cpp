@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,6 +32,7 @@
 #include "viewer/NormarisDoc.h"
 #include "viewer/NormarisPage.h"
 #include "viewer/NormarisView.h"
+#include "viewer/PrintTarget.h"
 #include "viewer/Pall.h"
 #include "viewer/PdfFooter.h"
 #include "viewer/ScriptText.h"
@@ -280,19 +280,11 @@ private:
             m_progress(text, value, maximum);
     }
 
-    // The chosen file is replaced only by a complete PDF.
+    // The chosen file is written only once the PDF is complete.
     void writeFile()
     {
-        QFile pdf(m_pdf);
-        QSaveFile target(m_settings.outputFile);
-        bool ok = pdf.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly);
-        while (ok && !pdf.atEnd()) {
-            const QByteArray chunk = pdf.read(1 << 20);
-            ok = !chunk.isEmpty() && target.write(chunk) == chunk.size();
-        }
-        ok = ok && target.commit();
-        if (!ok) {
-            target.cancelWriting();
+        if (!writePrintTarget(QFile::encodeName(m_pdf).toStdString(),
+                              QFile::encodeName(m_settings.outputFile).toStdString())) {
             finish(ansi("Die Datei '") + programText(m_settings.outputFile) + ansi("' konnte nicht geschrieben werden."));
             return;
         }

@@ -12,8 +12,11 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
@@ -84,6 +87,11 @@ private slots:
         QTest::newRow("pdf form") << "pdfx" << "" << "pdfx";
         QTest::newRow("execute link") << "normaris://topic/executenormrate" << "" << "executenormrate";
         QTest::newRow("outside address") << "https://example.org/" << "" << "https://example.org/";
+        // As given, control characters shown, not cut off at them.
+        QTest::newRow("NUL in a link") << "normaris://start%00../x" << "" << "start\\x00../x";
+        QTest::newRow("line break") << "a1\nb" << "" << "a1\\x0Ab";
+        const QString words = QStringLiteral("Wort ").repeated(20000);
+        QTest::newRow("20,000 words") << words << "" << words.left(200) + QStringLiteral("…");
     }
 
     void secondStartHandsOverItsTopic()
@@ -125,6 +133,8 @@ private slots:
         QTest::newRow("empty request") << QByteArray("show \n") << QByteArray() << "start";
         QTest::newRow("endless line") << "show " + QByteArray(8000, 'a') << QByteArray() << "start";
         QTest::newRow("line too long") << "show " + QByteArray(4000, 'a') + "\n" << QByteArray() << "start";
+        QTest::newRow("nothing sent") << QByteArray() << QByteArray() << "start";
+        QTest::newRow("no line end") << QByteArray("show a1") << QByteArray() << "start";
     }
 
     void channelTakesOnlyWellFormedLines()
@@ -146,6 +156,41 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(currentTopic(), shown);
         QVERIFY(boxes.boxes.empty());
+    }
+
+    // A burst of starts: each is answered, and of their unknown topics one
+    // box is open at a time, the others only logged.
+    void burstShowsOneBoxAtATime()
+    {
+        int open = 0;
+        int most = 0;
+        int shown = 0;
+        const MessageBoxFunction previous = setMessageBoxFunction([&](const MessageBoxRequest&) {
+            ++shown;
+            most = std::max(most, ++open);
+            QTest::qWait(200);  // as long as a user looks at it
+            --open;
+            return BoxResult::Ok;
+        });
+        constexpr int starts = 200;
+        std::vector<std::unique_ptr<QLocalSocket>> sockets;
+        int answered = 0;
+        for (int i = 0; i < starts; ++i) {
+            auto* socket = new QLocalSocket;
+            sockets.emplace_back(socket);
+            connect(socket, &QLocalSocket::connected, socket, [socket] { socket->write("show gibtsnicht\n"); });
+            connect(socket, &QLocalSocket::readyRead, socket, [socket, &answered] {
+                if (socket->readAll() == "1\n")
+                    ++answered;
+            });
+            socket->connectToServer(SingleInstance::defaultServerPath());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answered, starts, 20000);
+        QTest::qWait(500);
+        setMessageBoxFunction(previous);
+        QCOMPARE(most, 1);
+        QVERIFY(shown >= 1);
+        QVERIFY(shown < starts);
     }
 
     // The server's socket lies in the user's private runtime folder; the

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HelpArchive.h"
 #include "app/HelpFile.h"
 #include "tests/support/TestEnv.h"
 
@@ -261,4 +262,117 @@ TEST(HelpFile, SitemapListsNestAsWritten)
     EXPECT_LE(depth, 33u);
     EXPECT_TRUE(parseSitemap("</UL></UL><UL").empty());
     EXPECT_TRUE(parseSitemap("<").empty());
+}
+
+namespace {
+
+// Every page the contents name, read back as text.
+void expectReadableText(const CHelpFile& help, const std::string& what)
+{
+    std::vector<std::string> pages;
+    collectPages(help.contents(), pages);
+    EXPECT_FALSE(pages.empty()) << what;
+    for (const std::string& page : pages) {
+        const std::string text = help.pageText(page);
+        for (char c : text)
+            ASSERT_FALSE(static_cast<unsigned char>(c) < 0x09) << what << ": " << page;
+    }
+}
+
+std::string withDword(std::string bytes, std::size_t offset, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+}  // namespace
+
+// chmlib divides by the LZX window size and reset interval and trusts the
+// reset table: such files are refused before it sees them, and whatever
+// else goes wrong stays in the reader process.
+TEST(HelpFile, DamagedArchivesAreRefusedOrReadAsText)
+{
+    TempDir dir;
+    const std::string good = slurp(builtHelp());
+    const std::size_t lzxc = good.find("LZXC");
+    ASSERT_NE(lzxc, std::string::npos);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> refused = {
+        {"window size 0", withDword(good, lzxc + 0x0C, 0)},
+        {"window size 3", withDword(good, lzxc + 0x0C, 3)},
+        {"reset interval 0", withDword(good, lzxc + 0x08, 0)},
+        {"windows per reset 0", withDword(good, lzxc + 0x10, 0)},
+        {"LZX version 7", withDword(good, lzxc + 0x04, 7)},
+        {"cut short by a byte", good.substr(0, good.size() - 1)},
+        {"cut in half", good.substr(0, good.size() / 2)},
+    };
+    for (const Case& c : refused) {
+        const std::string path = dir.file("kaputt.chm");
+        write(path, c.bytes);
+        EXPECT_FALSE(help_archive::validArchive(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                                c.bytes.size()))
+            << c.what;
+        EXPECT_FALSE(CHelpFile::Open(path)) << c.what;
+    }
+
+    // One bit flipped anywhere: refused, or pages that are still text.
+    int opened = 0;
+    int flips = 0;
+    for (std::size_t offset = 0; offset < good.size(); offset += 61, ++flips) {
+        std::string copy = good;
+        copy[offset] = static_cast<char>(copy[offset] ^ (1 << (offset % 8)));
+        const std::string path = dir.file("kippt.chm");
+        write(path, copy);
+        if (auto help = CHelpFile::Open(path)) {
+            ++opened;
+            expectReadableText(*help, "bit at " + std::to_string(offset));
+        }
+    }
+    EXPECT_LT(opened, flips);
+}
+
+TEST(HelpFile, ReaderThatCrashesOrHandsBackJunkIsAFailure)
+{
+    TempDir dir;
+    auto script = [&](const std::string& name, const std::string& body) {
+        const std::string path = dir.file(name);
+        write(path, "#!/bin/sh\n" + body + "\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    };
+    const std::string file = builtHelp().string();
+    std::string bundle;
+    EXPECT_FALSE(runHelpReader(script("crash", "kill -SEGV $$"), file, bundle));
+    EXPECT_FALSE(runHelpReader(script("fails", "printf NHB1; exit 1"), file, bundle));
+    EXPECT_FALSE(runHelpReader(dir.file("missing"), file, bundle));
+    EXPECT_TRUE(runHelpReader(helpReaderProgram(), file, bundle));
+    ASSERT_TRUE(CHelpFile::FromBundle(bundle));
+
+    // What the reader writes is checked again.
+    auto record = [](const std::string& path, const std::string& bytes) {
+        std::string out;
+        appendHelpBundleRecord(out, path, bytes);
+        return out;
+    };
+    const std::string contents =
+        record("/normaris.hhc", "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Start\">"
+                                "<param name=\"Local\" value=\"a.htm\"></OBJECT></UL>");
+    const std::string page = record("/a.htm", "<p>Seite</p>");
+    EXPECT_TRUE(CHelpFile::FromBundle(helpBundleMagic + contents + page));
+    const std::string junk[] = {
+        "",
+        "NHB0" + contents + page,
+        helpBundleMagic + contents + page.substr(0, page.size() - 1),  // cut short
+        helpBundleMagic + contents + record("/a.htm", std::string("<p>\x01\x02\0", 6)),  // not text
+        helpBundleMagic + page,  // no contents
+        helpBundleMagic + contents + page + record("/A.HTM", "x"),  // twice
+        helpBundleMagic + contents + record("a.htm", "x"),  // not an object path
+        helpBundleMagic + contents,  // start page missing
+    };
+    for (const std::string& bytes : junk)
+        EXPECT_FALSE(CHelpFile::FromBundle(bytes)) << bytes.size();
 }

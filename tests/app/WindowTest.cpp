@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/AboutDlg.h"
 #include "app/AppFunctions.h"
@@ -326,7 +327,18 @@ private slots:
             garbage << "ITSF" << std::string(200, '\x7f');
         }
         OpenHelp(&owner, std::string());
-        QCOMPARE(boxes.boxes.size(), 2u);
+        {
+            // Our own help with the LZX window size 0, which chmlib divides by.
+            std::ifstream in(normaris::test::programDir() / "normaris.chm", std::ios::binary);
+            std::string help((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::size_t lzxc = help.find("LZXC");
+            QVERIFY(lzxc != std::string::npos);
+            help.replace(lzxc + 0x0C, 4, std::string(4, '\0'));
+            std::ofstream out(folder.file("normaris.chm"), std::ios::binary | std::ios::trunc);
+            out << help;
+        }
+        OpenHelp(&owner, "voll");
+        QCOMPARE(boxes.boxes.size(), 3u);
         for (const RecordedBox& box : boxes.boxes) {
             QCOMPARE(box.text, text("Kann die Hilfedatei normaris.chm nicht öffnen"));
             QCOMPARE(box.caption, QStringLiteral("Fehler"));

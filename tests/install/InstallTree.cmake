@@ -20,7 +20,7 @@ endfunction()
 
 run(${CMAKE_COMMAND} -E env DESTDIR=${root} ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr)
 set(program "${root}${INSTALL_DIR}")
-foreach(file normaris normrate normaris-build demo/normaris.dat)
+foreach(file normaris normrate normaris-build normaris-help-reader demo/normaris.dat)
   expect("EXISTS \"${program}/${file}\"" "missing in the program folder: ${file}")
 endforeach()
 foreach(name normaris normrate normaris-build)

@@ -37,7 +37,7 @@ if [ -z "$home" ]; then
 fi
 mkdir -p "$home" "$scratch/run"
 chmod 700 "$scratch/run"
-export HOME=$home XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$scratch/run
+export HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$scratch/run
 export QT_QPA_PLATFORM=offscreen
 cd "$scratch"
 

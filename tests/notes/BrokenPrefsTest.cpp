@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -15,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,10 +27,12 @@
 
 #include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
+#include "app/SingleInstance.h"
 #include "content/qt/ContentSchemes.h"
 #include "notes/Ann.h"
 #include "notes/BookmarkDlg.h"
 #include "notes/BookmarkListDlg.h"
+#include "notes/NotesSupport.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "tests/notes/WhenShown.h"
@@ -173,34 +179,29 @@ private slots:
         // The texts under "SQL Fehler" for saving a bookmark, deleting one,
         // deleting all, saving an annotation and deleting one.
         QTest::addColumn<QStringList>("changes");
-        // Where the notes cannot be read either: the page's report (the
-        // marker is looked up) and those of the annotation and bookmark
-        // dialogs, which then do not open. Empty: pages and dialogs open.
+        // Where the notes cannot be read either: the reports of the
+        // annotation and bookmark dialogs, which then do not open. Empty:
+        // they open. Pages always open, without their marker.
         QTest::addColumn<QStringList>("opening");
         QTest::addColumn<QString>("afterwards");  // lifted: "again", "restart"; "stays"
         const QString readOnly = "SQLITE_READONLY[8]: attempt to write a readonly database (Code 8)";
         const QString locked = "SQLITE_BUSY[5]: database is locked (Code 5)";
         const QString notADatabase = "UNKNOWN_ERROR[26]: file is not a database (Code 26)";
-        const QString unknownTable = "SQLITE_ERROR[1]:  (Code 1)";
+        const QString damaged = QString::fromStdString(utf8(damagedUserStoreMessage(ansi(prefs().c_str()))));
         const auto five = [](const QString& text) { return QStringList(5, text); };
-        const auto withoutCode = [](QString text) { return text.remove(QRegularExpression(" \\(Code \\d+\\)$")); };
         QTest::newRow("read-only file") << "read-only file" << five(readOnly) << QStringList() << "restart";
         QTest::newRow("read-only folder") << "read-only folder" << five(readOnly) << QStringList() << "again";
-        QTest::newRow("locked by another program")
-            << "locked" << five(locked) << QStringList{withoutCode(locked), locked, locked} << "again";
+        QTest::newRow("locked by another program") << "locked" << five(locked) << QStringList{locked, locked}
+                                                   << "again";
         QTest::newRow("full disk") << "full disk" << five("SQLITE_IOERR[10]: disk I/O error (Code 10)")
                                    << QStringList() << "again";
-        QTest::newRow("replaced by a text file") << "replaced" << five(readOnly) << QStringList() << "stays";
+        // The file at the path is opened again and found damaged.
+        // The dialogs' statements, compiled anew for the reopened file, fail
+        // to compile and say no more than their code.
+        QTest::newRow("replaced by a text file")
+            << "replaced" << five(damaged) << QStringList(2, "UNKNOWN_ERROR[26]:  (Code 26)") << "stays";
         QTest::newRow("overwritten by a text file")
-            << "overwritten" << five(notADatabase)
-            << QStringList{withoutCode(notADatabase), notADatabase, notADatabase} << "stays";
-        // The first statement finds its tables gone; the next ones cannot
-        // be compiled, and say no more than that.
-        QTest::newRow("cut to nothing")
-            << "cut"
-            << QStringList{"SQLITE_SCHEMA[17]: database schema has changed (Code 17)", unknownTable,
-                           "SQLITE_ERROR[1]: no such table: bookmarks (Code 1)", unknownTable, unknownTable}
-            << QStringList{"SQLITE_ERROR[1]: ", unknownTable, unknownTable} << "stays";
+            << "overwritten" << five(damaged) << QStringList{notADatabase, notADatabase} << "stays";
     }
 
     void changesAreRefusedAndNothingIsLost()
@@ -266,7 +267,7 @@ private slots:
         gone.deleteButton()->click();
         QStringList shown;
         for (const RecordedBox& box : boxes.boxes) {
-            if (box.caption == QLatin1String("SQL Fehler")) {
+            if (box.caption == QLatin1String("SQL Fehler") || box.caption == QLatin1String("Datenbankfehler")) {
                 QCOMPARE(box.icon, BoxIcon::Error);
                 shown << box.text;
             } else {
@@ -288,21 +289,14 @@ private slots:
         // does not; nothing below writes.
         full.reset();
 
-        // Opened now, a page and the dialogs that read the notes first
-        // either show them or report the error instead.
+        // Opened now, a page shows (without its marker where the notes
+        // cannot be read), and the dialogs that read the notes first either
+        // show them or report the error instead.
         {
             BoxRecorder later;
             m_view->NavigateToTopic("a");
-            if (readable) {
-                QVERIFY(waitForTopic(m_view, "a"));
-            } else {
-                // The content protocol's report, then the view's own.
-                QVERIFY(later.waitFor(2));
-                QCOMPARE(later.boxes[0].caption + ": " + later.boxes[0].text, "SQL Fehler: " + opening[0]);
-                QCOMPARE(later.boxes[1].caption, QStringLiteral("Fehler in Normaris"));
-                later.boxes.clear();
-                m_doc->m_currentTopic = "a";
-            }
+            QVERIFY(waitForTopic(m_view, "a"));
+            QVERIFY(later.boxes.empty());
             WhenShown<CAnn> annotation([](CAnn* dialog) {
                 QCOMPARE(dialog->commentField()->toPlainText(), QStringLiteral("Meine Notiz"));
             });
@@ -316,7 +310,7 @@ private slots:
             for (const RecordedBox& box : later.boxes)
                 reports << box.caption + ": " + box.text;
             QCOMPARE(reports, (readable ? QStringList()
-                                        : QStringList{"SQL Fehler: " + opening[1], "SQL Fehler: " + opening[2]}));
+                                        : QStringList{"SQL Fehler: " + opening[0], "SQL Fehler: " + opening[1]}));
         }
 
         // Nothing was written into whatever lies there now.
@@ -355,10 +349,139 @@ private slots:
                               "bookmark start Neuer Titel"}));
         QCOMPARE(m_doc->m_bookmarks.size(), std::size_t(3));
     }
+
+    // Another program holds prefs.dat locked: pages show at once and get
+    // their marker once the file answers; a save waits off the window's
+    // thread, its dialog says so, and a second start is still served.
+    void lockedFileHoldsUpNeitherPagesNorASecondStart()
+    {
+        stop();
+        CppSQLite3DB::setDefaultBusyTimeout(30000);
+        QVERIFY(start());
+        auto holdLock = [] {
+            auto holder = std::make_unique<QProcess>();
+            holder->start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--hold-lock"), QString::fromStdString(prefs())});
+            if (!holder->waitForReadyRead(10000) || !holder->readLine().startsWith("locked"))
+                holder.reset();
+            return holder;
+        };
+        auto holder = holdLock();
+        QVERIFY(holder);
+        auto hasMarker = [this] {
+            return runScript(m_view->page(), QStringLiteral("!!document.getElementById('clip')")).toBool();
+        };
+        m_view->NavigateToTopic("a");
+        QVERIFY(waitForTopic(m_view, "a"));
+        // Shown while the lock is still held, without the marker.
+        QCOMPARE(holder->state(), QProcess::Running);
+        QVERIFY(!hasMarker());
+        holder->closeWriteChannel();
+        QVERIFY(holder->waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(hasMarker(), 10000);
+
+        holder = holdLock();
+        QVERIFY(holder);
+        CBookmarkDlg add("start", m_doc);
+        add.setWindowModality(Qt::ApplicationModal);  // as when it runs
+        add.show();
+        QTest::keyClicks(add.titleField(), "Neuer Titel");
+        const QString title = add.windowTitle();
+        QString titleWhileWaiting;
+        bool enabledWhileWaiting = true;
+        QByteArray reply;
+        QLocalSocket second;
+        QTimer::singleShot(1500, &add, [&] {
+            titleWhileWaiting = add.windowTitle();
+            enabledWhileWaiting = add.isEnabled();
+            connect(&second, &QLocalSocket::readyRead, &second, [&] {
+                reply += second.readAll();
+                holder->closeWriteChannel();
+            });
+            second.connectToServer(SingleInstance::defaultServerPath());
+            second.write("show b\n");
+        });
+        BoxRecorder boxes;
+        add.okButton()->click();
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(titleWhileWaiting, title + QStringLiteral(" – ") + notes::waitingTitle());
+        QVERIFY(!enabledWhileWaiting);
+        QCOMPARE(reply, QByteArray("1\n"));
+        QVERIFY(!add.isVisible());
+        QCOMPARE(add.windowTitle(), title);
+        QVERIFY(storedIn(prefs()).contains(QStringLiteral("bookmark start Neuer Titel")));
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(m_doc->m_currentTopic), QStringLiteral("b"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(holder->state(), QProcess::NotRunning, 10000);
+
+        // A dialog that reads the notes first waits the same way.
+        holder = holdLock();
+        QVERIFY(holder);
+        bool servedWhileReading = false;
+        QTimer::singleShot(1000, m_frame, [&] {
+            servedWhileReading = true;
+            holder->closeWriteChannel();
+        });
+        WhenShown<CAnn> annotation([](CAnn* dialog) {
+            QCOMPARE(dialog->commentField()->toPlainText(), QStringLiteral("Zweite Notiz"));
+        });
+        m_frame->OnCommand(cmd::Annotate);
+        QVERIFY(servedWhileReading);
+        QTRY_COMPARE(annotation.shown, 1);
+        QVERIFY(boxes.boxes.empty());
+        CppSQLite3DB::setDefaultBusyTimeout(300);
+        QTRY_COMPARE_WITH_TIMEOUT(holder->state(), QProcess::NotRunning, 10000);
+    }
+
+    void vanishedOrEmptiedFileIsMadeAgain_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut to nothing") << "cut";
+        QTest::newRow("deleted") << "deleted";
+        QTest::newRow("folder deleted") << "folder deleted";
+    }
+
+    // The file is opened again, a new one with its tables, and what the
+    // user had typed is saved there.
+    void vanishedOrEmptiedFileIsMadeAgain()
+    {
+        QFETCH(QString, damage);
+        CBookmarkDlg add("start", m_doc);
+        add.show();
+        QTest::keyClicks(add.titleField(), "Neuer Titel");
+        CAnn note("a", m_view);
+        note.show();
+        QTest::keyClicks(note.commentField(), " und mehr");
+        if (damage == "cut")
+            fs::resize_file(prefs(), 0);
+        else if (damage == "deleted")
+            fs::remove(prefs());
+        else
+            fs::remove_all(folder());
+
+        BoxRecorder boxes;
+        add.okButton()->click();
+        note.okButton()->click();
+        QVERIFY(boxes.boxes.empty());
+        QVERIFY(!add.isVisible() && !note.isVisible());
+        QCOMPARE(storedIn(prefs()), (QStringList{"ann a Meine Notiz und mehr", "bookmark start Neuer Titel"}));
+        m_view->NavigateToTopic("a");
+        QVERIFY(waitForTopic(m_view, "a"));
+        QCOMPARE(runScript(m_view->page(), QStringLiteral("!!document.getElementById('clip')")).toBool(), true);
+        QVERIFY(boxes.boxes.empty());
+    }
 };
 
 int main(int argc, char** argv)
 {
+    // Another program's lock on prefs.dat, held until standard input ends.
+    if (argc == 3 && std::string(argv[1]) == "--hold-lock") {
+        normaris::test::HeldLock lock(argv[2]);
+        std::puts("locked");
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        return 0;
+    }
     return viewertest::runWindowTests<BrokenPrefsTest>(argc, argv);
 }
 

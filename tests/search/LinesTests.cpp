@@ -7,8 +7,11 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "store/Encoding.h"
 #include "tests/search/SearchFixture.h"
 #include "tests/support/TestEnv.h"
+#include "tools/build/Fixture.h"
 
 using namespace searchtest;
 
@@ -196,6 +200,85 @@ TEST_P(Command, RefusesLikeTheWindow)
     const Output missing = search({dir.file("fehlt.dat"), "abc"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("nicht öffnen"), std::string::npos) << missing.err;
+}
+
+namespace {
+
+std::string hexOf(const std::string& bytes)
+{
+    std::string hex;
+    for (const char c : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(c));
+        hex += digits;
+    }
+    return hex;
+}
+
+// HOME and XDG_DATA_HOME pointed to a folder of their own while it lives.
+class OwnDataFolder {
+public:
+    OwnDataFolder() : m_home(std::getenv("HOME")), m_data(std::getenv("XDG_DATA_HOME"))
+    {
+        setenv("HOME", m_dir.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_dir.path() / "daten").c_str(), 1);
+    }
+    ~OwnDataFolder()
+    {
+        restore("HOME", m_home);
+        restore("XDG_DATA_HOME", m_data);
+    }
+    bool empty() const { return std::filesystem::is_empty(m_dir.path()); }
+
+private:
+    static void restore(const char* name, const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    normaris::test::TempDir m_dir;
+    std::optional<std::string> m_home, m_data;
+};
+
+}  // namespace
+
+// Titles and text ids written as the window shows them, whatever they hold;
+// the same on a library of the earlier layout; the user's folder untouched.
+TEST_P(Command, WritesWhatTheWindowShowsOnEitherLayout)
+{
+    const std::map<int, std::string> titles = {
+        {2, "Ärzte\tmit „Zitat“ Ω 😀"}, {3, "bad \xC3( \xFF x"}, {5, "Zeilen\r\nbruch – ™"}};
+    {
+        Sql sql(library);
+        for (const auto& [id, title] : titles)
+            sql.exec("UPDATE topics SET topic_title = CAST(X'" + hexOf(title) + "' AS TEXT) WHERE topicID = " +
+                     std::to_string(id));
+        // "prüf" in Windows-1252, as text ids are stored.
+        sql.exec("UPDATE topic_ids SET topic_textID = CAST(X'" + hexOf(ansi("prüf")) + "' AS TEXT) WHERE topicID = 4");
+    }
+    const std::string earlier = dir.file("vorher.dat");
+    std::filesystem::copy_file(library, earlier);
+    normaris::build::useEarlierTopicsLayout(earlier);
+
+    std::map<int, std::string> shown;
+    for (const auto& [id, title] : titles) {
+        std::string text = title;
+        Utf8ToAnsi(text);
+        AnsiToUtf8(text);
+        std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+        shown[id] = text;
+    }
+    OwnDataFolder data;
+    const Output run = search({library, "--mode", "either", "prüfung"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "4\tprüf\tÄrzte\n2\tapo\t" + shown[2] + "\n3\tarzt\t" + shown[3] + "\n5\tbahn\t" + shown[5] +
+                           "\n6\tzoll\tZoll\n5 Themen gefunden\n");
+    EXPECT_EQ(search({earlier, "--mode", "either", "prüfung"}).out, run.out);
+    EXPECT_EQ(search({earlier, "--expert", "content:zoll OR content:Waisenwort"}).out,
+              "0\t\t\n6\tzoll\tZoll\n2 Themen gefunden\n");
+    EXPECT_TRUE(data.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Command, ::testing::ValuesIn(normaris::build::fulltextForms),

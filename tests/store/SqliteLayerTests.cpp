@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "store/CppSQLite3.h"
@@ -219,6 +220,24 @@ TEST(Encoding, Windows1252RoundTrips)
         std::string s = in;
         Utf8ToAnsi(s);
         EXPECT_EQ(s, out) << in;
+    }
+}
+
+// The shortcut through program text reads as the two conversions do.
+TEST(Encoding, ThroughAnsiAsBothConversions)
+{
+    const char* const texts[] = {
+        "", "plain ASCII text, longer than eight bytes", "Größe € „Zitat“ – Ärger ß œ", "§ 5 BetrSichV",
+        "Ω ≤ 5", "\xE2\x82", "a\xFF" "b", "😀 und 😀", "\xC2\x81 \xC2\x80 \xC2\x9F \xC2\xA0", "\xC3", "\xC0\xAF",
+        "\xED\xA0\x80", "ends in \xC3\xA4", "\xE2\x80\x93\xE2\x80\x94\xE2\x80\xA6",
+    };
+    for (const char* text : texts) {
+        std::string expected = text;
+        Utf8ToAnsi(expected);
+        AnsiToUtf8(expected);
+        std::string shown = "vorher|";
+        appendUtf8ThroughAnsi(shown, text, std::strlen(text));
+        EXPECT_EQ(shown, "vorher|" + expected) << text;
     }
 }
 

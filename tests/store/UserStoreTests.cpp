@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <vector>
@@ -57,6 +58,27 @@ TEST_F(UserStore, Annotations)
     EXPECT_EQ(db->userConnection().queryInt("SELECT length(CAST(comment AS BLOB)) FROM ann"), 6);
     db->deleteAnnotation("it's");
     EXPECT_EQ(annotation("it's"), "");
+}
+
+// The lookup is compiled once, for every page: between pages it holds no
+// lock another program would wait for, and a file whose tables another
+// connection changed is read on.
+TEST_F(UserStore, AnnotationLookupBetweenPages)
+{
+    db->saveAnnotation("a", "Notiz");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db->userStorePath().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_EQ(annotation("a"), "Notiz");
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other);
+    }
+    ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE eigene(x); INSERT INTO ann VALUES('b', 'von außen');", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(annotation("b"), "von außen");
+    EXPECT_EQ(annotation("a"), "Notiz");
+    sqlite3_close(other);
 }
 
 TEST_F(UserStore, BookmarksInByteOrderOfTheirTitles)

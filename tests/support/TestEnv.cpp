@@ -24,6 +24,7 @@ struct HomeGuard {
     {
         setenv("HOME", path.c_str(), 1);
         setenv("XDG_DATA_HOME", (path / ".local/share").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (path / ".config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (path / "run").c_str(), 1);
         fs::create_directories(path / "run");
         fs::permissions(path / "run", fs::perms::owner_all);

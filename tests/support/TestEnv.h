@@ -5,7 +5,7 @@
 
 namespace normaris::test {
 
-// Points HOME and XDG_DATA_HOME at a fresh temporary folder (once per
+// Points HOME, XDG_DATA_HOME and XDG_CONFIG_HOME at a fresh temporary folder (once per
 // process), so no test ever reads or writes the real user's files.
 // Returns that folder.
 const std::filesystem::path& isolateHome();

@@ -192,7 +192,8 @@ private slots:
             "32794 &Obere Ebene\tStrg+Oben", "32795 <<\tStrg+Links", "32796 >>\tStrg+Rechts", "-",
             "32838 Aktuelle &Topic-ID anzeigen",
             "&Lesezeichen", text("32839 Hinzufügen..."), text("32829 Löschen..."), "-",
-            "&Ansicht",     "59392 &Symbolleiste",
+            "&Ansicht",     "59392 &Symbolleiste", "-", text("32880 Vergrößern\tStrg++"), "32881 Verkleinern\tStrg+-",
+            text("32882 Originalgröße\tStrg+0"),
             "&Hilfe",       "32800 Hilfe", text("57664 &Info über Normaris..."),
         };
         QStringList actual;

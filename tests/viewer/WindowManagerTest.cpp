@@ -220,12 +220,17 @@ private slots:
             annotate(round % 2 ? QString() : QStringLiteral("Notiz %1").arg(round));
             QCOMPARE(scrolled(), 0.0);
         }
-        for (int y : {300, 700}) {
-            runScript(view->page(), QStringLiteral("window.scrollTo(0, %1)").arg(y));
-            QTRY_COMPARE(scrolled(), double(y));
-            annotate(QStringLiteral("Notiz bei %1").arg(y));
-            QCOMPARE(scrolled(), double(y));
+        // Also when the page is shown larger.
+        for (const double zoom : {1.0, 1.5}) {
+            view->setZoomFactor(zoom);
+            for (int y : {300, 700}) {
+                runScript(view->page(), QStringLiteral("window.scrollTo(0, %1)").arg(y));
+                QTRY_COMPARE(scrolled(), double(y));
+                annotate(QStringLiteral("Notiz bei %1").arg(y));
+                QCOMPARE(scrolled(), double(y));
+            }
         }
+        view->setZoomFactor(1.0);
     }
 
     // A hit opened by Enter or a double click is for reading: the page has

@@ -190,8 +190,14 @@ CheckResult checkLibrary(const fs::path& database, const fs::path& pdfFolderArg)
     });
 
     guarded("Tabelle topics", [&] {
-        Statement topics(db, "SELECT t.topicID, t.topic, t.length, i.topic_textID FROM topics AS t "
-                             "LEFT JOIN topic_ids AS i ON i.topicID = t.topicID ORDER BY t.topicID");
+        // The viewer joins topics on its rowid and on topicID alike.
+        Statement mismatched(db, "SELECT rowid, topicID FROM topics WHERE topicID IS NOT rowid");
+        while (mismatched.step()) {
+            const std::string value = mismatched.isNull(1) ? "fehlt" : mismatched.text(1) + " ist nicht die Zeilennummer";
+            problems.push_back("Zeile " + std::to_string(mismatched.integer(0)) + " der Tabelle topics: topicID " + value);
+        }
+        Statement topics(db, "SELECT t.rowid, t.topic, t.length, i.topic_textID FROM topics AS t "
+                             "LEFT JOIN topic_ids AS i ON i.topicID = t.rowid ORDER BY t.rowid");
         Statement topic(db, "SELECT 1 FROM topic_ids WHERE topic_textID = ?");
         Statement image(db, "SELECT 1 FROM images WHERE imageID = ?");
         Statement resource(db, "SELECT 1 FROM resources WHERE resourceID = ?");

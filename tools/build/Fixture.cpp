@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/build/Sqlite.h"
+
 namespace normaris::build {
 
 namespace {
@@ -46,6 +48,27 @@ BuildSummary buildFixtureLibrary(const FixtureLibrary& library, const std::files
     for (const auto& [name, bytes] : library.pdfs)
         writer.addPdf(name, bytes);
     return writer.finish();
+}
+
+void useEarlierTopicsLayout(const std::filesystem::path& library) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw SqliteError("Die Bibliothek " + library.string() + " kann nicht geöffnet werden");
+    }
+    try {
+        execute(db, "BEGIN;"
+                    "CREATE TABLE earlier(topicID INTEGER PRIMARY KEY, topic_title TEXT NOT NULL, "
+                    "length INTEGER NOT NULL, topic BLOB NOT NULL);"
+                    "INSERT INTO earlier SELECT rowid, topic_title, length, topic FROM topics ORDER BY rowid;"
+                    "DROP TABLE topics;"
+                    "ALTER TABLE earlier RENAME TO topics;"
+                    "COMMIT; VACUUM;");
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
 }
 
 }  // namespace normaris::build

@@ -53,4 +53,9 @@ TopicRecord fixtureTopic(const std::string& textId, const std::string& title, co
 
 BuildSummary buildFixtureLibrary(const FixtureLibrary& library, const std::filesystem::path& output);
 
+// Rewrites a library's topics as libraries were written before the titles
+// had an index of their own: topicID the table's INTEGER PRIMARY KEY, no
+// index. Throws SqliteError.
+void useEarlierTopicsLayout(const std::filesystem::path& library);
+
 }  // namespace normaris::build

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string_view>
 
 #include "store/Encoding.h"
@@ -473,6 +475,176 @@ std::string describeMissing(TargetKind kind, const std::string& linkValue) {
     default:
         return "Ungültiger Verweis: \"" + linkValue + "\"";
     }
+}
+
+namespace {
+
+// A blank, tab or line break: where an excerpt may be cut.
+bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f'; }
+
+// Runs of white space as one blank; no control characters (the list stores
+// one excerpt a line and marks the link with \x01 and \x02).
+void appendCollapsed(std::string& out, std::string_view text) {
+    for (char c : text) {
+        if (isBlank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            if (out.empty() || out.back() != ' ')
+                out += ' ';
+            continue;
+        }
+        out += c;
+    }
+}
+
+// Up to about this many bytes each side of the link.
+constexpr std::size_t excerptBefore = 60;
+constexpr std::size_t excerptAfter = 60;
+
+// A full stop after a word ("gilt."), not after a number or an abbreviation
+// ("3.", "Abs.", "Nr."), or ";" / ":".
+bool endsSentence(std::string_view text, std::size_t at) {
+    char c = text[at];
+    if (c == ';' || c == ':')
+        return true;
+    if (c != '.')
+        return false;
+    std::size_t word = at;
+    while (word > 0 && std::isalpha(static_cast<unsigned char>(text[word - 1])))
+        --word;
+    return at - word >= 4;
+}
+
+std::string excerptOf(std::string_view block, std::size_t start, std::size_t end) {
+    // Back to the sentence's start, or a blank within reach.
+    std::size_t from = start;
+    bool cutBefore = false;
+    while (from > 0) {
+        if (start - from >= excerptBefore) {
+            while (from < start && !isBlank(block[from]))
+                ++from;
+            cutBefore = true;
+            break;
+        }
+        if (isBlank(block[from - 1]) && from >= 2 && endsSentence(block, from - 2))
+            break;
+        --from;
+    }
+    std::size_t to = end;
+    bool cutAfter = false;
+    while (to < block.size()) {
+        if (to - end >= excerptAfter) {
+            while (to > end && !isBlank(block[to - 1]))
+                --to;
+            cutAfter = true;
+            break;
+        }
+        // A full stop right after the link ends the sentence too ("nach § 3.").
+        if ((endsSentence(block, to) || (to == end && block[to] == '.')) &&
+            (to + 1 == block.size() || isBlank(block[to + 1]))) {
+            ++to;
+            break;
+        }
+        ++to;
+    }
+    std::string out;
+    if (cutBefore)
+        out += "\xE2\x80\xA6 ";  // …
+    std::string before;
+    appendCollapsed(before, block.substr(from, start - from));
+    std::size_t lead = before.find_first_not_of(' ');
+    out += lead == std::string::npos ? std::string() : before.substr(lead);
+    out += '\x01';
+    std::string mark;
+    appendCollapsed(mark, block.substr(start, end - start));
+    out += mark;
+    out += '\x02';
+    std::string after;
+    appendCollapsed(after, block.substr(end, to - end));
+    while (!after.empty() && after.back() == ' ')
+        after.pop_back();
+    out += after;
+    if (cutAfter)
+        out += " \xE2\x80\xA6";
+    return out;
+}
+
+}  // namespace
+
+std::vector<CitingLink> citingLinks(const std::string& html) {
+    std::vector<CitingLink> found;
+    std::map<std::string, int> seen;  // links to each topic so far
+    std::string block;                // plain text of the block being read
+    struct Open {
+        std::size_t index;  // into found
+        std::size_t start;  // in block
+    };
+    std::vector<Open> inBlock;  // links of this block, their text ends unknown until the block ends
+    std::vector<std::pair<std::size_t, std::size_t>> spans;  // start and end of each in block
+    std::optional<std::size_t> openLink;                      // index into inBlock of the <a> not yet closed
+    std::string skipped;  // the navigation element being passed, as in htmlText
+    int depth = 0;
+    auto flush = [&] {
+        if (openLink) {
+            spans[*openLink].second = block.size();
+            openLink.reset();
+        }
+        for (std::size_t i = 0; i < inBlock.size(); ++i)
+            found[inBlock[i].index].excerpt = excerptOf(block, spans[i].first, spans[i].second);
+        inBlock.clear();
+        spans.clear();
+        block.clear();
+    };
+    scan(
+        html, [&](std::string_view piece) { block += decodeEntities(std::string(piece)); },
+        [&](const std::string& name, bool closing, const std::vector<std::pair<std::string, std::string>>& attributes,
+            int) {
+            bool navigation = !skipped.empty();
+            if (!skipped.empty()) {
+                if (name == skipped)
+                    depth += closing ? -1 : 1;
+                else if (skipped == "p" && !closing && !isInlineTag(name))
+                    depth = 0;
+                if (depth <= 0)
+                    skipped.clear();
+            } else if (!closing && !isVoidTag(name) && (hasClass(attributes, "kopfzeile") || hasClass(attributes, "inhalt"))) {
+                skipped = name;
+                depth = 1;
+                navigation = true;
+            }
+            if (!isInlineTag(name)) {
+                flush();
+                return;
+            }
+            if (name != "a")
+                return;
+            if (closing) {
+                if (openLink) {
+                    spans[*openLink].second = block.size();
+                    openLink.reset();
+                }
+                return;
+            }
+            if (openLink) {  // an <a> inside an <a> ends the first, as in the browser
+                spans[*openLink].second = block.size();
+                openLink.reset();
+            }
+            for (const auto& [attribute, value] : attributes) {
+                if (attribute != "href")
+                    continue;
+                LinkTarget target = classifyLink(decodeEntities(value));
+                if (target.kind != TargetKind::Topic || target.id.empty())
+                    break;
+                const int ordinal = ++seen[target.id];
+                if (navigation)
+                    break;
+                found.push_back({std::move(target.id), ordinal, {}});
+                inBlock.push_back({found.size() - 1, block.size()});
+                spans.emplace_back(block.size(), block.size());
+                openLink = inBlock.size() - 1;
+                break;
+            }
+        });
+    flush();
+    return found;
 }
 
 }  // namespace normaris::build

@@ -54,6 +54,19 @@ struct LinkTarget {
 
 LinkTarget classifyLink(const std::string& value);
 
+// A link of a fragment to a topic, with the sentence around it, for the
+// list of who cites a topic. The page header (class "kopfzeile") and contents
+// lists (class "inhalt") are navigation: their links are counted in
+// `ordinal` but not returned.
+struct CitingLink {
+    std::string target;  // topic id, Windows-1252 (as classifyLink gives it)
+    int ordinal = 0;     // 1 for the fragment's first link to that topic, 2 for its second, ...
+    // One line of plain text (UTF-8) around the link, the link's own text
+    // between \x01 and \x02; "…" where the sentence is cut.
+    std::string excerpt;
+};
+std::vector<CitingLink> citingLinks(const std::string& html);
+
 // German description of a target that names nothing in the library, for
 // "Verweis auf ... gibt es nicht" style messages.
 std::string describeMissing(TargetKind kind, const std::string& linkValue);

@@ -15,6 +15,7 @@
 
 #include "store/Encoding.h"
 #include "store/Settings.h"
+#include "tools/build/CitedByTable.h"
 #include "tools/build/Html.h"
 #include "tools/build/LibraryWriterFulltext.h"
 #include "tools/build/Sqlite.h"
@@ -205,7 +206,7 @@ namespace {
 
 constexpr const char* schemaSql = R"sql(
 CREATE TABLE version(ver TEXT);
-CREATE TABLE topics(topicID INTEGER PRIMARY KEY, topic_title TEXT NOT NULL, length INTEGER NOT NULL,
+CREATE TABLE topics(topicID INTEGER NOT NULL, topic_title TEXT NOT NULL, length INTEGER NOT NULL,
                     topic BLOB NOT NULL);
 CREATE TABLE topic_ids(topicID INTEGER PRIMARY KEY, topic_textID TEXT NOT NULL UNIQUE);
 CREATE TABLE images(imageID TEXT PRIMARY KEY, image BLOB NOT NULL, length INTEGER NOT NULL);
@@ -225,6 +226,11 @@ CREATE TEMP TABLE pdfs(name TEXT PRIMARY KEY);
 
 // Built after the bulk load; each serves one of the viewer's queries.
 constexpr const char* indexSql = R"sql(
+-- topicID is written equal to the rowid but is no alias of it: a join on
+-- topicID reads the titles from this index, some sixty to a page, instead
+-- of one leaf page of compressed text per title; a join on the rowid still
+-- goes straight to the row.
+CREATE INDEX topics_titles ON topics(topicID, topic_title);
 CREATE INDEX topic_keywords_by_keyword ON topic_keywords(keywordID, topicID);
 CREATE INDEX topic_keywords_by_topic ON topic_keywords(topicID);
 CREATE INDEX categories_by_type ON categories(type, categoryID);
@@ -266,6 +272,7 @@ PreparedTopic prepareTopic(TopicRecord topic) {
         if (target.kind != TargetKind::Ignored && target.kind != TargetKind::BuiltIn)
             prepared.links.push_back({std::move(link), std::move(target)});
     }
+    prepared.citations = citingLinks(topic.html);
     topic.html = std::string();
     prepared.record = std::move(topic);
     return prepared;
@@ -303,6 +310,7 @@ struct LibraryWriter::Impl {
         insertKeyword, findKeyword, insertTopicKeyword, insertCategory, insertTopicCategory, insertPrintGroup,
         insertLink, insertImage, insertResource, insertPdf;
     std::unique_ptr<FulltextIndexer> fulltext;
+    std::unique_ptr<CitedByTable> citedBy;
 
     void problem(const SourceLocation& where, std::string text) { problems.push_back({where, std::move(text)}); }
 
@@ -333,7 +341,8 @@ struct LibraryWriter::Impl {
             execute(db, fulltextTableSql(options.fulltextForm));
             fulltext = std::make_unique<FulltextIndexer>(tempPath.string() + "-volltext", options.fulltextForm);
             execute(db, "BEGIN");
-            insertTopic = Statement(db, "INSERT INTO topics(topicID, topic_title, length, topic) VALUES(?,?,?,?)");
+            insertTopic = Statement(
+                db, "INSERT INTO topics(rowid, topicID, topic_title, length, topic) VALUES(?1,?1,?2,?3,?4)");
             insertTopicId = Statement(db, "INSERT INTO topic_ids(topicID, topic_textID) VALUES(?,?)");
             findTopicId = Statement(db, "SELECT topicID FROM topic_ids WHERE topic_textID = ?");
             insertOrigin = Statement(db, "INSERT INTO temp.origins(topicID, file, line) VALUES(?,?,?)");
@@ -352,6 +361,8 @@ struct LibraryWriter::Impl {
             insertImage = Statement(db, "INSERT INTO images(imageID, image, length) VALUES(?,?,?)");
             insertResource = Statement(db, "INSERT INTO resources(resourceID, resource, length) VALUES(?,?,?)");
             insertPdf = Statement(db, "INSERT INTO temp.pdfs(name) VALUES(?)");
+            if (options.citedBy)
+                citedBy = std::make_unique<CitedByTable>(db);
         } catch (const SqliteError& e) {
             cleanup();
             throw BuildError({{{output.string(), 0}, e.what()}});
@@ -359,6 +370,7 @@ struct LibraryWriter::Impl {
     }
 
     void closeStatements() {
+        citedBy.reset();
         for (Statement* s : {&insertTopic, &insertTopicId, &findTopicId, &insertOrigin, &findOrigin, &insertNavigation,
                              &insertParent, &insertKeyword, &findKeyword, &insertTopicKeyword, &insertCategory,
                              &insertTopicCategory, &insertPrintGroup, &insertLink, &insertImage,
@@ -689,6 +701,8 @@ void LibraryWriter::addTopic(PreparedTopic prepared) {
         }
 
         m.fulltext->add(topicId, std::move(prepared.words), std::move(prepared.reversedWords));
+        if (m.citedBy)
+            m.citedBy->add(topicId, topic.textId, topic.title, prepared.citations);
 
         if (m.options.checkLinks) {
             for (const PreparedTopic::Link& found : prepared.links) {
@@ -789,6 +803,8 @@ BuildSummary LibraryWriter::finish() {
         execute(m.db,
                 "UPDATE navigation SET parent_topicID = (SELECT i.topicID FROM temp.parents AS p JOIN topic_ids AS i "
                 "ON i.topic_textID = p.parent WHERE p.topicID = navigation.topicID)");
+        if (m.citedBy)
+            m.citedBy->write();
         {
             Statement version(m.db, "INSERT INTO version(ver) VALUES(?)");
             version.bind(1, m.version).run();

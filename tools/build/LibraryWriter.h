@@ -143,6 +143,9 @@ struct WriterOptions {
     bool checkLinks = true;
     // Require a topic with the text id startTopicId ("start").
     bool requireStartTopic = true;
+    // Record which topics link to which (table cited_by, for the list of
+    // references below each page).
+    bool citedBy = false;
     // Progress: called after every `progressEvery` topics with the count.
     std::size_t progressEvery = 1000;
     void (*progress)(std::size_t topics, void* context) = nullptr;
@@ -176,6 +179,7 @@ struct PreparedTopic {
         LinkTarget target;
     };
     std::vector<Link> links;
+    std::vector<CitingLink> citations;
 };
 PreparedTopic prepareTopic(TopicRecord topic);
 

@@ -477,6 +477,7 @@ ImportSummary importStatutes(const ImportOptions& options) {
     build::WriterOptions writerOptions;
     writerOptions.fulltextForm = options.fulltextForm;
     writerOptions.progressEvery = 10000;
+    writerOptions.citedBy = true;
     writerOptions.progressContext = const_cast<ImportOptions*>(&options);
     if (options.progress)
         writerOptions.progress = [](std::size_t topics, void* context) {
