@@ -108,7 +108,11 @@ void CNormarisView::NavigateToTopic(const std::string& textId) { Navigate(MakeTo
 
 void CNormarisView::AddHighlightTerm(const std::string& term) { m_highlightTerms.push_back(term); }
 
-void CNormarisView::Navigate(const std::string& urlText) { m_page->load(contentQUrl(urlText)); }
+void CNormarisView::Navigate(const std::string& urlText)
+{
+    ++m_reloadTicket;
+    m_page->load(contentQUrl(urlText));
+}
 
 void CNormarisView::Later(std::function<void()> action)
 {
@@ -152,15 +156,27 @@ void CNormarisView::ReloadKeepingPlace()
     // The browser's own restoring of the place races with the page's late
     // layout (a sticky header, the marker's picture) and sometimes lands
     // lower down; the place is put back by hand once the page has loaded.
-    // It is read here and now: a navigation asked for right after must
-    // find the reload already under way, not overtake it.
-    // The browser gives it in screen pixels; the page scrolls in its own.
-    const double zoom = m_page->zoomFactor() > 0 ? m_page->zoomFactor() : 1.0;
-    m_place = m_page->scrollPosition() / zoom;
-    m_placePending = true;
-    m_page->runJavaScript(QStringLiteral("try { history.scrollRestoration = 'manual'; } catch (e) {}"),
-                          QWebEngineScript::ApplicationWorld);
-    reload();
+    // The page itself tells where it is: the browser's copy of the scroll
+    // position can lag behind the last scroll.
+    const unsigned ticket = ++m_reloadTicket;
+    const QUrl shown = m_page->url();
+    QPointer<CNormarisView> self(this);
+    m_page->runJavaScript(QStringLiteral("(function () {"
+                                         "  try { history.scrollRestoration = 'manual'; } catch (e) {}"
+                                         "  return [window.scrollX, window.scrollY];"
+                                         "})()"),
+                          QWebEngineScript::ApplicationWorld, [self, ticket, shown](const QVariant& result) {
+                              // A page asked for meanwhile goes first; the reload is dropped.
+                              if (!self || self->m_closing || ticket != self->m_reloadTicket ||
+                                  self->m_page->url() != shown)
+                                  return;
+                              const QVariantList xy = result.toList();
+                              if (xy.size() == 2) {
+                                  self->m_place = QPointF(xy.at(0).toDouble(), xy.at(1).toDouble());
+                                  self->m_placePending = true;
+                              }
+                              self->reload();
+                          });
 }
 
 // ------------------------------------------------------------------ commands
@@ -244,6 +260,7 @@ bool CNormarisView::OnBeforeNavigate2(const QUrl& url, QWebEnginePage::Navigatio
                 RecordPageLeft();
             m_navigatingBack = false;
             m_placePending = false;
+            ++m_reloadTicket;
             ++m_pageSerial;
             return true;
         case UrlKind::Pdf: {

@@ -132,4 +132,6 @@ private:
     // The place to put the next loaded page at, in CSS pixels.
     bool m_placePending = false;
     QPointF m_place;
+    // A reload waiting for the page's place is dropped once this changes.
+    unsigned m_reloadTicket = 0;
 };
