@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# CI: the Debian package of the built tree. Its contents and computed
-# dependencies (unpacked with dpkg -x), then as root a real install: the
+# CI: the Debian package of the built tree. Its contents, AppStream data,
+# manual pages, lintian and computed dependencies (unpacked with dpkg -x), then as root a real install: the
 # installed viewer started offscreen from its link opens the demo library,
 # takes over a second start and a normaris: link through xdg-open; removal
 # leaves the user's prefs.dat alone and nothing of the package behind.
@@ -38,6 +38,22 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 out=$(desktop-file-validate "$root"/usr/share/applications/normaris.desktop "$root"/usr/share/applications/normrate.desktop 2>&1) \
     && [ -z "$out" ] || fail "desktop-file-validate: $out"
+
+# What Debian expects: AppStream data of the viewer, a manual page for each
+# program (German, English fallback) that man renders without a warning,
+# and lintian without errors or warnings.
+metainfo=$root/usr/share/metainfo/example.klarwerk.normaris.metainfo.xml
+[ -f "$metainfo" ] || fail "AppStream-Datei fehlt im Paket"
+grep -q '<launchable type="desktop-id">normaris.desktop</launchable>' "$metainfo" || fail "AppStream: normaris.desktop fehlt"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+for name in normaris normrate normaris-build; do
+    for page in "$root/usr/share/man/de/man1/$name.1.gz" "$root/usr/share/man/man1/$name.1.gz"; do
+        [ -f "$page" ] || fail "Handbuchseite ${page#"$root"} fehlt"
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) || fail "man ${page#"$root"}"
+        [ -z "$warnings" ] || fail "man ${page#"$root"}: $warnings"
+    done
+done
+lintian --fail-on error,warning "$deb" || fail "lintian"
 
 # Every library a program needs directly comes from a package it depends on.
 depends=$(dpkg-deb -f "$deb" Depends)

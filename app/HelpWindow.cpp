@@ -1,10 +1,17 @@
 #include "app/HelpWindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
@@ -19,6 +26,7 @@
 #include <QWebEngineView>
 
 #include "app/AppFunctions.h"
+#include "app/HelpSearch.h"
 #include "content/qt/ContentSchemes.h"
 #include "viewer/Zoom.h"
 
@@ -30,16 +38,7 @@ const char* const defaultTitle = "Normaris Hilfe";
 
 QPointer<CHelpWindow> g_window;
 
-// Texts of the file are UTF-8 as our compiler writes them; older archives
-// carry Windows-1252.
-QString fileText(const std::string& bytes)
-{
-    const QByteArray data = QByteArray::fromStdString(bytes);
-    QString text = QString::fromUtf8(data);
-    if (text.contains(QChar::ReplacementCharacter))
-        text = QString::fromLatin1(data);
-    return text;
-}
+QString fileText(const std::string& bytes) { return helpFileText(bytes); }
 
 QByteArray mimeTypeOf(const QString& path)
 {
@@ -197,8 +196,19 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
         addAction(key);
     }
 
+    m_searchField = new QLineEdit(this);
+    m_searchField->setObjectName(QStringLiteral("helpSearch"));
+    m_searchField->setPlaceholderText(QStringLiteral("In der Hilfe suchen"));
+    m_searchField->setClearButtonEnabled(true);
+    m_hits = new QListWidget(this);
+    m_hits->setObjectName(QStringLiteral("helpHits"));
+    m_hits->setWordWrap(true);
+    m_side = new QStackedWidget(this);
+    m_side->addWidget(m_contents);
+    m_side->addWidget(m_hits);
+
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(m_contents);
+    splitter->addWidget(m_side);
     splitter->addWidget(m_view);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
@@ -209,6 +219,7 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     buttons->addWidget(m_forward);
     buttons->addWidget(home);
     buttons->addStretch(1);
+    buttons->addWidget(m_searchField);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -233,6 +244,24 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     });
     m_back->setEnabled(false);
     m_forward->setEnabled(false);
+
+    connect(m_searchField, &QLineEdit::returnPressed, this, [this] { search(m_searchField->text()); });
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.trimmed().isEmpty())
+            m_side->setCurrentWidget(m_contents);
+    });
+    connect(m_hits, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { openHit(m_hits->row(item)); });
+    connect(m_hits, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { openHit(m_hits->row(item)); });
+    connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        // The words searched for are marked on the page found.
+        if (ok && !m_findOnLoad.isEmpty())
+            m_view->findText(m_findOnLoad);
+        m_findOnLoad.clear();
+    });
+    // Esc closes the help, wherever the keyboard is in it.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 
     QSize size(960, 680);
     if (const QScreen* screen = parent ? parent->screen() : this->screen())
@@ -303,6 +332,55 @@ void CHelpWindow::selectContentsFor(const QUrl& url)
     }
     const QSignalBlocker quiet(m_contents);
     m_contents->setCurrentItem(best);
+}
+
+void CHelpWindow::search(const QString& words)
+{
+    if (m_searchField->text() != words)
+        m_searchField->setText(words);
+    m_hits->clear();
+    if (words.trimmed().isEmpty() || !m_file) {
+        m_side->setCurrentWidget(m_contents);
+        return;
+    }
+    // Each page once, as the contents list them.
+    std::vector<HelpPageRef> pages;
+    for (QTreeWidgetItemIterator it(m_contents); *it; ++it) {
+        QString local = (*it)->data(0, Qt::UserRole).toString().section(QLatin1Char('#'), 0, 0);
+        if (local.isEmpty())
+            continue;
+        if (!local.startsWith(QLatin1Char('/')))
+            local.prepend(QLatin1Char('/'));
+        const std::string path = local.toStdString();
+        if (std::none_of(pages.begin(), pages.end(), [&](const HelpPageRef& p) { return p.path == path; }))
+            pages.push_back({path, (*it)->text(0)});
+    }
+    const std::shared_ptr<CHelpFile> file = m_file;
+    const std::vector<HelpHit> hits = searchHelpPages(
+        pages, [file](const std::string& path, std::string& bytes) { return file->read(path, bytes); }, words);
+    for (const HelpHit& hit : hits) {
+        auto* item = new QListWidgetItem(hit.name + QLatin1Char('\n') + hit.excerpt, m_hits);
+        item->setData(Qt::UserRole, QString::fromStdString(hit.path));
+        item->setToolTip(hit.excerpt);
+    }
+    if (hits.empty()) {
+        auto* none = new QListWidgetItem(QString::fromUtf8("Keine Seite der Hilfe enthält „%1“.").arg(words.simplified()),
+                                         m_hits);
+        none->setFlags(Qt::NoItemFlags);
+    }
+    m_side->setCurrentWidget(m_hits);
+}
+
+void CHelpWindow::openHit(int row)
+{
+    QListWidgetItem* item = m_hits->item(row);
+    if (!item)
+        return;
+    const QString path = item->data(Qt::UserRole).toString();
+    if (path.isEmpty())
+        return;
+    m_findOnLoad = m_searchField->text().simplified().section(QLatin1Char(' '), 0, 0);
+    showPage(path.toStdString());
 }
 
 void CHelpWindow::showPage(const std::string& objectPath) { m_view->load(helpUrl(objectPath)); }

@@ -9,6 +9,9 @@
 
 #include "app/HelpFile.h"
 
+class QLineEdit;
+class QListWidget;
+class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
@@ -56,11 +59,17 @@ public:
     QWebEngineView* view() const { return m_view; }
     CViewZoom* zoom() const { return m_zoom; }
     QTreeWidget* contentsTree() const { return m_contents; }
+    // The search over the pages' text: the field, and the pages found in
+    // place of the contents while a search is shown.
+    QLineEdit* searchField() const { return m_searchField; }
+    QListWidget* hitList() const { return m_hits; }
+    void search(const QString& words);
 
 private:
     explicit CHelpWindow(QWidget* parent);
     void fillContents();
     void selectContentsFor(const QUrl& url);
+    void openHit(int row);
 
     std::shared_ptr<CHelpFile> m_file;
     QWebEngineProfile* m_profile = nullptr;
@@ -70,4 +79,8 @@ private:
     QTreeWidget* m_contents = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_forward = nullptr;
+    QLineEdit* m_searchField = nullptr;
+    QListWidget* m_hits = nullptr;
+    QStackedWidget* m_side = nullptr;
+    QString m_findOnLoad;
 };

@@ -236,9 +236,11 @@ int main(int argc, char** argv)
     ticker.show();
 
     QTemporaryDir scratch;
+    // A third argument keeps the two PDFs in that folder, for reading.
     const long before = memoryOf(QString::number(QCoreApplication::applicationPid())).first;
-    const Run page = printWith(frame, "currentPage", scratch.filePath(QStringLiteral("seite.pdf")), ticker);
-    const Run whole = printWith(frame, "wholeRegulation", scratch.filePath(QStringLiteral("gesamt.pdf")), ticker);
+    const QString folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : scratch.path();
+    const Run page = printWith(frame, "currentPage", folder + QStringLiteral("/seite.pdf"), ticker);
+    const Run whole = printWith(frame, "wholeRegulation", folder + QStringLiteral("/gesamt.pdf"), ticker);
     const auto own = memoryOf(QString::number(QCoreApplication::applicationPid()));
 
     std::printf("Druck der gesamten Vorschrift %s (%s)\n", topic.c_str(), program.c_str());

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Prints the BGB of the statute library to PDF and reports time, memory and
 # painting (see bench/PrintBench.cpp).
-#   sh bench/print_bench.sh BUILD_DIR [TOPIC]
+#   sh bench/print_bench.sh BUILD_DIR [TOPIC [PDF-FOLDER]]
 # Needs BUILD_DIR/statutes/normaris.dat (scripts/statutes.sh builds it).
 set -e
 build=$(cd "$1" && pwd)
@@ -17,4 +17,4 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/run" && chmod 700 "$scratch/run"
 HOME=$scratch XDG_DATA_HOME=$scratch/share XDG_RUNTIME_DIR=$scratch/run \
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QTWEBENGINE_DISABLE_SANDBOX=1 \
-    "$build/bin/normaris_print_bench" "$library" "$topic" 2>/dev/null
+    "$build/bin/normaris_print_bench" "$library" "$topic" ${3:+"$3"} 2>/dev/null

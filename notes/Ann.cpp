@@ -123,5 +123,5 @@ void CAnn::OnDelete()
 void CAnn::reloadPage()
 {
     if (m_view)
-        m_view->reload();
+        m_view->ReloadKeepingPlace();
 }

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/AppFunctions.h"
 #include "app/DialogUnits.h"
@@ -17,6 +18,37 @@
 
 CBookmarkDlg::CBookmarkDlg(std::string textId, CNormarisDoc* document, QWidget* parent)
     : QDialog(parent), m_textId(std::move(textId)), m_document(document)
+{
+    std::string title = GetDatabase().topicTitle(m_textId);
+    if (title.empty())
+        title = "(ohne Titel)";
+    setUp(proposedTitle(title));
+}
+
+CBookmarkDlg::CBookmarkDlg(std::string textId, const std::string& currentTitle, CNormarisDoc* document,
+                           QWidget* parent)
+    : QDialog(parent), m_textId(std::move(textId)), m_document(document)
+{
+    setUp(currentTitle);
+}
+
+std::string CBookmarkDlg::proposedTitle(const std::string& topicTitle)
+{
+    const std::size_t limit = static_cast<std::size_t>(maxTitleLength);
+    if (topicTitle.size() <= limit)
+        return topicTitle;
+    // Room for the ellipsis; the cut falls before the word it would split.
+    std::size_t cut = limit - 1;
+    const std::size_t blank = topicTitle.find_last_of(' ', cut);
+    if (!std::strchr(" ,;:", topicTitle[cut]) && blank != std::string::npos && blank > 0)
+        cut = blank;
+    std::string title = topicTitle.substr(0, cut);
+    while (!title.empty() && std::strchr(" ,;:-", title.back()) != nullptr)
+        title.pop_back();
+    return title + '\x85';
+}
+
+void CBookmarkDlg::setUp(const std::string& title)
 {
     setObjectName(QStringLiteral("bookmarkDialog"));
     setWindowTitle(QStringLiteral("Lesezeichen"));
@@ -39,13 +71,10 @@ CBookmarkDlg::CBookmarkDlg(std::string textId, CNormarisDoc* document, QWidget* 
     layout->addLayout(buttons);
     setDialogFrame(this, 215, 54);
 
-    std::string title = GetDatabase().topicTitle(m_textId);
-    if (title.empty())
-        title = "(ohne Titel)";
     m_edit->setText(notes::toQString(title));
     m_edit->selectAll();
-    // The limit stops typing, but a longer title of the topic itself is
-    // shown whole: the limit never falls below the text there is.
+    // The limit stops typing, but a longer title stored before is shown
+    // whole: the limit never falls below the text there is.
     auto limit = [this] { m_edit->setMaxLength(std::max<int>(maxTitleLength, m_edit->text().size())); };
     limit();
     connect(m_edit, &QLineEdit::textChanged, this, limit);
@@ -55,7 +84,7 @@ CBookmarkDlg::CBookmarkDlg(std::string textId, CNormarisDoc* document, QWidget* 
 void CBookmarkDlg::OnOK()
 {
     if (m_edit->text().size() > maxTitleLength) {
-        messageBox("Please enter no more than 100 characters.", "Normaris", BoxIcon::Warning, BoxButtons::Ok, this);
+        messageBox("Bitte geben Sie nicht mehr als 100 Zeichen ein.", "Normaris", BoxIcon::Warning, BoxButtons::Ok, this);
         m_edit->setFocus(Qt::OtherFocusReason);
         m_edit->selectAll();
         return;

@@ -12,6 +12,7 @@
 
 #include "app/AppFunctions.h"
 #include "app/DialogUnits.h"
+#include "notes/BookmarkDlg.h"
 #include "notes/NotesSupport.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
@@ -28,15 +29,25 @@ CBookmarkListDlg::CBookmarkListDlg(CNormarisDoc* document, QWidget* parent) : QD
     m_list->setObjectName(QStringLiteral("bookmarks"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(false);
+    m_open = new QPushButton(QString::fromUtf8("Öffnen"), this);
+    m_rename = new QPushButton(QStringLiteral("Umbenennen"), this);
     m_deleteOne = new QPushButton(QString::fromUtf8("Lesezeichen löschen"), this);
     m_deleteAll = new QPushButton(QString::fromUtf8("Alle löschen"), this);
     m_close = new QPushButton(QString::fromUtf8("Schließen"), this);
     m_close->setDefault(true);
+    connect(m_open, &QPushButton::clicked, this, &CBookmarkListDlg::OnOpen);
+    connect(m_rename, &QPushButton::clicked, this, &CBookmarkListDlg::OnRename);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* line) {
+        if (line)
+            OnOpen();
+    });
     connect(m_deleteOne, &QPushButton::clicked, this, &CBookmarkListDlg::OnDeleteOne);
     connect(m_deleteAll, &QPushButton::clicked, this, &CBookmarkListDlg::OnDeleteAll);
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_open);
+    buttons->addWidget(m_rename);
     buttons->addWidget(m_deleteOne);
     buttons->addWidget(m_deleteAll);
     buttons->addStretch(1);
@@ -46,6 +57,12 @@ CBookmarkListDlg::CBookmarkListDlg(CNormarisDoc* document, QWidget* parent) : QD
     layout->addLayout(buttons);
     setDialogFrame(this, 274, 133);
 
+    fillList();
+}
+
+void CBookmarkListDlg::fillList()
+{
+    m_list->clear();
     // In the order of the query: by title, byte for byte.
     std::vector<std::pair<std::string, std::string>> rows;
     bool othersHidden = false;
@@ -68,13 +85,51 @@ CBookmarkListDlg::CBookmarkListDlg(CNormarisDoc* document, QWidget* parent) : QD
     }
 }
 
-void CBookmarkListDlg::OnDeleteOne()
+QListWidgetItem* CBookmarkListDlg::chosenLine(const char* caption)
 {
     QListWidgetItem* line = m_list->currentItem();
     if (!line || !line->isSelected()) {
-        messageBox(ansi("Kein Eintrag ausgewählt"), ansi("Lesezeichen löschen"), BoxIcon::Information, BoxButtons::Ok, this);
-        return;
+        messageBox(ansi("Kein Eintrag ausgewählt"), ansi(caption), BoxIcon::Information, BoxButtons::Ok, this);
+        return nullptr;
     }
+    return line;
+}
+
+void CBookmarkListDlg::OnOpen()
+{
+    QListWidgetItem* line = chosenLine("Lesezeichen öffnen");
+    if (!line)
+        return;
+    const std::string textId = line->data(Qt::UserRole).toByteArray().toStdString();
+    accept();
+    if (m_opener)
+        m_opener(textId);
+}
+
+void CBookmarkListDlg::OnRename()
+{
+    QListWidgetItem* line = chosenLine("Lesezeichen umbenennen");
+    if (!line)
+        return;
+    const std::string textId = line->data(Qt::UserRole).toByteArray().toStdString();
+    CBookmarkDlg dialog(textId, notes::toProgramText(line->text()), m_document, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The new title may sort elsewhere; the renamed line stays chosen.
+    fillList();
+    for (int row = 0; row < m_list->count(); ++row) {
+        if (m_list->item(row)->data(Qt::UserRole).toByteArray().toStdString() == textId) {
+            m_list->setCurrentRow(row);
+            break;
+        }
+    }
+}
+
+void CBookmarkListDlg::OnDeleteOne()
+{
+    QListWidgetItem* line = chosenLine("Lesezeichen löschen");
+    if (!line)
+        return;
     if (messageBox(ansi("Lesezeichen löschen?"), ansi("Lesezeichen löschen"), BoxIcon::Question, BoxButtons::YesNo,
                    this) != BoxResult::Yes)
         return;

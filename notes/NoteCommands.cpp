@@ -38,6 +38,7 @@ void openBookmark(CMainFrame* frame, int id)
         return;
     try {
         view->NavigateToTopic(document->m_bookmarks[index].textId);
+        view->TakeReadingFocus();
     } catch (const DataNotFoundException&) {
         messageBox("Das Thema ist in der Datenbank nicht mehr vorhanden", "Fehler", BoxIcon::Error, BoxButtons::Ok,
                    view);
@@ -50,7 +51,13 @@ void InstallNoteCommands(CMainFrame* frame)
 {
     frame->SetCommandHandler(cmd::AddBookmark, [frame] { addBookmark(frame); });
     frame->SetCommandHandler(cmd::DeleteBookmarks, [frame] {
-        notes::runModal(new CBookmarkListDlg(frame->GetDocument(), frame));
+        auto* list = new CBookmarkListDlg(frame->GetDocument(), frame);
+        list->setOpener([frame](const std::string& textId) {
+            CNormarisView* view = frame->GetActiveView();
+            view->NavigateToTopic(textId);
+            view->TakeReadingFocus();
+        });
+        notes::runModal(list);
     });
     for (int id = cmd::FirstBookmark; id <= cmd::LastBookmark; ++id)
         frame->SetCommandHandler(id, [frame, id] { openBookmark(frame, id); });

@@ -21,6 +21,7 @@
 #include "search/TopicLineModel.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
+#include "store/NumberText.h"
 #include "viewer/NormarisView.h"
 
 using namespace searchui;
@@ -130,6 +131,12 @@ FulltextDlg2::FulltextDlg2(ContentDatabase& database, CNormarisView* view, QWidg
     connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { guarded([this] { OnSelectionChanged(); }); });
     connect(okButton, &QPushButton::clicked, this, [this] { OnOK(); });
+    // A hit opened on purpose is for reading: the page takes the keys. A
+    // single click or the arrow keys only show it and keep the list's.
+    connect(m_resultList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && m_view)
+            m_view->TakeReadingFocus();
+    });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
     connect(m_helpButton, &QPushButton::clicked, this, [this] { guarded([this] { OpenHelp(this, "voll"); }); });
@@ -190,7 +197,7 @@ void FulltextDlg2::OnSearch()
     }
     const auto count = static_cast<qsizetype>(lines.size());
     m_spareLines = m_results->setLines(std::move(lines));
-    m_countLabel->setText(QStringLiteral("%1 Themen gefunden").arg(count));
+    m_countLabel->setText(QString::fromLatin1(groupedNumber(count)) + QStringLiteral(" Themen gefunden"));
 }
 
 void FulltextDlg2::OnSelectionChanged()
@@ -212,7 +219,10 @@ void FulltextDlg2::OnOK()
         invalidSelection(this, BoxIcon::Warning);
         return;
     }
+    CNormarisView* view = m_view;
     close();
+    if (view)
+        view->TakeReadingFocus();
 }
 
 void FulltextDlg2::keyPressEvent(QKeyEvent* event)

@@ -14,6 +14,7 @@
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "store/NumberText.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ int searchCommand(int argc, char** argv)
             appendTitle(out, lines.utf8(line));
             out += '\n';
         }
-        out += std::to_string(lines.size()) + " Themen gefunden\n";
+        out += groupedNumber(static_cast<long long>(lines.size())) + " Themen gefunden\n";
         if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
             error("Die Treffer konnten nicht geschrieben werden");
             return 1;

@@ -32,6 +32,7 @@ void RunKeywordSearch(ContentDatabase& database, CNormarisView* view, QWidget* o
     if (topics.exec() != QDialog::Accepted)
         return;
     view->NavigateToTopic(topics.GetSelectedTextID());
+    view->TakeReadingFocus();
 }
 
 void RunCategorySearch(ContentDatabase& database, CNormarisView* view, QWidget* owner,
@@ -47,6 +48,7 @@ void RunCategorySearch(ContentDatabase& database, CNormarisView* view, QWidget* 
         if (topics.exec() != QDialog::Accepted)
             return;
         view->NavigateToTopic(topics.GetSelectedTextID());
+        view->TakeReadingFocus();
     } catch (const DataNotFoundException&) {
         searchui::showBox(owner, "Das angeforderte Topic konnte nicht gefunden werden", "Fehler", BoxIcon::Error);
     }

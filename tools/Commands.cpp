@@ -8,6 +8,7 @@
 
 #include "tools/build/Checker.h"
 #include "tools/build/SourceFolder.h"
+#include "store/NumberText.h"
 
 using namespace normaris::build;
 
@@ -69,10 +70,12 @@ int buildCommand(int argc, char** argv) {
         BuildSummary s = buildFromSourceFolder(source, output, options);
         if (progress.pending)
             std::fputc('\n', stderr);
-        std::fprintf(stderr, "%s: %zu Themen, %zu Bilder, %zu Ressourcen, %zu PDFs, %zu Stichwörter, %zu Kategorien; "
+        auto n = [](std::size_t count) { return groupedNumber(static_cast<long long>(count)); };
+        std::fprintf(stderr, "%s: %s Themen, %s Bilder, %s Ressourcen, %s PDFs, %s Stichwörter, %s Kategorien; "
                              "%s in %.1f s\n",
-                     output.c_str(), s.topics, s.images, s.resources, s.pdfs, s.keywords, s.categories,
-                     sizeText(s.bytes).c_str(), s.seconds);
+                     output.c_str(), n(s.topics).c_str(), n(s.images).c_str(), n(s.resources).c_str(),
+                     n(s.pdfs).c_str(), n(s.keywords).c_str(), n(s.categories).c_str(), sizeText(s.bytes).c_str(),
+                     s.seconds);
         return 0;
     } catch (const BuildError& e) {
         if (progress.pending)
@@ -114,6 +117,7 @@ int checkCommand(int argc, char** argv) {
         std::cerr << result.problems.size() << " Fehler gefunden.\n";
         return 1;
     }
-    std::cerr << database << ": in Ordnung (" << result.topics << " Themen, " << result.links << " Verweise)\n";
+    std::cerr << database << ": in Ordnung (" << groupedNumber(static_cast<long long>(result.topics)) << " Themen, "
+              << groupedNumber(static_cast<long long>(result.links)) << " Verweise)\n";
     return 0;
 }

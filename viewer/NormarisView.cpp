@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
 
 #include <cstdint>
 #include <cstdio>
@@ -107,7 +108,11 @@ void CNormarisView::NavigateToTopic(const std::string& textId) { Navigate(MakeTo
 
 void CNormarisView::AddHighlightTerm(const std::string& term) { m_highlightTerms.push_back(term); }
 
-void CNormarisView::Navigate(const std::string& urlText) { m_page->load(contentQUrl(urlText)); }
+void CNormarisView::Navigate(const std::string& urlText)
+{
+    ++m_reloadTicket;
+    m_page->load(contentQUrl(urlText));
+}
 
 void CNormarisView::ShowEditionChanges() { Navigate(MakeChangesUrl(std::string()).GetText()); }
 
@@ -124,6 +129,56 @@ void CNormarisView::Later(std::function<void()> action)
             ReportCurrentException();
         }
     });
+}
+
+void CNormarisView::TakeReadingFocus()
+{
+    m_focusAfterLoad = true;
+    FocusPageNow();
+    // A dialog that is closing hands the focus back where it came from:
+    // the page takes it once more after that.
+    QPointer<CNormarisView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->m_closing)
+            self->FocusPageNow();
+    });
+}
+
+void CNormarisView::FocusPageNow()
+{
+    if (QWidget* frame = window()) {
+        frame->raise();
+        frame->activateWindow();
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CNormarisView::ReloadKeepingPlace()
+{
+    // The browser's own restoring of the place races with the page's late
+    // layout (a sticky header, the marker's picture) and sometimes lands
+    // lower down; the place is put back by hand once the page has loaded.
+    // The page itself tells where it is: the browser's copy of the scroll
+    // position can lag behind the last scroll.
+    const unsigned ticket = ++m_reloadTicket;
+    const QUrl shown = m_page->url();
+    QPointer<CNormarisView> self(this);
+    m_page->runJavaScript(QStringLiteral("(function () {"
+                                         "  try { history.scrollRestoration = 'manual'; } catch (e) {}"
+                                         "  return [window.scrollX, window.scrollY];"
+                                         "})()"),
+                          QWebEngineScript::ApplicationWorld, [self, ticket, shown](const QVariant& result) {
+                              // A page asked for meanwhile goes first; the reload is dropped.
+                              if (!self || self->m_closing || ticket != self->m_reloadTicket ||
+                                  self->m_page->url() != shown)
+                                  return;
+                              const QVariantList xy = result.toList();
+                              if (xy.size() == 2) {
+                                  self->m_place = QPointF(xy.at(0).toDouble(), xy.at(1).toDouble());
+                                  self->m_placePending = true;
+                              }
+                              self->reload();
+                          });
 }
 
 // ------------------------------------------------------------------ commands
@@ -206,6 +261,8 @@ bool CNormarisView::OnBeforeNavigate2(const QUrl& url, QWebEnginePage::Navigatio
             if (!m_navigatingBack)
                 RecordPageLeft();
             m_navigatingBack = false;
+            m_placePending = false;
+            ++m_reloadTicket;
             ++m_pageSerial;
             return true;
         case UrlKind::Pdf: {
@@ -384,6 +441,19 @@ void CNormarisView::ContinueAfterLoad(unsigned serial, const std::string& topic,
             });
             return;
         }
+        case 3: {
+            if (!m_placePending) {
+                ContinueAfterLoad(serial, topic, step + 1);
+                return;
+            }
+            m_placePending = false;
+            const QString script = QStringLiteral("(function () { window.scrollTo(%1, %2); return 0; })()")
+                                       .arg(m_place.x())
+                                       .arg(m_place.y());
+            m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                  [next](const QVariant&) { next(std::exception_ptr()); });
+            return;
+        }
         default:
             break;
         }
@@ -405,6 +475,12 @@ void CNormarisView::ContinueAfterLoad(unsigned serial, const std::string& topic,
 
 void CNormarisView::EndAfterLoad(const std::string& topic, bool completed)
 {
+    if (m_focusAfterLoad) {
+        m_focusAfterLoad = false;
+        // Only while the reader is in this window: a hit list keeps its keys.
+        if (window() && window()->isActiveWindow())
+            setFocus(Qt::OtherFocusReason);
+    }
     emit navigationStateChanged();
     emit topicPageDone(QString::fromUtf8(utf8(topic)), completed);
 }

@@ -46,6 +46,14 @@ public:
     // URL text of the top-level page shown (program text); empty before the first.
     std::string GetLocationURL() const { return m_location; }
 
+    // Gives the keyboard to the page shown, or to the one being loaded once it
+    // is there, so that the keys scroll the text: after the user opened a
+    // hit or a bookmark from a list. Raises the main window.
+    void TakeReadingFocus();
+    // Loads the page shown again and puts it back at the place the reader
+    // was at (from the top, it stays at the top): after a note changed.
+    void ReloadKeepingPlace();
+
     CNormarisDoc* GetDocument() const { return m_document; }
     CNormarisWebPage* webPage() const { return m_page; }
 
@@ -104,6 +112,7 @@ private:
     void OpenPdf(const std::string& name);
     void RunProgram(const std::string& name);
     void Later(std::function<void()> action);
+    void FocusPageNow();
 
     CNormarisDoc* m_document;
     CNormarisWebPage* m_page;
@@ -121,4 +130,10 @@ private:
     // steps of a page stop once another page is on its way.
     unsigned m_pageSerial = 0;
     bool m_closing = false;
+    bool m_focusAfterLoad = false;
+    // The place to put the next loaded page at, in CSS pixels.
+    bool m_placePending = false;
+    QPointF m_place;
+    // A reload waiting for the page's place is dropped once this changes.
+    unsigned m_reloadTicket = 0;
 };

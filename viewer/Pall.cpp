@@ -1,5 +1,7 @@
 #include "viewer/Pall.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -111,4 +113,14 @@ void CPall::reject()
 {
     if (!m_busy)
         QDialog::reject();
+}
+
+void CPall::showProgress(const QString& text, int value, int maximum)
+{
+    m_wait->setText(QStringLiteral("BITTE WARTEN... ") + text);
+    m_progress->setRange(0, std::max(0, maximum));
+    m_progress->setValue(maximum > 0 ? std::clamp(value, 0, maximum) : 0);
+    m_progress->setTextVisible(maximum > 0);
+    m_progress->show();
+    emit progressShown(text);
 }

@@ -25,7 +25,17 @@ public:
     QPushButton* wholeRegulationButton() const { return m_wholeRegulation; }
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* waitLabel() const { return m_wait; }
+    QProgressBar* progressBar() const { return m_progress; }
 
+    // While the whole regulation prints: what is being done below "BITTE
+    // WARTEN..." and, with a maximum other than 0, how far it is.
+    void showProgress(const QString& text, int value, int maximum);
+
+signals:
+    // The text of showProgress, as it changes.
+    void progressShown(const QString& text);
+
+public:
     // Escape and the window's close button do nothing while printing.
     void reject() override;
 

@@ -13,8 +13,13 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "app/AppFunctions.h"
@@ -29,6 +34,7 @@
 #include "viewer/NormarisView.h"
 #include "viewer/PrintTarget.h"
 #include "viewer/Pall.h"
+#include "viewer/PdfFooter.h"
 #include "viewer/ScriptText.h"
 
 const char* const printFooterText = "NORMARIS - Klarwerk";
@@ -117,36 +123,148 @@ public:
             if (path == m_pdf)
                 printed(ok);
         });
-        runFrameScript(true, [this](bool ok) {
-            if (!ok) {
+        runFrameScript(true, [this](int answer) {
+            if (answer < 0) {
                 finish(ansi(preparationFailed));
                 return;
             }
-            m_page->printToPdf(m_pdf, m_settings.layout, m_settings.pages);
+            // The browser reports nothing until the PDF is done: the dialog
+            // says about how many pages there will be and how long it takes.
+            m_estimate = answer;
+            m_layoutClock.start();
+            layoutProgress();
+            connect(&m_layoutTicker, &QTimer::timeout, this, &PrintJob::layoutProgress);
+            m_layoutTicker.start(1000);
+            // Every page is laid out, so that each is numbered of all; the
+            // chosen ones are picked afterwards.
+            m_page->printToPdf(m_pdf, browserLayout(m_settings.layout), QPageRanges());
         });
     }
 
     const std::string& error() const { return m_error; }
+    // Told what the job is doing: a text and, when the maximum is not 0,
+    // how far it is.
+    void setProgress(std::function<void(const QString&, int, int)> progress) { m_progress = std::move(progress); }
+
+    ~PrintJob() override
+    {
+        if (m_worker) {
+            m_cancel->store(true);
+            m_worker->wait();
+            delete m_worker;
+        }
+    }
 
 private:
-    void runFrameScript(bool attach, std::function<void(bool)> then)
+    void layoutProgress()
     {
+        const qint64 seconds = m_layoutClock.elapsed() / 1000;
+        QString text = m_estimate > 0 ? QStringLiteral("Etwa %1 Seiten werden gesetzt").arg(m_estimate)
+                                      : QStringLiteral("Die Seiten werden gesetzt");
+        if (seconds > 0)
+            text += QStringLiteral(" (%1 s)").arg(seconds);
+        progress(text + QStringLiteral(" ..."), 0, 0);
+    }
+
+    // then: the script's answer, -1 when it failed.
+    void runFrameScript(bool attach, std::function<void(int)> then)
+    {
+        const QRectF area = browserLayout(m_settings.layout).paintRect(QPageLayout::Millimeter);
+        constexpr double pixelsPerMm = 96.0 / 25.4;
+        QJsonObject options;
+        options.insert(QStringLiteral("highlightStyle"), QString::fromLatin1(CNormarisPage::highlightStyle));
+        options.insert(QStringLiteral("contentWidth"), area.width() * pixelsPerMm);
+        options.insert(QStringLiteral("contentHeight"), area.height() * pixelsPerMm);
         const QString script = printFrameScript() + QLatin1Char('(') +
                                scriptLiteral(attach ? QStringLiteral("attach") : QStringLiteral("detach")) +
-                               QLatin1Char(',') + scriptLiteral(QString::fromUtf8(printFooterText)) + QLatin1Char(')');
+                               QLatin1Char(',') +
+                               QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact)) +
+                               QLatin1Char(')');
         QPointer<PrintJob> self(this);
         m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                               [self, then = std::move(then)](const QVariant& result) {
+                                  bool number = false;
+                                  const int answer = result.toInt(&number);
                                   if (self && then)
-                                      then(result.isValid() && result.toInt() == 0);
+                                      then(result.isValid() && number ? answer : -1);
                               });
     }
 
     void printed(bool ok)
     {
+        m_layoutTicker.stop();
         if (m_page)
             runFrameScript(false, {});
         if (!ok) {
+            finish(ansi(preparationFailed));
+            return;
+        }
+        writeFooters();
+    }
+
+    // The browser's page area leaves room at the foot for the footer.
+    static QPageLayout browserLayout(QPageLayout layout)
+    {
+        layout.setUnits(QPageLayout::Millimeter);
+        QMarginsF margins = layout.margins();
+        margins.setBottom(margins.bottom() + pdfFooterBandMm);
+        layout.setMinimumMargins(QMarginsF());
+        layout.setMargins(margins);
+        return layout;
+    }
+
+    // On a worker: a regulation of a thousand pages takes a moment.
+    void writeFooters()
+    {
+        PdfFooterLayout footer;
+        QPageLayout layout = m_settings.layout;
+        layout.setUnits(QPageLayout::Point);
+        footer.left = layout.margins().left();
+        footer.right = layout.margins().right();
+        footer.bottom = layout.margins().bottom();
+        std::vector<std::pair<int, int>> keep;
+        for (const QPageRanges::Range& range : m_settings.pages.toRangeList())
+            keep.emplace_back(range.from, range.to);
+        const std::string in = QFile::encodeName(m_pdf).toStdString();
+        m_numbered = m_scratch.filePath(QStringLiteral("nummeriert.pdf"));
+        const std::string out = QFile::encodeName(m_numbered).toStdString();
+        QPointer<PrintJob> self(this);
+        auto cancel = m_cancel;
+        m_worker = QThread::create([self, in, out, footer, keep, cancel] {
+            std::string error;
+            auto report = [self](int page, int pages) {
+                // Every page would flood the window; a few steps will do.
+                if (page != pages && page % 8 != 0)
+                    return;
+                QMetaObject::invokeMethod(qApp, [self, page, pages] {
+                    if (self)
+                        self->progress(QStringLiteral("Seite %1 von %2 ...").arg(page).arg(pages), page, pages);
+                });
+            };
+            int pages = 0;
+            const bool ok =
+                writePdfFooters(in, out, printFooterText, footer, keep, report, cancel.get(), error, &pages);
+            QMetaObject::invokeMethod(qApp, [self, ok, pages] {
+                if (self)
+                    self->footersWritten(ok, pages);
+            });
+        });
+        m_worker->start();
+    }
+
+    void footersWritten(bool ok, int pages)
+    {
+        if (m_worker) {
+            m_worker->wait();
+            delete m_worker;
+            m_worker = nullptr;
+        }
+        if (!ok && pages > 0 && !m_settings.pages.isEmpty() && m_settings.pages.lastPage() > pages) {
+            finish(ansi("Der Ausdruck hat nur ") + std::to_string(pages) +
+                   ansi(" Seiten; im gewählten Seitenbereich liegt keine davon."));
+            return;
+        }
+        if (!ok || !QFile::remove(m_pdf) || !QFile::rename(m_numbered, m_pdf)) {
             finish(ansi(preparationFailed));
             return;
         }
@@ -154,6 +272,12 @@ private:
             writeFile();
         else
             spool();
+    }
+
+    void progress(const QString& text, int value, int maximum)
+    {
+        if (m_progress)
+            m_progress(text, value, maximum);
     }
 
     // The chosen file is written only once the PDF is complete.
@@ -243,8 +367,15 @@ private:
     QString m_pdf;
     QProcess* m_lp = nullptr;
     std::function<void()> m_finished;
+    std::function<void(const QString&, int, int)> m_progress;
     std::string m_error;
     bool m_done = false;
+    QString m_numbered;
+    QThread* m_worker = nullptr;
+    int m_estimate = 0;
+    QElapsedTimer m_layoutClock;
+    QTimer m_layoutTicker;
+    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace
@@ -301,6 +432,12 @@ void PrintPage(CNormarisView& view, QWebEnginePage& page, const QString& documen
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     PrintJob job(&page, std::move(settings), documentName);
+    // A dialog that waits for the print says how far it is.
+    QPointer<CPall> waiting = qobject_cast<CPall*>(QApplication::activeModalWidget());
+    job.setProgress([waiting](const QString& text, int value, int maximum) {
+        if (waiting)
+            waiting->showProgress(text, value, maximum);
+    });
     view.m_printing = true;
     job.start([guard] {
         if (guard)
@@ -347,6 +484,11 @@ void CNormarisView::PrintWholeRegulation()
         }
     });
     connect(sheet.get(), &QWebEnginePage::renderProcessTerminated, this, [load] { load->over = true; });
+    QPointer<CPall> waiting = qobject_cast<CPall*>(QApplication::activeModalWidget());
+    connect(sheet.get(), &QWebEnginePage::loadProgress, this, [waiting](int percent) {
+        if (waiting)
+            waiting->showProgress(QStringLiteral("Die Vorschrift wird geladen ..."), percent, 100);
+    });
     sheet->load(contentQUrl(url));
     QPointer<CNormarisView> guard(this);
     while (guard && !load->over)

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -259,6 +261,57 @@ private slots:
         QCOMPARE(window->view()->title(), QStringLiteral("Seite nicht gefunden"));
         QVERIFY(boxes.boxes.empty());
         window->close();
+        QTRY_VERIFY(!CHelpWindow::existing());
+    }
+
+    // Words are found in the help pages; Esc closes the window, also from
+    // the page and from the search field.
+    void helpSearchAndEscape()
+    {
+        OverrideModuleDirectory(normaris::test::programDir().string());
+        OpenHelp(m_frame, std::string());
+        CHelpWindow* window = CHelpWindow::existing();
+        QVERIFY(window);
+        QVERIFY(waitForPage(window->view(), QStringLiteral("/Normaris_rtf/index.htm")));
+        auto names = [window] {
+            QStringList out;
+            for (int i = 0; i < window->hitList()->count(); ++i)
+                out << window->hitList()->item(i)->text().section(QLatin1Char('\n'), 0, 0);
+            return out;
+        };
+
+        // Typed and Enter: every page that holds all the words, any case.
+        QTest::keyClicks(window->searchField(), QStringLiteral("umbenennen lesezeichen"));
+        QTest::keyClick(window->searchField(), Qt::Key_Return);
+        QVERIFY(window->hitList()->isVisible());
+        QVERIFY(!window->contentsTree()->isVisible());
+        QCOMPARE(names(), QStringList{QStringLiteral("Lesezeichen")});
+        emit window->hitList()->itemClicked(window->hitList()->item(0));
+        QVERIFY(waitForPage(window->view(), QStringLiteral("/Normaris_rtf/lesezeichen.htm")));
+
+        window->search(QStringLiteral("Zeichenfolgeohnetreffer"));
+        QCOMPARE(window->hitList()->count(), 1);
+        QVERIFY(window->hitList()->item(0)->text().startsWith(text("Keine Seite der Hilfe enthält")));
+        QCOMPARE(window->hitList()->item(0)->flags(), Qt::NoItemFlags);
+        window->search(QStringLiteral("Drucken"));
+        QVERIFY(names().contains(QStringLiteral("Drucken")));
+        QVERIFY(names().size() >= 2);
+        // Emptied, the contents come back.
+        window->searchField()->clear();
+        QVERIFY(window->contentsTree()->isVisible());
+
+        window->activateWindow();
+        window->searchField()->setFocus();
+        QTest::keyClick(window->searchField(), Qt::Key_Escape);
+        QTRY_VERIFY(!CHelpWindow::existing());
+
+        OpenHelp(m_frame, std::string());
+        window = CHelpWindow::existing();
+        QVERIFY(waitForPage(window->view(), QStringLiteral("/Normaris_rtf/index.htm")));
+        window->activateWindow();
+        window->view()->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!CHelpWindow::existing());
     }
 

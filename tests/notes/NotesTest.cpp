@@ -204,12 +204,16 @@ private slots:
             QCOMPARE(rows("bookmarks"), 0);
         }
 
-        // The topic's own 120-character title is shown whole, cannot grow,
-        // and is refused at OK with the field selected for a shorter one.
+        // The topic's own 120-character title is proposed shortened to fit.
         CBookmarkDlg dialog("lang", m_doc);
         dialog.show();
         QLineEdit* field = dialog.titleField();
-        QCOMPARE(field->text(), QString::fromStdString(longTitle));
+        QCOMPARE(field->text(), QString::fromUtf8("Langer Titel\u2026"));
+
+        // A longer title stored before is shown whole, cannot grow, and is
+        // refused at OK with the field selected for a shorter one.
+        field->setMaxLength(200);
+        field->setText(QString::fromStdString(longTitle));
         field->end(false);
         QTest::keyClicks(field, "yz");
         QCOMPARE(field->text().size(), 120);
@@ -218,7 +222,7 @@ private slots:
             field->deselect();
             dialog.okButton()->click();
             QCOMPARE(boxes.boxes.size(), std::size_t(1));
-            QCOMPARE(boxes.boxes[0].text, QStringLiteral("Please enter no more than 100 characters."));
+            QCOMPARE(boxes.boxes[0].text, QStringLiteral("Bitte geben Sie nicht mehr als 100 Zeichen ein."));
             QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Normaris"));
             QCOMPARE(boxes.boxes[0].icon, BoxIcon::Warning);
         }
@@ -243,6 +247,102 @@ private slots:
         QCOMPARE(menuEntries(), QStringList{text("32000 Für später & so")});
         // Stored as program text: one byte a character.
         QCOMPARE(user().queryInt("SELECT length(CAST(title AS BLOB)) FROM bookmarks"), 15);
+    }
+
+    void proposedTitlesFit()
+    {
+        const std::string heading =
+            ansi("BetrSichV 2015 § 15 Prüfung vor Inbetriebnahme und vor Wiederinbetriebnahme nach "
+                 "prüfpflichtigen Änderungen");  // 107 characters
+        const std::string hundred(100, 'a');
+        const struct {
+            std::string title, proposed;
+        } cases[] = {
+            {"", ""},
+            {ansi("BGB § 823 Schadensersatzpflicht"), ansi("BGB § 823 Schadensersatzpflicht")},
+            {hundred, hundred},
+            {heading, ansi("BetrSichV 2015 § 15 Prüfung vor Inbetriebnahme und vor Wiederinbetriebnahme nach "
+                           "prüfpflichtigen…")},
+            // No blank to cut at: cut within the word.
+            {std::string(150, 'b'), std::string(99, 'b') + "\x85"},
+            // A cut right after a word keeps it; trailing commas go.
+            {"GG Art. 1, " + std::string(88, 'c') + ", weiter und weiter", "GG Art. 1, " + std::string(88, 'c') + "\x85"},
+            {"X " + std::string(97, 'd') + " e" + std::string(10, 'f'), "X " + std::string(97, 'd') + "\x85"},
+        };
+        QCOMPARE(heading.size(), std::size_t(107));
+        for (const auto& c : cases) {
+            const std::string proposed = CBookmarkDlg::proposedTitle(c.title);
+            QVERIFY2(proposed == c.proposed, (utf8(c.title) + " -> " + utf8(proposed)).c_str());
+            QVERIFY(proposed.size() <= std::size_t(CBookmarkDlg::maxTitleLength));
+        }
+    }
+
+    // Opening and renaming from the list; renaming keeps the 100-character rule.
+    void openingAndRenamingFromTheList()
+    {
+        saveBookmarks({{"a", "Eins"}, {"b", "Zwei"}});
+        show("start");
+        {
+            CBookmarkListDlg dialog(m_doc);
+            std::string opened;
+            dialog.setOpener([&](const std::string& id) { opened = id; });
+            dialog.show();
+            BoxRecorder boxes;
+            dialog.openButton()->click();
+            QCOMPARE(boxes.boxes.size(), std::size_t(1));
+            QCOMPARE(boxes.boxes[0].text, text("Kein Eintrag ausgewählt"));
+            QCOMPARE(boxes.boxes[0].caption, text("Lesezeichen öffnen"));
+            QVERIFY(dialog.isVisible());
+            dialog.list()->setCurrentRow(1);
+            dialog.openButton()->click();
+            QCOMPARE(opened, std::string("b"));
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        {
+            // A double click opens through the menu command's own opener.
+            WhenShown<CBookmarkListDlg> watch([](CBookmarkListDlg* list) {
+                QListWidget* lines = list->list();
+                lines->setCurrentRow(0);
+                const QPoint at = lines->visualItemRect(lines->item(0)).center();
+                // The view takes a double click only on the line the press was on.
+                QTest::mousePress(lines->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(lines->viewport(), Qt::LeftButton, {}, at);
+            });
+            m_frame->OnCommand(cmd::DeleteBookmarks);
+            QCOMPARE(watch.shown, 1);
+            QTRY_COMPARE(m_doc->m_currentTopic, std::string("a"));
+        }
+
+        CBookmarkListDlg dialog(m_doc);
+        dialog.show();
+        dialog.list()->setCurrentRow(0);  // "Eins"
+        auto rename = [&](const QString& title, bool expectRefusal) {
+            BoxRecorder boxes;
+            WhenShown<CBookmarkDlg> w([&](CBookmarkDlg* edit) {
+                QCOMPARE(edit->titleField()->text(), dialog.list()->currentItem()->text());
+                edit->titleField()->setMaxLength(500);
+                edit->titleField()->setText(title);
+                edit->okButton()->click();
+                if (expectRefusal) {
+                    QVERIFY(edit->isVisible());
+                    QCOMPARE(boxes.boxes.size(), std::size_t(1));
+                    QCOMPARE(boxes.boxes[0].text, QStringLiteral("Bitte geben Sie nicht mehr als 100 Zeichen ein."));
+                }
+            });
+            dialog.renameButton()->click();
+            QCOMPARE(w.shown, 1);
+        };
+        rename(QString(101, 'x'), true);
+        QCOMPARE(rows("bookmarks"), 2);
+        QCOMPARE(dialog.list()->item(0)->text(), QStringLiteral("Eins"));
+        rename(QStringLiteral("Zz neu"), false);
+        QStringList lines;
+        for (int i = 0; i < dialog.list()->count(); ++i)
+            lines << dialog.list()->item(i)->text();
+        QCOMPARE(lines, (QStringList{"Zwei", "Zz neu"}));
+        QCOMPARE(dialog.list()->currentItem()->text(), QStringLiteral("Zz neu"));
+        QCOMPARE(menuEntries(), (QStringList{"32000 Zwei", "32001 Zz neu"}));
+        QCOMPARE(rows("bookmarks"), 2);
     }
 
     void menuAndListInByteOrderOfTheTitles()

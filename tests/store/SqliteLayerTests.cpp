@@ -5,6 +5,7 @@
 
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
+#include "store/NumberText.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -238,6 +239,15 @@ TEST(Encoding, ThroughAnsiAsBothConversions)
         appendUtf8ThroughAnsi(shown, text, std::strlen(text));
         EXPECT_EQ(shown, "vorher|" + expected) << text;
     }
+}
+
+TEST(Encoding, CountsGroupedTheGermanWay)
+{
+    const std::pair<long long, const char*> cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1.000"}, {13612, "13.612"}, {577, "577"}, {-1234567, "-1.234.567"},
+        {9223372036854775807LL, "9.223.372.036.854.775.807"}, {-9223372036854775807LL - 1, "-9.223.372.036.854.775.808"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(groupedNumber(value), text) << value;
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -54,6 +56,8 @@ struct PdfText {
     QStringList pages;
     int footers = 0;          // pages whose lowest line is the footer
     int textUnderFooter = 0;  // words at or below the footer's top
+    QStringList numbers;      // per page: the words beside the footer ("Seite 1 von 3")
+    QList<double> numberOffsets;  // how far the number's line lies from the footer's
 
     QString all() const { return pages.join(QLatin1Char('\n')); }
 };
@@ -81,6 +85,7 @@ PdfText readPdf(const QString& path)
     struct Word {
         double left, top, bottom;
         QString text;
+        double right;
     };
     QList<QList<Word>> pages;
     for (auto page = pageExpression.globalMatch(html); page.hasNext();) {
@@ -89,7 +94,7 @@ PdfText readPdf(const QString& path)
         for (auto word = wordExpression.globalMatch(content); word.hasNext();) {
             const auto match = word.next();
             words.append({match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(4).toDouble(),
-                          match.captured(5)});
+                          match.captured(5), match.captured(3).toDouble()});
         }
         pages.append(words);
     }
@@ -109,12 +114,26 @@ PdfText readPdf(const QString& path)
         for (const Word& word : words)
             if (word.text == QLatin1String("Klarwerk"))
                 footerTop = std::max(footerTop, word.top);
-        if (footerTop < 0)
+        if (footerTop < 0) {
+            result.numbers << QString();
             continue;
+        }
+        // The page number shares the footer's line, on the right.
+        QStringList number;
+        double numberTop = 0;
+        for (const Word& word : words) {
+            if (word.left > 200 && std::abs(word.top - footerTop) < 3) {
+                number << word.text;
+                numberTop = word.top;
+            }
+        }
+        result.numbers << number.join(QLatin1Char(' '));
+        result.numberOffsets << (number.isEmpty() ? 99.0 : std::abs(numberTop - footerTop));
         bool lowest = true;
         for (const Word& word : words) {
             if (word.text == QLatin1String("NORMARIS") || word.text == QLatin1String("-") ||
-                word.text == QLatin1String("Klarwerk") || sliverOfNextPage(p, word))
+                word.text == QLatin1String("Klarwerk") || sliverOfNextPage(p, word) ||
+                (word.left > 200 && std::abs(word.top - footerTop) < 3))
                 continue;
             if (word.bottom > footerTop) {
                 lowest = false;
@@ -125,6 +144,20 @@ PdfText readPdf(const QString& path)
             ++result.footers;
     }
     return result;
+}
+
+// Every page carries "Seite N von M" on the footer's line, N counted over
+// the document (first: the number of the first page in the file).
+bool numbered(const PdfText& pdf, int total, int first = 1)
+{
+    for (qsizetype i = 0; i < pdf.pages.size(); ++i) {
+        const QString expected = QStringLiteral("Seite %1 von %2").arg(first + i).arg(total);
+        if (i >= pdf.numbers.size() || pdf.numbers[i] != expected || pdf.numberOffsets[i] > 1.5) {
+            qWarning() << "page" << i + 1 << pdf.numbers.value(i) << "expected" << expected;
+            return false;
+        }
+    }
+    return !pdf.pages.isEmpty();
 }
 
 // Stands in for the print dialog: records its calls and answers with the
@@ -198,6 +231,27 @@ void buildLibrary(const fs::path& path)
         longText += "<p>Absatz " + std::to_string(i) +
                     " des langen Themas, lang genug, um die Zeile zu füllen und umzubrechen, damit sich "
                     "die Seiten füllen.</p>";
+    // Sections whose lengths step by one line, so that some heading would
+    // fall on the last line of a page.
+    std::string headings;
+    for (int i = 1; i <= 60; ++i) {
+        headings += "<p>";
+        for (int line = 0; line < 1 + i % 9; ++line)
+            headings += "Fülltext " + std::to_string(i) + " mit Wörtern für eine ganze Zeile im Druck, so lang wie "
+                        "eine Zeile auf dem Papier ist und noch etwas mehr. ";
+        headings += "</p><h2>Kopfzeile " + std::to_string(i) + "</h2><p>Erster Satz unter Kopfzeile " +
+                    std::to_string(i) + ".</p>";
+    }
+    // Eight columns in a list item: wider than the indented column.
+    // The table has a print type of its own, as the statutes' wide ones do.
+    std::string wideTable = "<style>@media print { table.klein { font-size: 7.5pt; } }</style>"
+                            "<ol><li><p>Eintrag</p><ol><li><table class=\"klein\"><tr>";
+    for (int c = 1; c <= 8; ++c)
+        wideTable += "<th>Spaltenkopf" + std::to_string(c) + "</th>";
+    wideTable += "</tr><tr>";
+    for (int c = 1; c <= 8; ++c)
+        wideTable += "<td>Zellinhalt" + std::to_string(c) + "lang</td>";
+    wideTable += "</tr></table></li></ol></li></ol>";
     FixtureLibrary lib;
     lib.topics = {
         fixtureTopic("start", "Inhalt", "<p>Inhalt</p>"),
@@ -207,6 +261,9 @@ void buildLibrary(const fs::path& path)
         member("mm", "<p>Drittes Mitglied</p><p id=\"versteckt\">GEHEIMTEXT</p>", "vo"),
         member("solo", "<p>Allein</p>", "allein"),
         fixtureTopic("frei", "Frei", "<p>Keine Gruppe</p>"),
+        fixtureTopic("kopf", "Kopf", headings),
+        fixtureTopic("tabelle", "Tabelle", wideTable),
+        fixtureTopic("mark", "Markiert", "<p>Ein Wort, das markiert ist: Prüfstelle und Prüfstelle.</p>"),
         member("k1", "<p>Kaputt eins</p>", "kaputt"),
         member("k2", "<p>Kaputt zwei</p>", "kaputt"),
     };
@@ -293,6 +350,7 @@ private slots:
         QVERIFY(!pdf.all().contains(QStringLiteral("GEHEIMTEXT")));
         QCOMPARE(pdf.footers, pdf.pages.size());
         QCOMPARE(pdf.all().count(footer), pdf.pages.size());
+        QVERIFY(numbered(pdf, int(pdf.pages.size())));
 
         // The page is as it was, the window usable again.
         QVERIFY(!m_run.view->m_printing);
@@ -318,8 +376,9 @@ private slots:
         QCOMPARE(pdf.footers, pdf.pages.size());
         QCOMPARE(pdf.textUnderFooter, 0);
         QVERIFY(pdf.all().contains(QStringLiteral("Absatz 160 des langen")));
+        QVERIFY(numbered(pdf, int(pdf.pages.size())));
 
-        // Pages 2 to 3 only, landscape.
+        // Pages 2 to 3 only, landscape: numbered as pages of the whole.
         dialog.settings.outputFile = pdfPath("auszug.pdf");
         dialog.settings.pages = QPageRanges();
         dialog.settings.pages.addRange(2, 3);
@@ -329,6 +388,24 @@ private slots:
         QCOMPARE(part.pages.size(), 2);
         QVERIFY(!part.all().contains(QStringLiteral("Zweites Mitglied")));
         QCOMPARE(part.footers, 2);
+        dialog.settings.pages = QPageRanges();
+        dialog.settings.outputFile = pdfPath("quer.pdf");
+        m_run.view->PrintCurrentPage();
+        QVERIFY(numbered(part, int(readPdf(dialog.settings.outputFile).pages.size()), 2));
+
+        // A range behind the last page prints nothing and says why.
+        dialog.settings.outputFile = pdfPath("hinten.pdf");
+        dialog.settings.pages.addRange(50, 60);
+        {
+            BoxRecorder boxes;
+            m_run.view->PrintCurrentPage();
+            QCOMPARE(boxes.boxes.size(), std::size_t(1));
+            QVERIFY2(boxes.boxes[0].text.startsWith(QStringLiteral("Der Ausdruck hat nur ")) &&
+                         boxes.boxes[0].text.endsWith(text(" Seiten; im gewählten Seitenbereich liegt keine davon.")),
+                     qPrintable(boxes.boxes[0].text));
+            QVERIFY(!QFile::exists(dialog.settings.outputFile));
+        }
+        dialog.settings.outputFile = pdfPath("auszug.pdf");
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {dialog.settings.outputFile});
         QVERIFY(info.waitForFinished());
@@ -347,19 +424,37 @@ private slots:
         dialog.settings.outputFile = pdfPath("vorschrift.pdf");
         QString separators;
         bool waiting = false;
+        bool progressShown = false;
         dialog.during = [&] {
             // The dialog waits with its buttons off; the sheet holds the group.
             auto* pall = qobject_cast<CPall*>(QApplication::activeModalWidget());
             waiting = pall && pall->waitLabel()->isVisible() && !pall->currentPageButton()->isEnabled() &&
                       !pall->wholeRegulationButton()->isEnabled() && !pall->cancelButton()->isEnabled();
+            if (pall && pall->progressBar()->isVisible() && pall->waitLabel()->text().contains("geladen"))
+                progressShown = true;
             auto* sheet = m_run.view->findChild<QWebEnginePage*>(QStringLiteral("printAllPage"));
             if (sheet)
                 separators = scriptText(sheet, QStringLiteral("String(document.getElementsByTagName('hr').length)"));
         };
         BoxRecorder boxes;
+        QStringList steps;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (auto* pall = qobject_cast<CPall*>(QApplication::activeModalWidget())) {
+                watch.stop();
+                connect(pall, &CPall::progressShown, this, [&](const QString& step) { steps << step; });
+            }
+        });
+        watch.start(1);
         printWith(m_run.frame, "wholeRegulation");
         QVERIFY(boxes.boxes.empty());
         QVERIFY(waiting);
+        // Loading, laying out (about how many pages), numbering page by page.
+        QVERIFY2(!steps.filter(QStringLiteral("Die Vorschrift wird geladen")).isEmpty(), qPrintable(steps.join('|')));
+        QVERIFY2(!steps.filter(QRegularExpression(QStringLiteral("^Etwa \\d+ Seiten werden gesetzt"))).isEmpty(),
+                 qPrintable(steps.join('|')));
+        QVERIFY2(steps.last().startsWith(QStringLiteral("Seite %1 von %1").arg(readPdf(dialog.settings.outputFile).pages.size())),
+                 qPrintable(steps.join('|')));
         QCOMPARE(separators, QStringLiteral("3"));
         QCOMPARE(dialog.names, QStringList{QStringLiteral("Titel zz")});  // the regulation's first page
         QVERIFY(!QApplication::activeModalWidget());
@@ -373,6 +468,9 @@ private slots:
         QVERIFY(all.contains(QStringLiteral("GEHEIMTEXT")));  // no hideAll for the whole regulation
         QCOMPARE(pdf.footers, pdf.pages.size());
         QCOMPARE(pdf.textUnderFooter, 0);
+        QVERIFY(numbered(pdf, int(pdf.pages.size())));
+        // The dialog told how far the print was.
+        QVERIFY(progressShown);
 
         // Back on its page, as it was; the sheet is gone.
         QCOMPARE(m_run.view->GetLocationURL(), std::string("normaris://topic/mm"));
@@ -380,6 +478,98 @@ private slots:
         QCOMPARE(m_run.view->history().size(), history);
         QVERIFY(!m_run.view->findChild<QWebEnginePage*>(QStringLiteral("printAllPage")));
         QVERIFY(m_run.frame->isEnabled());
+    }
+
+    // No heading stands last on a page: it goes over with its text.
+    void headingsStayWithTheirText()
+    {
+        QVERIFY(m_run.show("kopf"));
+        FakePrintDialog dialog;
+        dialog.settings.outputFile = pdfPath("kopf.pdf");
+        m_run.view->PrintCurrentPage();
+        const PdfText pdf = readPdf(dialog.settings.outputFile);
+        QVERIFY(pdf.pages.size() >= 4);
+        QVERIFY(numbered(pdf, int(pdf.pages.size())));
+        for (qsizetype p = 0; p < pdf.pages.size(); ++p) {
+            QStringList lines;
+            for (const QString& line : pdf.pages[p].split(QLatin1Char('\n')))
+                if (!line.trimmed().isEmpty() && !line.contains(footer))
+                    lines << line.trimmed();
+            QVERIFY2(!lines.isEmpty() && !lines.last().startsWith(QStringLiteral("Kopfzeile")),
+                     qPrintable(QStringLiteral("page %1 ends with %2").arg(p + 1).arg(lines.value(lines.size() - 1))));
+        }
+        for (int i = 1; i <= 60; ++i)
+            QVERIFY(pdf.all().contains(QStringLiteral("Erster Satz unter Kopfzeile %1.").arg(i)));
+        // The page is as it was.
+        QCOMPARE(scriptText(m_run.view->page(), QStringLiteral("String(document.querySelectorAll('div').length)")),
+                 QStringLiteral("0"));
+    }
+
+    // A table wider than its indented column takes the paper's width.
+    void wideTableUsesThePapersWidth()
+    {
+        QVERIFY(m_run.show("tabelle"));
+        FakePrintDialog dialog;
+        dialog.settings.outputFile = pdfPath("tabelle.pdf");
+        m_run.view->PrintCurrentPage();
+        QProcess boxes;
+        boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), dialog.settings.outputFile, QStringLiteral("-")});
+        QVERIFY(boxes.waitForFinished(60000));
+        const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
+        auto left = [&html](const QString& word) {
+            const QRegularExpression e(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>") +
+                                       QRegularExpression::escape(word) + QStringLiteral("</word>"));
+            const auto m = e.match(html);
+            return m.hasMatch() ? std::pair(m.captured(1).toDouble(), m.captured(2).toDouble()) : std::pair(-1.0, -1.0);
+        };
+        const double margin = 15 * 72 / 25.4, paper = 595.28;
+        // The page is not shrunk to fit something too wide: the text keeps
+        // its size (a word of the fixture's 10.5 pt type is about 12 pt high).
+        const QRegularExpression entryBox(QStringLiteral("yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">Eintrag<"));
+        const auto entryMatch = entryBox.match(html);
+        QVERIFY(entryMatch.hasMatch());
+        const double entryHeight = entryMatch.captured(2).toDouble() - entryMatch.captured(1).toDouble();
+        QVERIFY2(entryHeight > 10, qPrintable(QString::number(entryHeight)));
+        const auto first = left(QStringLiteral("Spaltenkopf1"));
+        const auto last = left(QStringLiteral("Zellinhalt8lang"));
+        const auto entry = left(QStringLiteral("Eintrag"));
+        QVERIFY2(first.first >= margin - 1 && first.first < entry.first,
+                 qPrintable(QStringLiteral("%1 %2").arg(first.first).arg(entry.first)));
+        QVERIFY2(last.second > 0 && last.second <= paper - margin + 1, qPrintable(QString::number(last.second)));
+        // The screen's table is as it was.
+        QCOMPARE(scriptText(m_run.view->page(), QStringLiteral("document.querySelector('table').outerHTML.indexOf('style')")),
+                 QStringLiteral("-1"));
+    }
+
+    // Search marks show on the screen, not on paper.
+    void printedWithoutSearchMarks()
+    {
+        m_run.view->AddHighlightTerm(ansi("Prüfstelle"));
+        QVERIFY(m_run.show("mark"));
+        QCOMPARE(scriptText(m_run.view->page(), QStringLiteral("String(document.querySelectorAll('span[style]').length)")),
+                 QStringLiteral("2"));
+        FakePrintDialog dialog;
+        dialog.settings.outputFile = pdfPath("mark.pdf");
+        m_run.view->PrintCurrentPage();
+        QVERIFY(readPdf(dialog.settings.outputFile).all().contains(text("Prüfstelle und Prüfstelle")));
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"),
+                                                  QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                                  dialog.settings.outputFile, pdfPath("mark")});
+        QVERIFY(render.waitForFinished(60000));
+        QImage page(pdfPath("mark-1.ppm"));
+        QVERIFY(!page.isNull());
+        int blue = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                if (c.blue() > 100 && c.red() < 60 && c.green() < 60)
+                    ++blue;
+            }
+        QCOMPARE(blue, 0);
+        // Still marked on the screen.
+        QCOMPARE(scriptText(m_run.view->page(), QStringLiteral("String(document.querySelectorAll('span[style]').length)")),
+                 QStringLiteral("2"));
     }
 
     void regulationOfOneTopicOrNoneIsRefused()
@@ -592,6 +782,7 @@ private:
         QVERIFY(!printed.pdf.pages.isEmpty());
         QCOMPARE(printed.pdf.footers, printed.pdf.pages.size());
         QCOMPARE(printed.pdf.textUnderFooter, 0);
+        QVERIFY(numbered(printed.pdf, int(printed.pdf.pages.size())));
         // Words broken at the end of a line are joined again.
         static const QRegularExpression broken(QStringLiteral("-\\s*\\n\\s*"));
         const QString all = printed.pdf.all().replace(broken, QString()).simplified();

@@ -9,6 +9,16 @@
 #include <QScreen>
 #include <QTest>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
 #include <cstring>
 
 #include "app/AppFunctions.h"
@@ -18,7 +28,15 @@
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"
+#include "notes/Ann.h"
+#include "search/FulltextDlg2.h"
+#include "search/TopicListDlg.h"
+#include "search/WordsDlg.h"
+#include "tests/notes/WhenShown.h"
+#include "viewer/Commands.h"
+#include "viewer/FindBar.h"
 #include "viewer/MainFrame.h"
+#include "viewer/NormarisView.h"
 
 using namespace viewertest;
 
@@ -88,6 +106,33 @@ int frameWidthByWindowManager(QWidget* window)
     return width;
 }
 
+std::string sourceFile(const char* relative)
+{
+    QFile file(QStringLiteral(NORMARIS_SOURCE_DIR "/") + QString::fromLatin1(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// The demo's statute page with its standing heading, under the library's
+// own style sheets and scripts.
+void addStatutePage(normaris::build::FixtureLibrary& lib)
+{
+    for (const char* name : {"normaris.css", "common.css", "nsa.css", "common.js"})
+        lib.resources.emplace_back(name, sourceFile((std::string("library/res/") + name).c_str()));
+    std::string page = sourceFile("library/topics/320-betrsichv-15.html");
+    page.erase(0, page.find("-->") + 3);
+    // Its links lead to the fixture's start page.
+    for (std::size_t at = 0; (at = page.find("href=\"", at)) != std::string::npos;) {
+        at += 6;
+        page.replace(at, page.find('"', at) - at, "start");
+    }
+    std::string more;
+    for (int i = 1; i <= 40; ++i)
+        more += "<p class=\"absatz\">(" + std::to_string(i) + ") Weiterer Text zum Blättern, Zeile um Zeile.</p>\n";
+    page.insert(page.rfind("</div>"), more);
+    lib.topics.push_back(normaris::build::fixtureTopic("bs15", "BetrSichV § 15 Prüfung", page));
+    lib.topics.back().keywords = {"Inbetriebnahme"};
+}
+
 }  // namespace
 
 class WindowManagerTest : public QObject {
@@ -115,6 +160,7 @@ private slots:
         lib.dataVersion = "Fenster 1";
         lib.topics.push_back(fixtureTopic("start", "Inhalt", "<p><a href=\"a1\">A</a></p>"));
         lib.topics.push_back(fixtureTopic("a1", "Erstes", "<p>Erstes Thema</p>"));
+        addStatutePage(lib);
         buildFixtureLibrary(lib, m_dir.file("normaris.dat"));
         OverrideModuleDirectory(m_dir.path().string());
     }
@@ -145,6 +191,138 @@ private slots:
         QVERIFY(!maximizedByWindowManager(frame));
         QVERIFY(!frame->isMaximized());
         QVERIFY(frameWidthByWindowManager(frame) < frame->screen()->availableGeometry().width());
+    }
+
+    // An annotation reloads the page; the reader stays where he was, also
+    // at the very top under the standing heading.
+    void reloadAfterAnAnnotationKeepsThePlace()
+    {
+        CMainFrame* frame = app()->mainFrame();
+        CNormarisView* view = frame->GetActiveView();
+        frame->showMaximized();
+        view->NavigateToTopic("bs15");
+        QVERIFY(waitForTopic(view, "bs15"));
+        auto scrolled = [view] { return runScript(view->page(), "window.scrollY").toDouble(); };
+        auto annotate = [&](const QString& comment) {
+            notestest::WhenShown<CAnn> watch([&](CAnn* dialog) {
+                dialog->commentField()->setPlainText(comment);
+                dialog->okButton()->click();
+            });
+            QSignalSpy done(view, &CNormarisView::topicPageDone);
+            frame->OnCommand(cmd::Annotate);
+            QCOMPARE(watch.shown, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000);
+            // Late layout and focus changes have had their chance.
+            QTest::qWait(400);
+        };
+        for (int round = 0; round < 6; ++round) {
+            runScript(view->page(), "window.scrollTo(0, 0)");
+            annotate(round % 2 ? QString() : QStringLiteral("Notiz %1").arg(round));
+            QCOMPARE(scrolled(), 0.0);
+        }
+        // Also when the page is shown larger.
+        for (const double zoom : {1.0, 1.5}) {
+            view->setZoomFactor(zoom);
+            for (int y : {300, 700}) {
+                runScript(view->page(), QStringLiteral("window.scrollTo(0, %1)").arg(y));
+                QTRY_COMPARE(scrolled(), double(y));
+                annotate(QStringLiteral("Notiz bei %1").arg(y));
+                QCOMPARE(scrolled(), double(y));
+            }
+        }
+        view->setZoomFactor(1.0);
+    }
+
+    // A hit opened by Enter or a double click is for reading: the page has
+    // the keys. A single click or the arrow keys keep them in the list.
+    void openingAHitGivesThePageTheKeys()
+    {
+        CMainFrame* frame = app()->mainFrame();
+        CNormarisView* view = frame->GetActiveView();
+        view->NavigateToTopic("start");
+        QVERIFY(waitForTopic(view, "start"));
+        frame->OnCommand(cmd::FullTextSearch);
+        FulltextDlg2* window = nullptr;
+        QTRY_VERIFY((window = frame->findChild<FulltextDlg2*>()) != nullptr);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->queryField()->setText(QStringLiteral("Text"));
+        window->searchButton()->click();
+        QListView* hits = window->resultList();
+        QVERIFY(hits->model()->rowCount() >= 1);
+        auto row = [hits](const char* title) {
+            for (int r = 0; r < hits->model()->rowCount(); ++r)
+                if (hits->model()->index(r, 0).data().toString().startsWith(QString::fromUtf8(title)))
+                    return hits->model()->index(r, 0);
+            return QModelIndex();
+        };
+        const QModelIndex statute = row("BetrSichV");
+        QVERIFY(statute.isValid());
+
+        // A single click shows the hit; the list keeps the keys.
+        hits->setFocus();
+        QTest::mouseClick(hits->viewport(), Qt::LeftButton, {}, hits->visualRect(statute).center());
+        QVERIFY(waitForTopic(view, "bs15"));
+        QTest::qWait(300);
+        QVERIFY(window->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(hits));
+        QTest::keyClick(hits, Qt::Key_Up);
+        QTest::qWait(300);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(hits));
+        QTest::keyClick(hits, Qt::Key_Down);
+        QTest::qWait(300);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(hits));
+        hits->setCurrentIndex(statute);
+
+        // Enter opens it for reading: PgDn scrolls the law.
+        QTest::keyClick(hits, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(frame->isActiveWindow(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus() || view->focusProxy() == QApplication::focusWidget(), 5000);
+        QTest::qWait(300);
+        QCOMPARE(runScript(view->page(), "window.scrollY").toDouble(), 0.0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QTRY_VERIFY_WITH_TIMEOUT(runScript(view->page(), "window.scrollY").toDouble() > 100, 5000);
+    }
+
+    // So too after the keyword dialogs: Enter on the topic opens it for reading.
+    void keywordSearchGivesThePageTheKeys()
+    {
+        CMainFrame* frame = app()->mainFrame();
+        CNormarisView* view = frame->GetActiveView();
+        view->NavigateToTopic("start");
+        QVERIFY(waitForTopic(view, "start"));
+        frame->activateWindow();
+        QTRY_VERIFY(frame->isActiveWindow());
+        // The keys were elsewhere before: in the find bar's field.
+        frame->findBar()->open();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frame->findBar()->field()));
+        int step = 0;
+        QTimer press;
+        connect(&press, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isActiveWindow())
+                return;
+            if (auto* words = qobject_cast<CKeywordsDlg*>(modal); words && step == 0) {
+                step = 1;
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Inbetrieb"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            } else if (auto* topics = qobject_cast<CKeywordTopicsDlg*>(modal); topics && step == 1) {
+                step = 2;
+                topics->topicList()->setFocus();
+                topics->topicList()->setCurrentIndex(topics->topicList()->model()->index(0, 0));
+                QTest::keyClick(topics->topicList(), Qt::Key_Return);
+            }
+        });
+        press.start(50);
+        frame->OnCommand(cmd::Keywords);
+        press.stop();
+        QCOMPARE(step, 2);
+        QVERIFY(waitForTopic(view, "bs15"));
+        QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy() == QApplication::focusWidget() || view->hasFocus(), 5000);
+        QTest::qWait(300);
+        frame->findBar()->close();
+        runScript(view->page(), "window.scrollTo(0, 0)");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QTRY_VERIFY_WITH_TIMEOUT(runScript(view->page(), "window.scrollY").toDouble() > 100, 5000);
     }
 };
 

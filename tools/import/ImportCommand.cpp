@@ -14,6 +14,7 @@
 
 #include "tools/build/LibraryWriter.h"
 #include "tools/import/Importer.h"
+#include "store/NumberText.h"
 
 using namespace normaris;
 
@@ -128,15 +129,18 @@ int importCommand(int argc, char** argv) {
     try {
         import::ImportSummary s = import::importStatutes(options);
         endLine();
-        std::printf("%s: %zu Vorschriften (%zu Einträge übersprungen), %zu nicht lesbar, %zu Themen, "
-                    "%zu Bilder (%zu fehlen im Korpus), %zu PDFs, %zu Stichwörter (%zu Begriffsbestimmungen), "
-                    "%zu Kategorien\n",
-                    output.c_str(), s.statutes, s.skipped, s.failed, s.topics, s.images, s.missingImages, s.pdfs, s.keywords,
-                    s.definitions, s.categories);
+        auto n = [](std::size_t count) { return groupedNumber(static_cast<long long>(count)); };
+        std::printf("%s: %s Vorschriften (%s Einträge übersprungen), %s nicht lesbar, %s Themen, "
+                    "%s Bilder (%s fehlen im Korpus), %s PDFs, %s Stichwörter (%s Begriffsbestimmungen), "
+                    "%s Kategorien\n",
+                    output.c_str(), n(s.statutes).c_str(), n(s.skipped).c_str(), n(s.failed).c_str(),
+                    n(s.topics).c_str(), n(s.images).c_str(), n(s.missingImages).c_str(), n(s.pdfs).c_str(),
+                    n(s.keywords).c_str(), n(s.definitions).c_str(), n(s.categories).c_str());
         std::printf("Ausgabe: %s\n", s.edition.c_str());
         if (!options.previous.empty())
-            std::printf("Gegenüber %s: %zu neu, %zu geändert, %zu entfallen (frühere Ausgabe gelesen in %.1f s)\n",
-                        options.previous.string().c_str(), s.added, s.changed, s.gone, s.previousSeconds);
+            std::printf("Gegenüber %s: %s neu, %s geändert, %s entfallen (frühere Ausgabe gelesen in %.1f s)\n",
+                        options.previous.string().c_str(), n(s.added).c_str(), n(s.changed).c_str(),
+                        n(s.gone).c_str(), s.previousSeconds);
         struct rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("Markdown %s, Datenbank %s, %.1f s, Spitzenspeicher %s; %zu Warnungen in %s\n",
