@@ -19,6 +19,7 @@
 #include "tools/build/LibraryWriterFulltext.h"
 #include "tools/build/Sqlite.h"
 #include "tools/build/Text.h"
+#include "tools/build/TitleIndex.h"
 
 namespace fs = std::filesystem;
 
@@ -789,6 +790,7 @@ BuildSummary LibraryWriter::finish() {
         execute(m.db,
                 "UPDATE navigation SET parent_topicID = (SELECT i.topicID FROM temp.parents AS p JOIN topic_ids AS i "
                 "ON i.topic_textID = p.parent WHERE p.topicID = navigation.topicID)");
+        writeTitleIndex(m.db);
         {
             Statement version(m.db, "INSERT INTO version(ver) VALUES(?)");
             version.bind(1, m.version).run();
