@@ -168,9 +168,16 @@ QuickTerm wordTerm(const std::string& lower)
 {
     QuickTerm term;
     term.text = lower;
-    for (const std::string& spelling : spellings(lower)) {
+    const std::vector<std::string> all = spellings(lower);
+    for (const std::string& spelling : all) {
         term.exact.push_back(quoted(spelling, false));
+        // Inflected forms count as the word itself; compounds only as forms.
         const std::string stem = stemOf(spelling);
+        if (!hasDigit(stem) && stem.size() >= 4 && all.size() <= 2) {
+            for (const char* ending : {"", "e", "en", "n", "s", "es", "er", "ern"})
+                if (stem + ending != spelling)
+                    addUnique(term.exact, quoted(stem + ending, false));
+        }
         if (stem.size() >= 4 && !hasDigit(stem)) {
             addUnique(term.forms, quoted(stem, true));
             addUnique(term.marks, stem);
@@ -317,6 +324,8 @@ constexpr double formWeight = 0.4;     // a hit of an inflected or compound form
 constexpr double titleWeight = 2.0;    // a word of the topic's own title, in idf units
 constexpr double headsWeight = 0.8;    // a word of a heading above it
 constexpr double overviewWeight = 0.5; // a statute's own page lists all its headings
+constexpr double containerWeight = 0.7; // a part or title lists the headings under it
+constexpr double sizeWeight = 0.08;     // a big statute is more often the one meant
 constexpr int rerankCount = 400;
 
 struct TermStats {
@@ -331,6 +340,7 @@ struct Doc {
     double score = 0;
     int covered = 0;
     int group = 0;
+    float titleLength = 0;  // words of the title, abbreviation and number included
     TermStats terms[maxTerms];
 };
 
@@ -496,6 +506,8 @@ struct QuickSearch::Impl {
     bool groupsLoaded = false;
     std::vector<int> groupOf;  // by topicID; 0: in no print group
     std::unordered_map<int, int> firstOfGroup;
+    std::unordered_map<int, int> groupSize;
+    std::unordered_set<int> parents;  // topics with topics under them
 
     explicit Impl(CppSQLite3DB& connection) : db(connection) {}
 
@@ -525,11 +537,28 @@ struct QuickSearch::Impl {
             if (static_cast<std::size_t>(topic) >= groupOf.size())
                 groupOf.resize(static_cast<std::size_t>(topic) + 1, 0);
             groupOf[static_cast<std::size_t>(topic)] = group;
+            ++groupSize[group];
             auto [it, added] = firstOfGroup.emplace(group, topic);
             if (!added && topic < it->second)
                 it->second = topic;
         }
+        CppSQLite3Query up = db.query("SELECT DISTINCT parent_topicID FROM navigation");
+        for (; !up.atEnd(); up.next())
+            parents.insert(up.intValue(0, 0));
         groupsLoaded = true;
+    }
+    // What the ranking knows of a topic before it reads a word.
+    double prior(const Doc& doc) const
+    {
+        double weight = 1;
+        if (firstTopic(doc.group) == doc.id)
+            weight = overviewWeight;
+        else if (parents.count(doc.id))
+            weight = containerWeight;
+        const auto size = groupSize.find(doc.group);
+        if (size != groupSize.end() && size->second > 1)
+            weight *= 1 + sizeWeight * std::log(static_cast<double>(size->second));
+        return weight;
     }
     int group(int topic) const
     {
@@ -605,13 +634,19 @@ struct QuickSearch::Impl {
 
 double QuickSearch::Impl::scoreOf(const Doc& doc, const std::vector<double>& idf, double lengthNorm) const
 {
+    // A title that says little else than the words ("StGB § 242 Diebstahl")
+    // names the paragraph better than one that mentions them.
+    int inTitle = 0;
+    for (std::size_t t = 0; t < idf.size(); ++t)
+        inTitle += doc.terms[t].title > 0 ? 1 : 0;
+    const double fit = doc.titleLength > 0 ? std::min(1.0, (inTitle + 2.0) / doc.titleLength) : 0.5;
     double score = 0;
     for (std::size_t t = 0; t < idf.size(); ++t) {
         const TermStats& s = doc.terms[t];
         const double tf = s.exact + formWeight * std::max(0.0f, s.forms - s.exact);
         if (tf > 0)
             score += idf[t] * tf * (k1 + 1) / (tf + k1 * lengthNorm);
-        score += idf[t] * (titleWeight * s.title + headsWeight * s.heads);
+        score += idf[t] * (titleWeight * s.title * (0.5 + fit) + headsWeight * s.heads);
     }
     return score;
 }
@@ -632,6 +667,7 @@ void QuickSearch::Impl::titlesFromPages(std::vector<Doc>& docs, const std::vecto
         const std::string lower = lowerText(title);
         std::vector<std::string> words;
         forEachWord(lower, [&](std::size_t begin, std::size_t end) { words.push_back(lower.substr(begin, end - begin)); });
+        docs[k].titleLength = static_cast<float>(words.size());
         for (std::size_t t = 0; t < terms.size(); ++t) {
             for (const std::string& w : words) {
                 if (w == terms[t].text) {
@@ -764,7 +800,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         }
         if (m.hasTitles()) {
             CppSQLite3Statement st = m.db.prepare(
-                "SELECT rowid, matchinfo(quicktitles, 'pcx') FROM quicktitles WHERE quicktitles MATCH ?");
+                "SELECT rowid, matchinfo(quicktitles, 'pcxl') FROM quicktitles WHERE quicktitles MATCH ?");
             st.bindText(1, quickExpression(terms));
             for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
                 int count = 0;
@@ -772,7 +808,8 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                 if (count < 2)
                     continue;
                 const std::uint32_t phrases = info[0], columns = info[1];
-                if (phrases != refs.size() || columns < 2 || count < static_cast<int>(2 + 3 * phrases * columns))
+                if (phrases != refs.size() || columns < 2 ||
+                    count < static_cast<int>(2 + 3 * phrases * columns + columns))
                     continue;
                 Doc* doc = nullptr;
                 for (std::size_t p = 0; p < phrases; ++p) {
@@ -790,6 +827,8 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                     if (x[3] > 0)
                         s.heads = std::max(s.heads, weight);
                 }
+                if (doc)
+                    doc->titleLength = static_cast<float>(info[2 + 3 * phrases * columns]);
             }
         }
     } else if (scope != 0 && cited == 0) {
@@ -825,8 +864,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
             doc.group = m.groupKey(doc.id);
             if (!terms.empty())
                 doc.score = m.scoreOf(doc, idf, 1.0);
-            if (m.firstTopic(doc.group) == doc.id && doc.id != cited)
-                doc.score *= overviewWeight;
+            doc.score *= m.prior(doc);
             kept.push_back(doc);
         }
     }
@@ -840,8 +878,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         const std::size_t n = std::min<std::size_t>(kept.size(), rerankCount);
         for (std::size_t k = 0; k < n; ++k) {
             kept[k].score = m.scoreOf(kept[k], idf, 1.0);
-            if (m.firstTopic(kept[k].group) == kept[k].id && kept[k].id != cited)
-                kept[k].score *= overviewWeight;
+            kept[k].score *= m.prior(kept[k]);
         }
         if (averageLength > 0 && m.hasDocsizes()) {
             CppSQLite3Statement st = m.db.prepare("SELECT size FROM fulltext_docsize WHERE docid = ?");
@@ -861,8 +898,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                 }
                 const double norm = 1 - lengthWeight + lengthWeight * static_cast<double>(length) / averageLength;
                 kept[k].score = m.scoreOf(kept[k], idf, norm);
-                if (m.firstTopic(kept[k].group) == kept[k].id && kept[k].id != cited)
-                    kept[k].score *= overviewWeight;
+                kept[k].score *= m.prior(kept[k]);
             }
         }
         std::sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n), byScore);
