@@ -131,7 +131,7 @@ std::vector<std::string> spellings(const std::string& word)
         std::string next;
         for (std::size_t i = 0; i < umlauts.size(); ++i) {
             const bool afterVowel = i > 0 && std::string_view("aeiouq").find(umlauts[i - 1]) != std::string_view::npos;
-            if (umlauts.compare(i, 2, plain) == 0 && !afterVowel && i > 0) {
+            if (umlauts.compare(i, 2, plain) == 0 && !afterVowel) {
                 next += umlaut;
                 ++i;
             } else {
@@ -755,8 +755,11 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         std::vector<double> exactDf(terms.size(), 0);
         double total = 0;
         {
+            // An FTS3 table has no statistics of its own ('n', 'a').
+            const bool fts4 = m.hasDocsizes();
             CppSQLite3Statement st = m.db.prepare(
-                "SELECT rowid, matchinfo(fulltext, 'pcnax') FROM fulltext WHERE fulltext MATCH ?");
+                fts4 ? "SELECT rowid, matchinfo(fulltext, 'pcnax') FROM fulltext WHERE fulltext MATCH ?"
+                     : "SELECT rowid, matchinfo(fulltext, 'pcx') FROM fulltext WHERE fulltext MATCH ?");
             st.bindText(1, quickExpression(terms));
             bool first = true;
             for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
@@ -765,12 +768,12 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                 if (count < 3)
                     continue;
                 const std::uint32_t phrases = info[0], columns = info[1];
-                const std::size_t xAt = 3 + columns;
+                const std::size_t xAt = fts4 ? 3 + columns : 2;
                 if (phrases != refs.size() || columns == 0 || count < static_cast<int>(xAt + 3 * phrases * columns))
                     continue;
                 if (first) {
-                    total = info[2];
-                    averageLength = info[3];
+                    total = fts4 ? info[2] : 0;
+                    averageLength = fts4 ? info[3] : 0;
                     for (std::size_t p = 0; p < phrases; ++p) {
                         const double docsWith = info[xAt + 3 * p * columns + 2];
                         df[refs[p].term] = std::max(df[refs[p].term], docsWith);
@@ -793,7 +796,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
             }
         }
         if (total <= 0)
-            total = std::max<double>(1, static_cast<double>(m.groupOf.size()));
+            total = std::max(1, m.db.queryInt("SELECT COUNT(*) FROM topics"));
         for (std::size_t t = 0; t < terms.size(); ++t) {
             const double n = exactDf[t] > 0 ? exactDf[t] : df[t];
             idf[t] = std::log(1 + (total - n + 0.5) / (n + 0.5));

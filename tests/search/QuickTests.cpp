@@ -1,0 +1,269 @@
+// The quick search: what it makes of typed text, and its ranking, grouping,
+// paging and snippets on a small library of two statutes, with and without
+// the title index, on both forms of the full-text table.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "search/QuickSearch.h"
+#include "store/ContentDatabase.h"
+#include "store/CppSQLite3.h"
+#include "store/Encoding.h"
+#include "tests/search/SearchFixture.h"
+#include "tests/support/TestEnv.h"
+
+using namespace searchtest;
+using search::QuickOptions;
+using search::QuickResult;
+using search::QuickSearch;
+
+namespace {
+
+// Terms as "text" or "'phrase'", joined by "|"; UTF-8.
+std::string termsOf(const char* typed)
+{
+    const search::QuickQuery query = search::parseQuickQuery(ansi(typed));
+    std::string out;
+    for (const search::QuickTerm& term : query.terms) {
+        if (!out.empty())
+            out += '|';
+        out += term.phrase ? "'" + utf8(term.text) + "'" : utf8(term.text);
+    }
+    return out;
+}
+
+bool hasExact(const char* typed, const char* form)
+{
+    const search::QuickQuery query = search::parseQuickQuery(ansi(typed));
+    for (const std::string& item : query.terms.at(0).exact)
+        if (item == std::string("\"") + form + "\"")
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(QuickQuery, UnderstandsWhatIsTyped)
+{
+    struct Case {
+        const char* typed;
+        const char* terms;
+        const char* leading;
+    } cases[] = {
+        {"CE-Kennzeichnung", "'ce kennzeichnung'", ""},
+        {"Druckgeräte-Richtlinie 2014/68/EU", "'druckgeräte richtlinie'|'2014 68 eu'", ""},
+        {"Zone 1", "'zone 1'", ""},
+        {"1 Zone", "'1 zone'", ""},
+        {"Anhang 2 Abschnitt 4", "'anhang 2'|'abschnitt 4'", ""},
+        {"Art. 1 GG", "'1 gg'", ""},
+        {"§ 823 Abs. 1 BGB", "'823 1'|bgb", ""},
+        {"BetrSichV wiederkehrende Prüfung", "betrsichv|wiederkehrende|prüfung", "BetrSichV"},
+        {"BGB 823", "bgb|823", "BGB"},
+        {"Prüfung der Anlage", "prüfung|anlage", ""},
+        {"der", "der", ""},
+        {"Art der Anlage", "art|anlage", ""},
+        {"", "", ""},
+        {"§ \"(*)", "", ""},
+        {"NOT AND OR", "not|'and or'", "NOT"},
+        {"\"Prüfung\" (Frist*", "prüfung|frist", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(termsOf(c.typed), c.terms) << c.typed;
+        EXPECT_EQ(utf8(search::parseQuickQuery(ansi(c.typed)).leadingWord), c.leading) << c.typed;
+    }
+}
+
+TEST(QuickQuery, GermanSpellingsAndForms)
+{
+    EXPECT_TRUE(hasExact("Strasse", "straße"));
+    EXPECT_TRUE(hasExact("Straße", "strasse"));
+    EXPECT_TRUE(hasExact("Pruefung", "prüfung"));
+    EXPECT_TRUE(hasExact("Aerzte", "ärzte"));
+    EXPECT_FALSE(hasExact("Feuer", "feür"));
+    EXPECT_TRUE(hasExact("Prüfung", "prüfungen"));
+    EXPECT_TRUE(hasExact("Auslösewerte", "auslösewert"));
+    // Words of operators are words: every item is quoted.
+    EXPECT_EQ(search::quickExpression(search::parseQuickQuery("OR").terms), "\"or\"");
+}
+
+namespace {
+
+using normaris::build::TopicRecord;
+
+TopicRecord statuteTopic(const char* id, const char* title, const std::string& body, const char* parent,
+                         const char* group)
+{
+    TopicRecord topic = normaris::build::fixtureTopic(id, title, "<div id=\"nsb\"><p>" + body + "</p></div>");
+    topic.inContents = true;
+    topic.parentId = parent;
+    topic.level = 1;
+    topic.printGroup = group;
+    return topic;
+}
+
+void buildStatutes(const std::filesystem::path& path, FulltextForm form)
+{
+    using namespace normaris::build;
+    FixtureLibrary lib;
+    lib.options.fulltextForm = form;
+    TopicRecord start = fixtureTopic("start", "Inhalt", "<p>Vorschriften</p>");
+    start.inContents = true;
+    start.level = 0;
+    lib.topics.push_back(start);
+    lib.topics.push_back(statuteTopic("abc", "ABC – Gesetz über Anlagen", "Inhalt: Prüfung Frist", "start", "abc"));
+    lib.topics.back().keywords = {"ABC"};
+    lib.topics.push_back(statuteTopic("abc.p1", "ABC § 1 Anwendungsbereich",
+                                      "Dieses Gesetz gilt für Anlagen. Eine Prüfung findet statt.", "abc", "abc"));
+    lib.topics.push_back(statuteTopic("abc.p2", "ABC § 2 Wiederkehrende Prüfung",
+                                      "Anlagen sind wiederkehrend zu prüfen; die Prüfungen sind aufzuzeichnen. "
+                                      "Für die wiederkehrende Prüfung gilt § 1.",
+                                      "abc", "abc"));
+    lib.topics.push_back(statuteTopic("abc.t2", "ABC Teil 2 - Druckbehälter", "§ 3", "abc", "abc"));
+    lib.topics.push_back(statuteTopic("abc.p3", "ABC § 3 Fristen", "Die Frist beträgt zwei Jahre.", "abc.t2", "abc"));
+    lib.topics.push_back(statuteTopic("xyz", "XYZ – Verordnung über Straßen", "Inhalt", "start", "xyz"));
+    lib.topics.back().keywords = {"XYZ"};
+    lib.topics.push_back(statuteTopic("xyz.p1", "XYZ § 1 Straßen",
+                                      "Straßen sind zu prüfen. Die Prüfung der Straße erfolgt jährlich.", "xyz",
+                                      "xyz"));
+    lib.topics.push_back(statuteTopic("xyz.p2", "XYZ § 2 Anlagen an Straßen",
+                                      "Eine Prüfung der Anlagen ist nicht vorgeschrieben.", "xyz", "xyz"));
+    for (int i = 1; i <= 60; ++i) {
+        const std::string n = std::to_string(i);
+        lib.topics.push_back(statuteTopic(("lang.p" + n).c_str(), ("LANG § " + n + " Regel").c_str(),
+                                          "Eine Meldung ist zu erstatten.", "start", "lang"));
+    }
+    buildFixtureLibrary(lib, path);
+}
+
+std::vector<std::string> idsOf(const QuickResult& result)
+{
+    std::vector<std::string> ids;
+    for (const auto& group : result.groups)
+        for (const auto& hit : group.hits)
+            ids.push_back(hit.textId);
+    return ids;
+}
+
+class Quick : public ::testing::TestWithParam<FulltextForm> {
+protected:
+    void SetUp() override
+    {
+        buildStatutes(dir.path() / "normaris.dat", GetParam());
+        open();
+    }
+    void open()
+    {
+        engine.reset();
+        db = std::make_unique<ContentDatabase>(dir.file("normaris.dat"));
+        engine = std::make_unique<QuickSearch>(db->contentConnection());
+    }
+    QuickResult run(const char* typed, QuickOptions options = {}) { return engine->run(ansi(typed), options); }
+    std::string first(const char* typed)
+    {
+        const std::vector<std::string> ids = idsOf(run(typed));
+        return ids.empty() ? std::string() : ids.front();
+    }
+
+    normaris::test::TempDir dir;
+    std::unique_ptr<ContentDatabase> db;
+    std::unique_ptr<QuickSearch> engine;
+};
+
+}  // namespace
+
+TEST_P(Quick, RanksTheParagraphThatIsMeantFirst)
+{
+    struct Case {
+        const char* typed;
+        const char* first;
+    } cases[] = {
+        {"wiederkehrende Prüfung", "abc.p2"},
+        {"Wiederkehrende Pruefungen", "abc.p2"},
+        {"Strasse", "xyz.p1"},
+        {"§ 2 ABC", "abc.p2"},
+        {"ABC 1", "abc.p1"},
+        {"Druckbehälter Frist", "abc.p3"},  // the heading above it
+        {"ABC", "abc"},                      // the statute's own page
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(first(c.typed), c.first) << c.typed;
+
+    const QuickResult cited = run("§ 2 ABC");
+    EXPECT_TRUE(cited.cited);
+    // "XYZ Prüfung" looks in XYZ only.
+    const QuickResult scoped = run("XYZ Prüfung");
+    std::vector<std::string> ids = idsOf(scoped);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"xyz.p1", "xyz.p2"}));
+    EXPECT_EQ(utf8(scoped.scopeTextId), "xyz");
+}
+
+TEST_P(Quick, GroupsByStatuteAndPages)
+{
+    const QuickResult result = run("Prüfung");
+    ASSERT_GE(result.groups.size(), 2u);
+    EXPECT_EQ(result.groups[0].textId, "abc");
+    EXPECT_EQ(result.groups[0].title, "ABC – Gesetz über Anlagen");
+    EXPECT_LE(result.groups[0].hits.size(), 3u);
+    EXPECT_EQ(result.groups[0].total, 3);  // § 1, § 2 and the statute's page
+    EXPECT_EQ(result.hitCount, 5);
+    const std::string& snippet = result.groups[0].hits[0].snippet;
+    EXPECT_NE(snippet.find("<b>Prüfungen</b>"), std::string::npos) << snippet;
+
+    // One statute: its hits paged, 50 a page.
+    QuickOptions options;
+    options.scope = "lang.p7";
+    QuickResult page = run("Meldung", options);
+    EXPECT_EQ(page.hitCount, 60);
+    EXPECT_EQ(page.pageCount, 2);
+    EXPECT_EQ(idsOf(page).size(), 50u);
+    options.page = 1;
+    page = run("Meldung", options);
+    EXPECT_EQ(idsOf(page).size(), 10u);
+    options.page = 7;  // past the end: the last page
+    EXPECT_EQ(run("Meldung", options).page, 1);
+
+    // Title order: one list, in the order of the full-text window.
+    options = {};
+    options.order = search::QuickOrder::Title;
+    options.scope = "abc";
+    EXPECT_EQ(idsOf(run("Prüfung", options)), (std::vector<std::string>{"abc", "abc.p1", "abc.p2"}));
+}
+
+TEST_P(Quick, NothingTypedIsAnError)
+{
+    for (const char* typed : {"", "   ", "§", "\"", "(((", "*", "Zzyzxwort", "ABC Zzyzxwort", "NEAR/3", "-",
+                              "\"Prüfung", "AND OR NOT", "\xC3\x28"}) {
+        QuickResult result;
+        EXPECT_NO_THROW(result = run(typed)) << typed;
+        if (result.hitCount == 0)
+            EXPECT_FALSE(result.hint.empty()) << typed;
+    }
+    EXPECT_EQ(run("Zzyzxwort").hitCount, 0);
+    // Not every word anywhere: the topics with the most of them.
+    const QuickResult some = run("Straßen Zzyzxwort");
+    EXPECT_FALSE(some.allWords);
+    EXPECT_GT(some.hitCount, 0);
+    EXPECT_FALSE(some.hint.empty());
+}
+
+TEST_P(Quick, WithoutTheTitleIndex)
+{
+    db.reset();
+    engine.reset();
+    toolsfixture::Sql(dir.file("normaris.dat")).exec("DROP TABLE quicktitles");
+    open();
+    EXPECT_FALSE(engine->hasTitleIndex());
+    const QuickResult result = run("wiederkehrende Prüfung");
+    EXPECT_FALSE(result.titleIndex);
+    EXPECT_EQ(idsOf(result).front(), "abc.p2");
+    EXPECT_EQ(first("§ 2 ABC"), "abc.p2");
+    EXPECT_EQ(first("Strasse"), "xyz.p1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, Quick, ::testing::ValuesIn(normaris::build::fulltextForms),
+                         [](const auto& info) { return std::string(normaris::build::fulltextFormName(info.param)); });
