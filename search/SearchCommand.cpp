@@ -183,7 +183,7 @@ int searchCommand(int argc, char** argv)
         ResultLines lines;
         try {
             CppSQLite3Query rows = plan.useTerms ? db.fullTextTermsQuery(terms, plan.modeCode, plan.anyWord)
-                                                 : db.fullTextQuery(plan.expression);
+                                                 : plan.phrase ? db.fullTextPhraseQuery(plan.expression) : db.fullTextQuery(plan.expression);
             readFullTextRows(rows, lines);
         } catch (const CppSQLite3Exception& e) {
             error("Bei der Abfrage ist ein Fehler aufgetreten. Bitte beachten Sie die Abfragesyntax!");

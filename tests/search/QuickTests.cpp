@@ -240,8 +240,9 @@ TEST_P(Quick, NothingTypedIsAnError)
                               "\"Prüfung", "AND OR NOT", "\xC3\x28"}) {
         QuickResult result;
         EXPECT_NO_THROW(result = run(typed)) << typed;
-        if (result.hitCount == 0)
+        if (result.hitCount == 0) {
             EXPECT_FALSE(result.hint.empty()) << typed;
+        }
     }
     EXPECT_EQ(run("Zzyzxwort").hitCount, 0);
     // Not every word anywhere: the topics with the most of them.
