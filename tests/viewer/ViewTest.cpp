@@ -575,6 +575,21 @@ private slots:
             QCOMPARE(js("document.getElementById('u').innerHTML").toString(), QStringLiteral("zwei"));
     }
 
+    // A marked word far down the page is scrolled into view.
+    void firstMarkIsScrolledIntoView()
+    {
+        m_view->AddHighlightTerm("Zielwort");
+        show("lang");
+        QTRY_VERIFY(js("(function() { var r = document.getElementById('ziel').getBoundingClientRect();"
+                       " return window.scrollY > 1000 && r.top >= 0 && r.bottom <= window.innerHeight; })()")
+                        .toBool());
+        // Without a mark the page starts at its top.
+        show("s1");
+        show("lang");
+        QTest::qWait(100);
+        QCOMPARE(js("window.scrollY").toInt(), 0);
+    }
+
     void termsWaitForATopicPage()
     {
         show("b");
