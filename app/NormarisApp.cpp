@@ -16,6 +16,7 @@
 #include "app/WindowState.h"
 #include "desktop/NormarisIcon.h"
 #include "notes/NoteCommands.h"
+#include "search/QuickSearchBar.h"
 #include "search/SearchCommands.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
@@ -104,6 +105,7 @@ bool CNormarisApp::start(const QStringList& commandLine)
     SetMainWindow(m_frame);
     InstallNoteCommands(m_frame);
     InstallSearchCommands(m_frame);
+    InstallQuickSearch(m_frame);
     connect(m_instance.get(), &SingleInstance::topicRequested, m_frame, [this](const QString& request) {
         std::string text = request.toStdString();
         Utf8ToAnsi(text);

@@ -656,6 +656,8 @@ QuickSearch::~QuickSearch() = default;
 
 bool QuickSearch::hasTitleIndex() const { return d->hasTitles(); }
 
+CppSQLite3DB& QuickSearch::connection() { return d->db; }
+
 void QuickSearch::Impl::titlesFromPages(std::vector<Doc>& docs, const std::vector<QuickTerm>& terms)
 {
     // Without the title index the titles of the best hits are read: a word
@@ -1099,15 +1101,23 @@ std::vector<QuickSearch::Suggestion> QuickSearch::suggest(const std::string& tex
     if (static_cast<unsigned char>(capital[0]) >= 0xE0 && static_cast<unsigned char>(capital[0]) != 0xF7)
         capital[0] = static_cast<char>(static_cast<unsigned char>(capital[0]) - 32);
     std::vector<std::pair<std::string, int>> keywords;
-    for (const std::string& start : {typed, capital}) {
+    std::string upper = typed;
+    for (char& c : upper) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7))
+            c = static_cast<char>(byte - 32);
+    }
+    std::vector<std::string> starts{typed};
+    for (const std::string* other : {&capital, &upper})
+        if (std::find(starts.begin(), starts.end(), *other) == starts.end())
+            starts.push_back(*other);
+    for (const std::string& start : starts) {
         CppSQLite3Statement st = m.db.prepare(
             "SELECT keyword, keywordID FROM keywords WHERE keyword >= ? AND keyword < ? ORDER BY length(keyword), keyword LIMIT 200");
         st.bindText(1, start);
         st.bindText(2, start + "\xFF");
         for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next())
             keywords.emplace_back(row.textValue(0, ""), row.intValue(1, 0));
-        if (start == capital || typed == capital)
-            break;
     }
     std::vector<std::pair<std::string, std::string>> plain;
     CppSQLite3Statement topicsOf =

@@ -107,6 +107,7 @@ public:
     std::vector<Suggestion> suggest(const std::string& text, int limit = 10);
 
     bool hasTitleIndex() const;
+    CppSQLite3DB& connection();
 
 private:
     struct Impl;

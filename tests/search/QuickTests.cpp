@@ -13,6 +13,7 @@
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
+#include "tests/search/QuickFixture.h"
 #include "tests/search/SearchFixture.h"
 #include "tests/support/TestEnv.h"
 
@@ -92,53 +93,6 @@ TEST(QuickQuery, GermanSpellingsAndForms)
 
 namespace {
 
-using normaris::build::TopicRecord;
-
-TopicRecord statuteTopic(const char* id, const char* title, const std::string& body, const char* parent,
-                         const char* group)
-{
-    TopicRecord topic = normaris::build::fixtureTopic(id, title, "<div id=\"nsb\"><p>" + body + "</p></div>");
-    topic.inContents = true;
-    topic.parentId = parent;
-    topic.level = 1;
-    topic.printGroup = group;
-    return topic;
-}
-
-void buildStatutes(const std::filesystem::path& path, FulltextForm form)
-{
-    using namespace normaris::build;
-    FixtureLibrary lib;
-    lib.options.fulltextForm = form;
-    TopicRecord start = fixtureTopic("start", "Inhalt", "<p>Vorschriften</p>");
-    start.inContents = true;
-    start.level = 0;
-    lib.topics.push_back(start);
-    lib.topics.push_back(statuteTopic("abc", "ABC – Gesetz über Anlagen", "Inhalt: Prüfung Frist", "start", "abc"));
-    lib.topics.back().keywords = {"ABC"};
-    lib.topics.push_back(statuteTopic("abc.p1", "ABC § 1 Anwendungsbereich",
-                                      "Dieses Gesetz gilt für Anlagen. Eine Prüfung findet statt.", "abc", "abc"));
-    lib.topics.push_back(statuteTopic("abc.p2", "ABC § 2 Wiederkehrende Prüfung",
-                                      "Anlagen sind wiederkehrend zu prüfen; die Prüfungen sind aufzuzeichnen. "
-                                      "Für die wiederkehrende Prüfung gilt § 1.",
-                                      "abc", "abc"));
-    lib.topics.push_back(statuteTopic("abc.t2", "ABC Teil 2 - Druckbehälter", "§ 3", "abc", "abc"));
-    lib.topics.push_back(statuteTopic("abc.p3", "ABC § 3 Fristen", "Die Frist beträgt zwei Jahre.", "abc.t2", "abc"));
-    lib.topics.push_back(statuteTopic("xyz", "XYZ – Verordnung über Straßen", "Inhalt", "start", "xyz"));
-    lib.topics.back().keywords = {"XYZ"};
-    lib.topics.push_back(statuteTopic("xyz.p1", "XYZ § 1 Straßen",
-                                      "Straßen sind zu prüfen. Die Prüfung der Straße erfolgt jährlich.", "xyz",
-                                      "xyz"));
-    lib.topics.push_back(statuteTopic("xyz.p2", "XYZ § 2 Anlagen an Straßen",
-                                      "Eine Prüfung der Anlagen ist nicht vorgeschrieben.", "xyz", "xyz"));
-    for (int i = 1; i <= 60; ++i) {
-        const std::string n = std::to_string(i);
-        lib.topics.push_back(statuteTopic(("lang.p" + n).c_str(), ("LANG § " + n + " Regel").c_str(),
-                                          "Eine Meldung ist zu erstatten.", "start", "lang"));
-    }
-    buildFixtureLibrary(lib, path);
-}
-
 std::vector<std::string> idsOf(const QuickResult& result)
 {
     std::vector<std::string> ids;
@@ -152,7 +106,7 @@ class Quick : public ::testing::TestWithParam<FulltextForm> {
 protected:
     void SetUp() override
     {
-        buildStatutes(dir.path() / "normaris.dat", GetParam());
+        searchtest::buildStatutes(dir.path() / "normaris.dat", GetParam());
         open();
     }
     void open()
@@ -250,6 +204,21 @@ TEST_P(Quick, NothingTypedIsAnError)
     EXPECT_FALSE(some.allWords);
     EXPECT_GT(some.hitCount, 0);
     EXPECT_FALSE(some.hint.empty());
+}
+
+TEST_P(Quick, SuggestsStatutesCitationsAndKeywords)
+{
+    const auto shown = [&](const char* typed) {
+        std::string out;
+        for (const auto& s : engine->suggest(ansi(typed)))
+            out += s.text + "=" + s.textId + "|";
+        return out;
+    };
+    EXPECT_EQ(shown("AB"), "ABC – Gesetz über Anlagen=abc|");
+    EXPECT_EQ(shown("xy"), "XYZ – Verordnung über Straßen=xyz|");
+    EXPECT_EQ(shown("§ 2 ABC"), "ABC § 2 Wiederkehrende Prüfung=abc.p2|");
+    EXPECT_EQ(shown(""), "");
+    EXPECT_EQ(shown("\"(*"), "");
 }
 
 TEST_P(Quick, WithoutTheTitleIndex)

@@ -242,8 +242,12 @@ private slots:
                                       "57665 Beenden"};
         QStringList buttons;
         QStringList tooltips;
-        const QList<QAction*> items = m_frame->toolBar()->actions();
-        QCOMPARE(items.size(), 2 * 13 - 1);
+        // The quick-search field and a separator come first.
+        const QList<QAction*> all = m_frame->toolBar()->actions();
+        QCOMPARE(all.size(), 2 * 13 + 1);
+        QCOMPARE(m_frame->toolBar()->widgetForAction(all[0])->objectName(), QStringLiteral("quickSearch"));
+        QVERIFY(all[1]->isSeparator());
+        const QList<QAction*> items = all.mid(2);
         for (int i = 0; i < items.size(); ++i) {
             QCOMPARE(items[i]->isSeparator(), i % 2 == 1);
             if (items[i]->isSeparator())
