@@ -344,6 +344,18 @@ struct Doc {
     TermStats terms[maxTerms];
 };
 
+// The first varint of an FTS4 docsize blob: the length of column 0.
+std::uint64_t firstVarint(const unsigned char* blob, int bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = 0, shift = 0; blob && i < bytes && i < 9; ++i, shift += 7) {
+        value |= static_cast<std::uint64_t>(blob[i] & 0x7F) << shift;
+        if (!(blob[i] & 0x80))
+            break;
+    }
+    return value;
+}
+
 // Item i of an expression: which term, and whether it is the word itself.
 struct ItemRef {
     std::size_t term;
@@ -639,7 +651,9 @@ double QuickSearch::Impl::scoreOf(const Doc& doc, const std::vector<double>& idf
     int inTitle = 0;
     for (std::size_t t = 0; t < idf.size(); ++t)
         inTitle += doc.terms[t].title > 0 ? 1 : 0;
-    const double fit = doc.titleLength > 0 ? std::min(1.0, (inTitle + 2.0) / doc.titleLength) : 0.5;
+    // Unknown before the best are reread: counted as fitting, so that no
+    // title that does fit falls out of the best before it is known.
+    const double fit = doc.titleLength > 0 ? std::min(1.0, (inTitle + 2.0) / doc.titleLength) : 1.0;
     double score = 0;
     for (std::size_t t = 0; t < idf.size(); ++t) {
         const TermStats& s = doc.terms[t];
@@ -805,7 +819,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         }
         if (m.hasTitles()) {
             CppSQLite3Statement st = m.db.prepare(
-                "SELECT rowid, matchinfo(quicktitles, 'pcxl') FROM quicktitles WHERE quicktitles MATCH ?");
+                "SELECT rowid, matchinfo(quicktitles, 'pcx') FROM quicktitles WHERE quicktitles MATCH ?");
             st.bindText(1, quickExpression(terms));
             for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
                 int count = 0;
@@ -813,8 +827,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                 if (count < 2)
                     continue;
                 const std::uint32_t phrases = info[0], columns = info[1];
-                if (phrases != refs.size() || columns < 2 ||
-                    count < static_cast<int>(2 + 3 * phrases * columns + columns))
+                if (phrases != refs.size() || columns < 2 || count < static_cast<int>(2 + 3 * phrases * columns))
                     continue;
                 Doc* doc = nullptr;
                 for (std::size_t p = 0; p < phrases; ++p) {
@@ -832,8 +845,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                     if (x[3] > 0)
                         s.heads = std::max(s.heads, weight);
                 }
-                if (doc)
-                    doc->titleLength = static_cast<float>(info[2 + 3 * phrases * columns]);
+
             }
         }
     } else if (scope != 0 && cited == 0) {
@@ -881,6 +893,21 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         if (!m.hasTitles())
             m.titlesFromPages(kept, terms);
         const std::size_t n = std::min<std::size_t>(kept.size(), rerankCount);
+        if (m.hasTitles()) {
+            // Title lengths of the best only: reading them for every row
+            // would double the title query.
+            CppSQLite3Statement st = m.db.prepare("SELECT size FROM quicktitles_docsize WHERE docid = ?");
+            for (std::size_t k = 0; k < n; ++k) {
+                st.reset();
+                st.bindInt(1, kept[k].id);
+                CppSQLite3Query row = st.query();
+                if (!row.atEnd()) {
+                    int bytes = 0;
+                    const unsigned char* blob = row.blobValue(0, bytes);
+                    kept[k].titleLength = static_cast<float>(firstVarint(blob, bytes));
+                }
+            }
+        }
         for (std::size_t k = 0; k < n; ++k) {
             kept[k].score = m.scoreOf(kept[k], idf, 1.0);
             kept[k].score *= m.prior(kept[k]);
@@ -895,12 +922,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                     continue;
                 int bytes = 0;
                 const unsigned char* blob = row.blobValue(0, bytes);
-                std::uint64_t length = 0;
-                for (int i = 0, shift = 0; i < bytes && i < 9; ++i, shift += 7) {
-                    length |= static_cast<std::uint64_t>(blob[i] & 0x7F) << shift;
-                    if (!(blob[i] & 0x80))
-                        break;
-                }
+                const std::uint64_t length = firstVarint(blob, bytes);
                 const double norm = 1 - lengthWeight + lengthWeight * static_cast<double>(length) / averageLength;
                 kept[k].score = m.scoreOf(kept[k], idf, norm);
                 kept[k].score *= m.prior(kept[k]);
