@@ -356,6 +356,29 @@ std::uint64_t firstVarint(const unsigned char* blob, int bytes)
     return value;
 }
 
+// Where a topic's Doc lies: a table by topic id, a map beyond it.
+class DocIndex {
+public:
+    explicit DocIndex(int maxId) : m_slots(static_cast<std::size_t>(std::max(0, maxId)) + 1, -1) {}
+    // (slot, whether it was added)
+    std::pair<std::size_t, bool> insert(int id, std::size_t slot)
+    {
+        if (id >= 0 && static_cast<std::size_t>(id) < m_slots.size()) {
+            int& known = m_slots[static_cast<std::size_t>(id)];
+            if (known >= 0)
+                return {static_cast<std::size_t>(known), false};
+            known = static_cast<int>(slot);
+            return {slot, true};
+        }
+        const auto [it, added] = m_other.emplace(id, slot);
+        return {it->second, added};
+    }
+
+private:
+    std::vector<int> m_slots;
+    std::unordered_map<int, std::size_t> m_other;
+};
+
 // Item i of an expression: which term, and whether it is the word itself.
 struct ItemRef {
     std::size_t term;
@@ -515,6 +538,7 @@ struct QuickSearch::Impl {
     CppSQLite3DB& db;
     int titleIndex = -1;       // -1 not yet known
     int docsizes = -1;
+    int maxTopic = -1;
     bool groupsLoaded = false;
     std::vector<int> groupOf;  // by topicID; 0: in no print group
     std::unordered_map<int, int> firstOfGroup;
@@ -571,6 +595,12 @@ struct QuickSearch::Impl {
         if (size != groupSize.end() && size->second > 1)
             weight *= 1 + sizeWeight * std::log(static_cast<double>(size->second));
         return weight;
+    }
+    int maxTopicId()
+    {
+        if (maxTopic < 0)
+            maxTopic = std::clamp(db.queryInt("SELECT MAX(topicID) FROM topics"), 0, 20'000'000);
+        return maxTopic;
     }
     int group(int topic) const
     {
@@ -750,19 +780,19 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
             addUnique(result.marks, mark);
 
     const std::vector<QuickTerm>& terms = query.terms;
-    std::unordered_map<int, std::size_t> index;
+    DocIndex index(m.maxTopicId());
     std::vector<Doc> docs;
     double averageLength = 0;
     std::vector<double> idf(terms.size(), 0);
     const auto docFor = [&](int id) -> Doc* {
         if (scope != 0 && m.groupKey(id) != scope)
             return nullptr;
-        auto [it, added] = index.emplace(id, docs.size());
+        const auto [slot, added] = index.insert(id, docs.size());
         if (added) {
             docs.emplace_back();
             docs.back().id = id;
         }
-        return &docs[it->second];
+        return &docs[slot];
     };
 
     if (!terms.empty()) {
@@ -855,10 +885,9 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
             doc->score = 1;
     }
 
-    if (cited != 0 && !index.count(cited)) {
+    if (cited != 0 && index.insert(cited, docs.size()).second) {
         docs.emplace_back();
         docs.back().id = cited;
-        index.emplace(cited, docs.size() - 1);
     }
 
     // Every word, in the text or in a title above it; else the most words.
@@ -886,7 +915,6 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         }
     }
     docs.clear();
-    index.clear();
     const auto byScore = [](const Doc& a, const Doc& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; };
     std::sort(kept.begin(), kept.end(), byScore);
     if (!terms.empty()) {
