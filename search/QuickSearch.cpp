@@ -1086,17 +1086,22 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
 
 std::vector<int> rankExpression(CppSQLite3DB& db, const std::string& utf8Expression)
 {
+    // An FTS3 table has no statistics of its own ('n', 'a').
+    const bool fts4 = db.hasTable("fulltext_docsize");
+    const double total = fts4 ? 0 : std::max(1, db.queryInt("SELECT COUNT(*) FROM topics"));
     CppSQLite3Statement st =
-        db.prepare("SELECT rowid, matchinfo(fulltext, 'pcnax') FROM fulltext WHERE fulltext MATCH ?");
+        db.prepare(fts4 ? "SELECT rowid, matchinfo(fulltext, 'pcnax') FROM fulltext WHERE fulltext MATCH ?"
+                        : "SELECT rowid, matchinfo(fulltext, 'pcx') FROM fulltext WHERE fulltext MATCH ?");
     st.bindText(1, utf8Expression);
     std::vector<std::pair<double, int>> scored;
     for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
         int count = 0;
         const std::uint32_t* info = matchinfoOf(row, 1, count);
-        if (count < 3)
+        if (count < 2)
             continue;
         const std::uint32_t phrases = info[0], columns = info[1];
-        const std::size_t xAt = 3 + columns;
+        const std::size_t xAt = fts4 ? 3 + columns : 2;
+        const double documents = fts4 ? info[2] : total;
         if (count < static_cast<int>(xAt + 3 * phrases * columns))
             continue;
         double score = 0;
@@ -1106,7 +1111,7 @@ std::vector<int> rankExpression(CppSQLite3DB& db, const std::string& utf8Express
                 const double n = x[2];
                 const double tf = x[0];
                 if (tf > 0)
-                    score += std::log(1 + (info[2] - n + 0.5) / (n + 0.5)) * tf * (k1 + 1) / (tf + k1);
+                    score += std::log(1 + (documents - n + 0.5) / (n + 0.5)) * tf * (k1 + 1) / (tf + k1);
             }
         }
         scored.emplace_back(-score, row.intValue(0, 0));

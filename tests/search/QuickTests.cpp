@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +235,35 @@ TEST_P(Quick, WithoutTheTitleIndex)
     EXPECT_EQ(idsOf(result).front(), "abc.p2");
     EXPECT_EQ(first("§ 2 ABC"), "abc.p2");
     EXPECT_EQ(first("Strasse"), "xyz.p1");
+}
+
+// normaris-build search --quick prints what the result page shows, in its
+// order; --order relevance ranks the full-text window's hits.
+TEST_P(Quick, CommandLineListsThePageInItsOrder)
+{
+    const auto run = [&](const std::string& args) {
+        const std::string out = dir.file("out.txt");
+        const std::string command = std::string(NORMARIS_BUILD_PROGRAM) + " search " + args + " > " + out + " 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(out);
+        std::string line;
+        std::vector<std::string> lines;
+        while (std::getline(in, line))
+            lines.push_back(line.substr(0, line.find('\t', line.find('\t') + 1)));
+        return lines;
+    };
+    const std::string library = dir.file("normaris.dat");
+    std::vector<std::string> lines = run("--quick " + library + " '§ 2 ABC'");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front().substr(lines.front().find('\t') + 1), "abc.p2");
+    EXPECT_EQ(lines.back(), std::to_string(lines.size() - 1) + " Treffer");
+    lines = run("--quick " + library + " --in xyz Prüfung");
+    EXPECT_EQ(lines.size(), 3u);
+    lines = run(library + " --order relevance wiederkehrend Prüfung");
+    ASSERT_FALSE(lines.empty());
+    // Nothing found is no failure of the command.
+    lines = run("--quick " + library + " Zzyzxwort");
+    EXPECT_EQ(lines.back(), "0 Treffer");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Quick, ::testing::ValuesIn(normaris::build::fulltextForms),
