@@ -171,7 +171,7 @@ void WriteQuickPage(search::QuickSearch& engine, const QuickPageRequest& request
     put(out, "<div id=\"nsr\"><h1>Suche: \xE2\x80\x9E");
     put(out, typed);
     put(out, "\xE2\x80\x9C</h1></div>\n<div id=\"nsb\" lang=\"de\" class=\"quicksearch\">\n<p class=\"quickcount\">");
-    put(out, count(result.hitCount, "Treffer", "Treffer"));
+    put(out, result.hitCount == 0 ? std::string("Keine Treffer") : count(result.hitCount, "Treffer", "Treffer"));
     if (!result.scopeTitle.empty()) {
         put(out, " in <a href=\"" + topicHref(result.scopeTextId) + "\">" + html(result.scopeTitle) + "</a>");
     }
@@ -192,10 +192,10 @@ void WriteQuickPage(search::QuickSearch& engine, const QuickPageRequest& request
             all.page = 0;
             all.scope.clear();
             line += " \xC2\xB7 <a href=\"" + link(all) + "\">in allen Vorschriften suchen</a>";
-        } else if (!request.from.empty()) {
+        } else if (const std::string statute = engine.statuteOf(request.from); !statute.empty()) {
             QuickPageRequest within = request;
             within.page = 0;
-            within.scope = request.from;
+            within.scope = statute;
             line += " \xC2\xB7 <a href=\"" + link(within) + "\">nur in dieser Vorschrift</a>";
         }
         put(out, line + "</p>\n");

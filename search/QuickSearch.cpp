@@ -702,6 +702,18 @@ bool QuickSearch::hasTitleIndex() const { return d->hasTitles(); }
 
 CppSQLite3DB& QuickSearch::connection() { return d->db; }
 
+std::string QuickSearch::statuteOf(const std::string& textId)
+{
+    Impl& m = *d;
+    m.loadGroups();
+    const int topic = textId.empty() ? 0 : m.topicIdOf(textId);
+    const int group = m.group(topic);
+    const auto size = m.groupSize.find(group);
+    if (group == 0 || size == m.groupSize.end() || size->second < 2)
+        return std::string();
+    return m.textIdOf(m.firstTopic(group));
+}
+
 void QuickSearch::Impl::titlesFromPages(std::vector<Doc>& docs, const std::vector<QuickTerm>& terms)
 {
     // Without the title index the titles of the best hits are read: a word

@@ -107,6 +107,9 @@ public:
     std::vector<Suggestion> suggest(const std::string& text, int limit = 10);
 
     bool hasTitleIndex() const;
+    // The text id of the first topic of the statute (print group of more
+    // than one topic) that holds the topic; empty when there is none.
+    std::string statuteOf(const std::string& textId);
     CppSQLite3DB& connection();
 
 private:

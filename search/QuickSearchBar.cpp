@@ -1,6 +1,9 @@
 #include "search/QuickSearchBar.h"
 
 #include <QAbstractItemView>
+#include <QRect>
+
+#include <algorithm>
 #include <QCompleter>
 #include <QKeySequence>
 #include <QPointer>
@@ -111,8 +114,12 @@ void CQuickSearchField::OnEdited(const QString& typed)
                               item->setEditable(false);
                               self->m_model->appendRow(item);
                           }
-                          if (self->m_model->rowCount() > 0)
-                              self->m_completer->complete();
+                          if (self->m_model->rowCount() > 0) {
+                              // Titles are long: the list may be wider than the field.
+                              QRect under = self->rect();
+                              under.setWidth(std::max(under.width(), self->fontMetrics().averageCharWidth() * 80));
+                              self->m_completer->complete(under);
+                          }
                           else
                               self->m_completer->popup()->hide();
                           emit self->suggestionsShown(typed, self->m_model->rowCount());

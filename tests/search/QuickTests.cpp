@@ -148,6 +148,9 @@ TEST_P(Quick, RanksTheParagraphThatIsMeantFirst)
     for (const Case& c : cases)
         EXPECT_EQ(first(c.typed), c.first) << c.typed;
 
+    EXPECT_EQ(engine->statuteOf("abc.p3"), "abc");
+    EXPECT_EQ(engine->statuteOf("start"), "");
+    EXPECT_EQ(engine->statuteOf("gibtsnicht"), "");
     const QuickResult cited = run("§ 2 ABC");
     EXPECT_TRUE(cited.cited);
     // "XYZ Prüfung" looks in XYZ only.

@@ -118,6 +118,7 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("<b>")));
         // Started on the statute's own page: the filter is offered.
         QVERIFY(page.contains(text("nur in dieser Vorschrift")));
+        QVERIFY(page.contains(QStringLiteral("normaris://topic/suche/1/r/abc/abc/")));
         QCOMPARE(m_view->history().size(), history + 1);
 
         // Opening a hit marks the words on it.
@@ -136,7 +137,7 @@ private slots:
             m_field->setText(text(typed));
             QTest::keyClick(m_field, Qt::Key_Return);
             QTRY_VERIFY(showsResultPage());
-            QTRY_VERIFY(body().contains(text("Keine Treffer")) || body().contains(text("0 Treffer")));
+            QTRY_VERIFY(body().contains(text("Keine Treffer")));
         }
     }
 
