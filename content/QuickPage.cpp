@@ -53,21 +53,7 @@ std::string idOrDash(const std::string& id) { return id.empty() ? std::string("-
 
 void put(ByteSink& out, std::string_view text) { out.append(text.data(), text.size()); }
 
-// UTF-8 text as HTML text or attribute value.
-std::string html(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string html(std::string_view text) { return search::htmlEscaped(text); }
 
 std::string topicHref(const std::string& textId) { return html(utf8("normaris://topic/" + textId)); }
 

@@ -293,6 +293,10 @@ QuickQuery parseQuickQuery(const std::string& input)
     return query;
 }
 
+namespace {
+void appendEscaped(std::string& out, std::string_view text);
+}
+
 std::string quickExpression(const std::vector<QuickTerm>& terms)
 {
     // No column filter: SQLite's FTS3/4 parser drops (or, in parentheses,
@@ -306,6 +310,13 @@ std::string quickExpression(const std::vector<QuickTerm>& terms)
                 expression += (expression.empty() ? "" : " OR ") + prefix + item;
     }
     return expression;
+}
+
+std::string htmlEscaped(std::string_view text)
+{
+    std::string out;
+    appendEscaped(out, text);
+    return out;
 }
 
 void interruptQuickSearch(CppSQLite3DB& db)
@@ -403,6 +414,40 @@ const std::uint32_t* matchinfoOf(const CppSQLite3Query& row, int column, int& co
     const unsigned char* blob = row.blobValue(column, bytes);
     count = bytes / 4;
     return reinterpret_cast<const std::uint32_t*>(blob);
+}
+
+// The full-text query with the statistics BM25 needs: FTS4 has its own
+// ('n', 'a'); an FTS3 table has hits only.
+const char* fulltextMatchSql(bool fts4)
+{
+    return fts4 ? "SELECT rowid, matchinfo(fulltext, 'pcnax') FROM fulltext WHERE fulltext MATCH ?"
+                : "SELECT rowid, matchinfo(fulltext, 'pcx') FROM fulltext WHERE fulltext MATCH ?";
+}
+
+// One row's matchinfo of fulltextMatchSql, its lengths checked.
+struct FulltextInfo {
+    std::uint32_t phrases = 0;
+    std::uint32_t columns = 0;
+    double documents = 0;      // FTS4 only, else 0
+    double averageLength = 0;  // of content; FTS4 only, else 0
+    const std::uint32_t* x = nullptr;  // 3 values per phrase and column
+};
+
+bool readFulltextInfo(const CppSQLite3Query& row, bool fts4, FulltextInfo& out)
+{
+    int count = 0;
+    const std::uint32_t* info = matchinfoOf(row, 1, count);
+    if (count < 2)
+        return false;
+    out.phrases = info[0];
+    out.columns = info[1];
+    const std::size_t xAt = fts4 ? 3 + static_cast<std::size_t>(out.columns) : 2;
+    if (out.columns == 0 || count < static_cast<int>(xAt + 3 * static_cast<std::size_t>(out.phrases) * out.columns))
+        return false;
+    out.documents = fts4 ? info[2] : 0;
+    out.averageLength = fts4 ? info[3] : 0;
+    out.x = info + xAt;
+    return true;
 }
 
 // Plain text of a topic fragment (UTF-8): its body without the header line
@@ -813,27 +858,20 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         std::vector<double> exactDf(terms.size(), 0);
         double total = 0;
         {
-            // An FTS3 table has no statistics of its own ('n', 'a').
             const bool fts4 = m.hasDocsizes();
-            CppSQLite3Statement st = m.db.prepare(
-                fts4 ? "SELECT rowid, matchinfo(fulltext, 'pcnax') FROM fulltext WHERE fulltext MATCH ?"
-                     : "SELECT rowid, matchinfo(fulltext, 'pcx') FROM fulltext WHERE fulltext MATCH ?");
+            CppSQLite3Statement st = m.db.prepare(fulltextMatchSql(fts4));
             st.bindText(1, quickExpression(terms));
             bool first = true;
             for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
-                int count = 0;
-                const std::uint32_t* info = matchinfoOf(row, 1, count);
-                if (count < 3)
+                FulltextInfo fi;
+                if (!readFulltextInfo(row, fts4, fi) || fi.phrases != refs.size())
                     continue;
-                const std::uint32_t phrases = info[0], columns = info[1];
-                const std::size_t xAt = fts4 ? 3 + columns : 2;
-                if (phrases != refs.size() || columns == 0 || count < static_cast<int>(xAt + 3 * phrases * columns))
-                    continue;
+                const std::uint32_t phrases = fi.phrases, columns = fi.columns;
                 if (first) {
-                    total = fts4 ? info[2] : 0;
-                    averageLength = fts4 ? info[3] : 0;
+                    total = fi.documents;
+                    averageLength = fi.averageLength;
                     for (std::size_t p = 0; p < phrases; ++p) {
-                        const double docsWith = info[xAt + 3 * p * columns + 2];
+                        const double docsWith = fi.x[3 * p * columns + 2];
                         df[refs[p].term] = std::max(df[refs[p].term], docsWith);
                         if (refs[p].exact)
                             exactDf[refs[p].term] += docsWith;
@@ -844,7 +882,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                 if (!doc)
                     continue;
                 for (std::size_t p = 0; p < phrases; ++p) {
-                    const float hits = static_cast<float>(info[xAt + 3 * p * columns]);
+                    const float hits = static_cast<float>(fi.x[3 * p * columns]);
                     TermStats& s = doc->terms[refs[p].term];
                     if (refs[p].exact)
                         s.exact += hits;
@@ -1098,28 +1136,21 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
 
 std::vector<int> rankExpression(CppSQLite3DB& db, const std::string& utf8Expression)
 {
-    // An FTS3 table has no statistics of its own ('n', 'a').
     const bool fts4 = db.hasTable("fulltext_docsize");
     const double total = fts4 ? 0 : std::max(1, db.queryInt("SELECT COUNT(*) FROM topics"));
-    CppSQLite3Statement st =
-        db.prepare(fts4 ? "SELECT rowid, matchinfo(fulltext, 'pcnax') FROM fulltext WHERE fulltext MATCH ?"
-                        : "SELECT rowid, matchinfo(fulltext, 'pcx') FROM fulltext WHERE fulltext MATCH ?");
+    CppSQLite3Statement st = db.prepare(fulltextMatchSql(fts4));
     st.bindText(1, utf8Expression);
     std::vector<std::pair<double, int>> scored;
     for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
-        int count = 0;
-        const std::uint32_t* info = matchinfoOf(row, 1, count);
-        if (count < 2)
+        FulltextInfo fi;
+        if (!readFulltextInfo(row, fts4, fi))
             continue;
-        const std::uint32_t phrases = info[0], columns = info[1];
-        const std::size_t xAt = fts4 ? 3 + columns : 2;
-        const double documents = fts4 ? info[2] : total;
-        if (count < static_cast<int>(xAt + 3 * phrases * columns))
-            continue;
+        const std::uint32_t phrases = fi.phrases, columns = fi.columns;
+        const double documents = fts4 ? fi.documents : total;
         double score = 0;
         for (std::size_t p = 0; p < phrases; ++p) {
             for (std::size_t c = 0; c < columns; ++c) {
-                const std::uint32_t* x = info + xAt + 3 * (p * columns + c);
+                const std::uint32_t* x = fi.x + 3 * (p * columns + c);
                 const double n = x[2];
                 const double tf = x[0];
                 if (tf > 0)

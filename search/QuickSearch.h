@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CppSQLite3DB;
@@ -83,6 +84,9 @@ struct QuickResult {
 // The topic ids an expression of the full-text window finds (UTF-8), best
 // first by BM25 over its phrases.
 std::vector<int> rankExpression(CppSQLite3DB& db, const std::string& utf8Expression);
+
+// Text as HTML text or attribute value: < > & " escaped.
+std::string htmlEscaped(std::string_view text);
 
 // Stops a running search from another thread (sqlite3_interrupt).
 void interruptQuickSearch(CppSQLite3DB& db);

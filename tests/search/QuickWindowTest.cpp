@@ -133,11 +133,13 @@ private slots:
     void nothingTypedIsRefused()
     {
         for (const char* typed : {"\"(*", "Zzyzxwort", "§"}) {
+            const std::string before = m_frame->GetDocument()->m_currentTopic;
             m_field->setFocus();
             m_field->setText(text(typed));
             QTest::keyClick(m_field, Qt::Key_Return);
-            QTRY_VERIFY(showsResultPage());
-            QTRY_VERIFY(body().contains(text("Keine Treffer")));
+            // The new page loaded, not the result page shown before.
+            QTRY_VERIFY(showsResultPage() && m_frame->GetDocument()->m_currentTopic != before);
+            QTRY_VERIFY2(body().contains(text("Keine Treffer")), typed);
         }
     }
 
