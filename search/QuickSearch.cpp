@@ -1036,10 +1036,20 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
     if (options.order == QuickOrder::Title) {
         ResultLines lines;
         std::unordered_map<int, const Doc*> byId;
-        for (const Doc& doc : kept) {
-            const std::string title = m.titleOf(doc.id);
-            lines.addUtf8(title.data(), title.size(), doc.id);
-            byId.emplace(doc.id, &doc);
+        // One statement for every title, in the order of the rows.
+        std::vector<const Doc*> byRow;
+        byRow.reserve(kept.size());
+        for (const Doc& doc : kept)
+            byRow.push_back(&doc);
+        std::sort(byRow.begin(), byRow.end(), [](const Doc* a, const Doc* b) { return a->id < b->id; });
+        CppSQLite3Statement titles = m.db.prepare("SELECT topic_title FROM topics WHERE topicID = ?");
+        for (const Doc* doc : byRow) {
+            titles.reset();
+            titles.bindInt(1, doc->id);
+            CppSQLite3Query row = titles.query();
+            const char* title = row.atEnd() ? "" : row.textValue(0, "");
+            lines.addUtf8(title, std::strlen(title), doc->id);
+            byId.emplace(doc->id, doc);
         }
         lines.sort();
         result.pageCount = static_cast<int>((lines.size() + pageSize - 1) / pageSize);
