@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr std::size_t maxArgumentLength = 2000;
+// Typed text of the field's 200 characters, escaped, with both ids.
+constexpr std::size_t maxArgumentLength = 4000;
 
 bool isPlain(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

@@ -68,6 +68,8 @@ CQuickSearchField::CQuickSearchField(CMainFrame* frame, const std::string& libra
     setObjectName(QStringLiteral("quickSearch"));
     setPlaceholderText(QStringLiteral("Suchen: Begriff, Paragraph oder Vorschrift"));
     setClearButtonEnabled(true);
+    // Longer questions add nothing to a search, and the page's address stays short.
+    setMaxLength(200);
     setMinimumWidth(fontMetrics().averageCharWidth() * 36);
     m_completer->setModel(m_model);
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
