@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "content/ContentUrl.h"
+#include "content/QuickPage.h"
 #include "search/QuickSearch.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
@@ -78,6 +80,36 @@ TEST(QuickQuery, UnderstandsWhatIsTyped)
         EXPECT_EQ(termsOf(c.typed), c.terms) << c.typed;
         EXPECT_EQ(utf8(search::parseQuickQuery(ansi(c.typed)).leadingWord), c.leading) << c.typed;
     }
+}
+
+// The result page's address carries any text through the browser's decoding.
+TEST(QuickPageAddress, RoundTripsAndRefusesWhatItDidNotMake)
+{
+    for (const char* typed : {"Prüfung", "a?b#c%20d/e~f", "\"§ 823\" BGB", "", "  ", "x?popup", "pdfA"}) {
+        QuickPageRequest request;
+        request.text = ansi(typed);
+        request.page = 3;
+        request.titleOrder = true;
+        request.scope = "bgb";
+        request.from = ansi("o'brien.ä1");
+        const std::string argument = quickPageArgument(request);
+        EXPECT_TRUE(isQuickPageArgument(argument));
+        EXPECT_EQ(argument.find_first_of("?#% "), std::string::npos) << argument;
+        const CContentUrl url(quickPageUrl(request));
+        EXPECT_EQ(url.GetKind(), UrlKind::Topic);
+        EXPECT_FALSE(url.IsPopup());
+        const auto back = parseQuickPageArgument(url.GetArgument());
+        ASSERT_TRUE(back) << typed;
+        EXPECT_EQ(back->text, request.text);
+        EXPECT_EQ(back->page, 3);
+        EXPECT_TRUE(back->titleOrder);
+        EXPECT_EQ(back->scope, "bgb");
+        EXPECT_EQ(back->from, request.from);
+    }
+    for (const char* bad : {"suche/", "suche/0/r/-/-/x", "suche/1/x/-/-/x", "suche/1/r/-/-/~G1", "suche/1/r/-/-/~4",
+                            "suche/1/r/-/x", "suche/99999999999/r/-/-/x", "bgb.p823"})
+        EXPECT_FALSE(parseQuickPageArgument(bad)) << bad;
+    EXPECT_TRUE(quickPageMarks("suche/1/r/-/-/Pruefungen").size() >= 2);
 }
 
 TEST(QuickQuery, GermanSpellingsAndForms)
