@@ -588,7 +588,7 @@ struct QuickSearch::Impl {
     std::vector<int> groupOf;  // by topicID; 0: in no print group
     std::unordered_map<int, int> firstOfGroup;
     std::unordered_map<int, int> groupSize;
-    std::unordered_set<int> parents;  // topics with topics under them
+    std::vector<char> parents;  // by topicID: 1 for a topic with topics under it
 
     explicit Impl(CppSQLite3DB& connection) : db(connection) {}
 
@@ -623,9 +623,14 @@ struct QuickSearch::Impl {
             if (!added && topic < it->second)
                 it->second = topic;
         }
-        CppSQLite3Query up = db.query("SELECT DISTINCT parent_topicID FROM navigation");
-        for (; !up.atEnd(); up.next())
-            parents.insert(up.intValue(0, 0));
+        // Every row, not DISTINCT: a table by id is cheaper than SQLite's sort.
+        parents.assign(static_cast<std::size_t>(maxTopicId()) + 1, 0);
+        CppSQLite3Query up = db.query("SELECT parent_topicID FROM navigation WHERE parent_topicID IS NOT NULL");
+        for (; !up.atEnd(); up.next()) {
+            const int parent = up.intValue(0, 0);
+            if (parent > 0 && static_cast<std::size_t>(parent) < parents.size())
+                parents[static_cast<std::size_t>(parent)] = 1;
+        }
         groupsLoaded = true;
     }
     // What the ranking knows of a topic before it reads a word.
@@ -634,7 +639,7 @@ struct QuickSearch::Impl {
         double weight = 1;
         if (firstTopic(doc.group) == doc.id)
             weight = overviewWeight;
-        else if (parents.count(doc.id))
+        else if (doc.id > 0 && static_cast<std::size_t>(doc.id) < parents.size() && parents[static_cast<std::size_t>(doc.id)])
             weight = containerWeight;
         const auto size = groupSize.find(doc.group);
         if (size != groupSize.end() && size->second > 1)
