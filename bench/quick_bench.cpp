@@ -70,10 +70,10 @@ BENCHMARK(BM_QuickSuggestKeystroke)->Unit(benchmark::kMillisecond);
 const char* const queries[] = {"Gesetz", "Prüfung wiederkehrende Druckbehälter", "Schadensersatz unerlaubte Handlung",
                                "Kündigung Arbeitsverhältnis Frist"};
 
-void BM_QuickResultPage(benchmark::State& state)
+void resultPage(benchmark::State& state, int query)
 {
     QuickPageRequest request;
-    request.text = ansi(queries[state.range(0)]);
+    request.text = ansi(queries[query]);
     int hits = 0;
     for (auto _ : state) {
         std::string page;
@@ -83,15 +83,13 @@ void BM_QuickResultPage(benchmark::State& state)
     }
     hits = engine().run(request.text).hitCount;
     state.counters["hits"] = hits;
-    state.SetLabel(queries[state.range(0)]);
+    state.SetLabel(queries[query]);
 }
-BENCHMARK(BM_QuickResultPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The same words and forms, matched and stepped to the end, nothing else.
-void BM_QuickResultPageFloor(benchmark::State& state)
+void resultPageFloor(benchmark::State& state, int query)
 {
-    const std::string expression =
-        search::quickExpression(search::parseQuickQuery(ansi(queries[state.range(0)])).terms);
+    const std::string expression = search::quickExpression(search::parseQuickQuery(ansi(queries[query])).terms);
     CppSQLite3Statement st = connection().prepare("SELECT rowid FROM fulltext WHERE fulltext MATCH ?");
     int rows = 0;
     for (auto _ : state) {
@@ -103,13 +101,24 @@ void BM_QuickResultPageFloor(benchmark::State& state)
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = rows;
-    state.SetLabel(queries[state.range(0)]);
+    state.SetLabel(queries[query]);
 }
-BENCHMARK(BM_QuickResultPageFloor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// One function each, as the ratios go by function name.
+#define QUICK_PAGE_BENCH(name, query)                                                         \
+    void name(benchmark::State& state) { resultPage(state, query); }                          \
+    void name##Floor(benchmark::State& state) { resultPageFloor(state, query); }             \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond);                                          \
+    BENCHMARK(name##Floor)->Unit(benchmark::kMillisecond)
+
+QUICK_PAGE_BENCH(BM_QuickPageManyHits, 0);
+QUICK_PAGE_BENCH(BM_QuickPageThreeWordsA, 1);
+QUICK_PAGE_BENCH(BM_QuickPageThreeWordsB, 2);
+QUICK_PAGE_BENCH(BM_QuickPageThreeWordsC, 3);
 
 }  // namespace
 
-BENCH_RATIO(BM_QuickResultPage/0, BM_QuickResultPageFloor/0, 1.5);
-BENCH_RATIO(BM_QuickResultPage/1, BM_QuickResultPageFloor/1, 1.5);
-BENCH_RATIO(BM_QuickResultPage/2, BM_QuickResultPageFloor/2, 1.5);
-BENCH_RATIO(BM_QuickResultPage/3, BM_QuickResultPageFloor/3, 1.5);
+BENCH_RATIO(BM_QuickPageManyHits, BM_QuickPageManyHitsFloor, 1.5);
+BENCH_RATIO(BM_QuickPageThreeWordsA, BM_QuickPageThreeWordsAFloor, 1.5);
+BENCH_RATIO(BM_QuickPageThreeWordsB, BM_QuickPageThreeWordsBFloor, 1.5);
+BENCH_RATIO(BM_QuickPageThreeWordsC, BM_QuickPageThreeWordsCFloor, 1.5);
