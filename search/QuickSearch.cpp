@@ -333,6 +333,7 @@ constexpr double k1 = 1.2;
 constexpr double lengthWeight = 0.5;   // BM25's b
 constexpr double formWeight = 0.4;     // a hit of an inflected or compound form, beside one of the word
 constexpr double titleWeight = 2.0;    // a word of the topic's own title, in idf units
+constexpr double titleFormWeight = 0.7; // a compound of the word in a title: "Mitbestimmungsrechte"
 constexpr double headsWeight = 0.8;    // a word of a heading above it
 constexpr double overviewWeight = 0.5; // a statute's own page lists all its headings
 constexpr double containerWeight = 0.7; // a part or title lists the headings under it
@@ -923,7 +924,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                         doc = docFor(row.intValue(0, 0));
                     if (!doc)
                         break;
-                    const float weight = refs[p].exact ? 1.0f : static_cast<float>(formWeight);
+                    const float weight = refs[p].exact ? 1.0f : static_cast<float>(titleFormWeight);
                     TermStats& s = doc->terms[refs[p].term];
                     if (x[0] > 0)
                         s.title = std::max(s.title, weight);
