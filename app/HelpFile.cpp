@@ -208,6 +208,19 @@ HelpSystemInfo parseHelpSystem(const std::string& bytes)
     return info;
 }
 
+namespace {
+
+// Contents that lead nowhere are as good as none.
+bool namesAPage(const std::vector<HelpContentsEntry>& entries)
+{
+    for (const HelpContentsEntry& entry : entries)
+        if (!entry.local.empty() || namesAPage(entry.children))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 std::vector<HelpContentsEntry> parseSitemap(const std::string& text)
 {
     std::vector<HelpContentsEntry> root;
@@ -359,7 +372,7 @@ std::unique_ptr<CHelpFile> CHelpFile::FromBundle(const std::string& bundle)
     if (!help->read(objectPathOf(contents), bytes))
         return nullptr;
     help->m_contents = parseSitemap(bytes);
-    if (help->m_contents.empty() || !help->contains(help->startPage()))
+    if (!namesAPage(help->m_contents) || !help->contains(help->startPage()))
         return nullptr;
     return help;
 }

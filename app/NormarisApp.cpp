@@ -18,6 +18,7 @@
 #include "desktop/NormarisIcon.h"
 #include "notes/EditionNotes.h"
 #include "notes/NoteCommands.h"
+#include "search/QuickSearchBar.h"
 #include "search/SearchCommands.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
@@ -108,6 +109,7 @@ bool CNormarisApp::start(const QStringList& commandLine)
     InstallNoteCommands(m_frame);
     InstallSearchCommands(m_frame);
     InstallLateAnnotations(m_frame->GetActiveView());
+    InstallQuickSearch(m_frame);
     connect(m_instance.get(), &SingleInstance::topicRequested, m_frame, [this](const QString& request) {
         std::string text = request.toStdString();
         Utf8ToAnsi(text);

@@ -1,5 +1,8 @@
 #include "content/PageAssembly.h"
 
+#include "content/QuickPage.h"
+#include "store/Exceptions.h"
+
 #include <cstring>
 
 #include "content/CitedBySection.h"
@@ -79,6 +82,15 @@ void put(ByteSink& out, const std::string& text)
 
 void WriteTopicPage(ContentDatabase& db, const std::string& topicTextId, ByteSink& out)
 {
+    if (isQuickPageArgument(topicTextId)) {
+        // The viewer builds these on a worker; this is the plain way.
+        const std::optional<QuickPageRequest> request = parseQuickPageArgument(topicTextId);
+        if (!request)
+            throw DataNotFoundException();
+        search::QuickSearch engine(db.contentConnection());
+        WriteQuickPage(engine, *request, out);
+        return;
+    }
     std::string html;
     std::string title;
     bool earlier = false;

@@ -184,7 +184,7 @@ void FulltextDlg2::OnSearch()
     try {
         const WaitCursor wait;
         CppSQLite3Query rows = plan.useTerms ? m_database.fullTextTermsQuery(m_terms, plan.modeCode, plan.anyWord)
-                                             : m_database.fullTextQuery(plan.expression);
+                                             : plan.phrase ? m_database.fullTextPhraseQuery(plan.expression) : m_database.fullTextQuery(plan.expression);
         started = true;
         readFullTextRows(rows, lines);
     } catch (const CppSQLite3Exception&) {

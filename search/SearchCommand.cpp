@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "search/QuickSearch.h"
 #include "search/SearchRules.h"
 #include "search/ResultLines.h"
 #include "store/ContentDatabase.h"
@@ -25,7 +28,9 @@ void error(const std::string& utf8Text) { std::fprintf(stderr, "normaris-build s
 int usage()
 {
     error("Aufruf: normaris-build search BIBLIOTHEK.dat [--any] [--mode exact|prefix|suffix|either] [--phrase] "
-          "[--expert] SUCHTEXT");
+          "[--expert] [--order title|relevance] SUCHTEXT");
+    error("       normaris-build search --quick BIBLIOTHEK.dat [--order title|relevance] [--page N] "
+          "[--in TEXTID] SUCHTEXT");
     return 2;
 }
 
@@ -34,6 +39,12 @@ int usage()
 const char* const hitsSql =
     "SELECT t.topicID, t.topic_title, i.topic_textID FROM fulltext AS f LEFT JOIN topics AS t ON t.topicID = f.rowid "
     "LEFT JOIN topic_ids AS i ON i.topicID = t.topicID WHERE fulltext MATCH ?";
+// A phrase keeps only rows with hits in the content column, as the window's
+// phrase statement does.
+const char* const phraseHitsSql =
+    "SELECT t.topicID, t.topic_title, i.topic_textID FROM fulltext AS f LEFT JOIN topics AS t ON t.topicID = f.rowid "
+    "LEFT JOIN topic_ids AS i ON i.topicID = t.topicID WHERE fulltext MATCH ? "
+    "AND substr(matchinfo(fulltext, 'x'), 1, 4) <> x'00000000'";
 
 // Text ids (program text, as stored) by topic id. The lines are looked up
 // in alphabetical order, so all over the place: by a table indexed by the
@@ -119,6 +130,53 @@ void appendTitle(std::string& out, std::string_view utf8Title)
             out[i] = ' ';
 }
 
+std::string oneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+// The quick search's pages, one hit a line as the result page lists them.
+int quickCommand(const char* library, const std::string& query, search::QuickOptions options, bool allPages)
+{
+    try {
+        ContentDatabase db(ansi(library), ContentDatabase::ContentOnly{});
+        db.contentConnection().execute("BEGIN");
+        search::QuickSearch engine(db.contentConnection());
+        options.snippets = false;
+        int hits = 0;
+        for (int page = options.page;; ++page) {
+            options.page = page;
+            const search::QuickResult result = engine.run(query, options);
+            if (page == options.page && !result.hint.empty())
+                error(result.hint);
+            hits = result.hitCount;
+            for (const search::QuickGroup& group : result.groups)
+                for (const search::QuickHit& hit : group.hits)
+                    std::fputs((std::to_string(hit.topicId) + '\t' + utf8(hit.textId) + '\t' + oneLine(hit.title) +
+                                '\n')
+                                   .c_str(),
+                               stdout);
+            if (!allPages || page + 1 >= result.pageCount)
+                break;
+        }
+        std::printf("%d Treffer\n", hits);
+        if (std::fflush(stdout) != 0) {
+            error("Die Treffer konnten nicht geschrieben werden");
+            return 1;
+        }
+    } catch (const BaseException& e) {
+        error(utf8(e.message()));
+        return 1;
+    } catch (const CppSQLite3Exception& e) {
+        error(e.message());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int searchCommand(int argc, char** argv)
@@ -130,6 +188,11 @@ int searchCommand(int argc, char** argv)
     bool phrase = false;
     const char* library = nullptr;
     std::vector<std::string> words;
+    bool quick = false;
+    bool relevance = false;
+    bool titleOrder = false;
+    bool allPages = true;
+    search::QuickOptions quickOptions;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--any") == 0) {
@@ -138,6 +201,29 @@ int searchCommand(int argc, char** argv)
             phrase = true;
         } else if (std::strcmp(arg, "--expert") == 0) {
             expert = true;
+        } else if (std::strcmp(arg, "--mode") == 0 && i + 1 < argc) {
+            const char* name = argv[++i];
+            modeIndex = -1;
+            for (int m = 0; m < search::modeCount; ++m)
+                if (std::strcmp(name, modeNames[m]) == 0)
+                    modeIndex = m;
+            if (modeIndex < 0)
+                return usage();
+        } else if (std::strcmp(arg, "--quick") == 0) {
+            quick = true;
+        } else if (std::strcmp(arg, "--order") == 0 && i + 1 < argc) {
+            const std::string order = argv[++i];
+            if (order != "relevance" && order != "title")
+                return usage();
+            relevance = order == "relevance";
+            titleOrder = order == "title";
+        } else if (std::strcmp(arg, "--page") == 0 && i + 1 < argc) {
+            quickOptions.page = std::atoi(argv[++i]) - 1;
+            if (quickOptions.page < 0)
+                return usage();
+            allPages = false;
+        } else if (std::strcmp(arg, "--in") == 0 && i + 1 < argc) {
+            quickOptions.scope = ansi(argv[++i]);
         } else if (std::strcmp(arg, "--mode") == 0 && i + 1 < argc) {
             const char* name = argv[++i];
             modeIndex = -1;
@@ -157,7 +243,7 @@ int searchCommand(int argc, char** argv)
             words.emplace_back(arg);
         }
     }
-    if (!library || words.empty() || (any && phrase))
+    if (!library || words.empty() || (any && phrase) || (quick && (any || phrase || expert || modeIndex != 0)))
         return usage();
     if (any)
         option = search::AnyWord;
@@ -170,6 +256,10 @@ int searchCommand(int argc, char** argv)
         joined += (joined.empty() ? "" : " ") + word;
     // The terminal speaks UTF-8; the window's texts are program text.
     const std::string query = ansi(joined.c_str());
+    if (quick) {
+        quickOptions.order = titleOrder ? search::QuickOrder::Title : search::QuickOrder::Relevance;
+        return quickCommand(library, query, quickOptions, allPages);
+    }
 
     std::vector<std::string> terms;
     const search::SearchPlan plan = search::planSearch(query, option, modeIndex, expert, terms);
@@ -186,7 +276,7 @@ int searchCommand(int argc, char** argv)
             std::string expression =
                 plan.useTerms ? search::buildExpression(terms, plan.modeCode, plan.anyWord) : plan.expression;
             AnsiToUtf8(expression);
-            CppSQLite3Statement statement = db.contentConnection().prepare(hitsSql);
+            CppSQLite3Statement statement = db.contentConnection().prepare(plan.phrase ? phraseHitsSql : hitsSql);
             statement.bindText(1, expression);
             for (CppSQLite3Query rows = statement.query(); !rows.atEnd(); rows.next()) {
                 // As the window reads its rows: the title's bytes with their
@@ -205,7 +295,25 @@ int searchCommand(int argc, char** argv)
             error(e.message());
             return 2;
         }
-        lines.sort();
+        if (relevance) {
+            // The window's hits, best first: the same expression ranked.
+            std::string expression = plan.useTerms ? search::buildExpression(terms, plan.modeCode, plan.anyWord)
+                                                   : plan.expression;
+            AnsiToUtf8(expression);
+            const std::vector<int> ranked = search::rankExpression(db.contentConnection(), expression);
+            std::unordered_map<int, std::size_t> lineOf;
+            for (std::size_t line = 0; line < lines.size(); ++line)
+                lineOf.emplace(lines.id(line), line);
+            ResultLines ordered;
+            for (const int id : ranked) {
+                const auto it = lineOf.find(id);
+                if (it != lineOf.end())
+                    ordered.add(lines.text(it->second), id);
+            }
+            lines = std::move(ordered);
+        } else {
+            lines.sort();
+        }
         std::string out;
         out.reserve(lines.size() * 96);
         constexpr std::size_t ahead = 8;

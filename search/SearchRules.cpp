@@ -114,6 +114,7 @@ SearchPlan planSearch(const std::string& query, int option, int modeIndex, bool 
         if (!plan.warning) {
             terms.assign(1, query);
             plan.expression = '"' + query + '"';
+            plan.phrase = true;
         }
         return plan;
     }

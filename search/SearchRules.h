@@ -58,6 +58,8 @@ struct SearchPlan {
     // true: run the terms query (terms, modeCode, anyWord); false: run the
     // expression as it is.
     bool useTerms = false;
+    // true: the expression is a phrase, to be matched in content only.
+    bool phrase = false;
     int modeCode = modeExact;
     bool anyWord = false;
     std::string expression;

@@ -247,13 +247,16 @@ void CWordsDlg::OnOK()
 
 // ------------------------------------------------------------ keywords
 
-CKeywordsDlg::CKeywordsDlg(ContentDatabase& database, QWidget* parent) : CWordsDlg(parent), m_database(database)
+CKeywordsDlg::CKeywordsDlg(ContentDatabase& database, QWidget* parent)
+    : CWordsDlg(parent), m_database(database), m_order(std::make_unique<search::KeywordOrder>(database.contentConnection()))
 {
     Initialize();
 }
 
-int CKeywordsDlg::FindItemIndex(const std::string& typedText) { return m_database.countKeywordsUpTo(typedText); }
+// German order in place of the file's byte order; a whole keyword typed
+// selects that keyword, not the next that continues it.
+int CKeywordsDlg::FindItemIndex(const std::string& typedText) { return m_order->find(typedText); }
 
-void CKeywordsDlg::LoadRange(int from, int to) { m_database.loadKeywordRange(Cache(), from, to); }
+void CKeywordsDlg::LoadRange(int from, int to) { m_order->load(Cache(), from, to); }
 
-void CKeywordsDlg::LoadItemCount() { SetItemCount(m_database.keywordCount()); }
+void CKeywordsDlg::LoadItemCount() { SetItemCount(m_order->count()); }

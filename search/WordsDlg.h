@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+#include "search/KeywordOrder.h"
+
 #include <QAbstractListModel>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -123,4 +127,5 @@ protected:
 
 private:
     ContentDatabase& m_database;
+    std::unique_ptr<search::KeywordOrder> m_order;
 };

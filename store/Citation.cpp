@@ -219,12 +219,12 @@ namespace {
 
 // Topics whose titles name this paragraph of the statute abbreviated so
 // (UTF-8); those whose abbreviation has the citation's letter case first.
-std::vector<std::string> citedTopics(ContentDatabase& database, const std::string& abbreviation,
+std::vector<std::string> citedTopics(CppSQLite3DB& database, const std::string& abbreviation,
                                      const Citation& citation)
 {
     // Titles have no index; the pattern narrows the scan to the statute's
     // headings that hold the number, the exact test is done here.
-    CppSQLite3Statement statement = database.contentConnection().prepare(
+    CppSQLite3Statement statement = database.prepare(
         "SELECT i.topic_textID, t.topic_title FROM topics AS t JOIN topic_ids AS i ON i.topicID = t.rowid "
         "WHERE t.topic_title LIKE ? ESCAPE '\\'");
     statement.bindText(1, likeEscaped(abbreviation) + " % " + likeEscaped(citation.number) + "%");
@@ -241,9 +241,9 @@ std::vector<std::string> citedTopics(ContentDatabase& database, const std::strin
 // The abbreviation (UTF-8) of the one statute the library files under the
 // keyword `name` ("BetrSichV" for "BetrSichV 2015 – Verordnung ..."), or
 // nothing when no statute or several are filed so.
-std::optional<std::string> abbreviationByKeyword(ContentDatabase& database, const std::string& name)
+std::optional<std::string> abbreviationByKeyword(CppSQLite3DB& database, const std::string& name)
 {
-    CppSQLite3Statement statement = database.contentConnection().prepare(
+    CppSQLite3Statement statement = database.prepare(
         "SELECT t.topic_title FROM keywords AS k JOIN topic_keywords AS tk ON tk.keywordID = k.keywordID "
         "JOIN topics AS t ON t.topicID = tk.topicID WHERE k.keyword = ?");
     statement.bindText(1, name);
@@ -265,6 +265,11 @@ std::optional<std::string> abbreviationByKeyword(ContentDatabase& database, cons
 }  // namespace
 
 std::string findCitedTopic(ContentDatabase& database, const std::string& text)
+{
+    return findCitedTopic(database.contentConnection(), text);
+}
+
+std::string findCitedTopic(CppSQLite3DB& database, const std::string& text)
 {
     const std::optional<Citation> citation = parseCitation(text);
     if (!citation)

@@ -4,6 +4,7 @@
 #include <string>
 
 class ContentDatabase;
+class CppSQLite3DB;
 
 // A lawyer's name for a paragraph or article: "§ 823 BGB", "BGB 823",
 // "Art. 1 GG", "BGB § 823 Abs. 1". Texts are program text (Windows-1252).
@@ -26,3 +27,5 @@ std::optional<Citation> parseCitation(const std::string& text);
 // statute ("BetrSichV" for "BetrSichV 2015"). Empty when the library holds
 // no such topic or more than one (a citation is never guessed).
 std::string findCitedTopic(ContentDatabase& database, const std::string& citation);
+// The same on a connection of its own (a search worker's).
+std::string findCitedTopic(CppSQLite3DB& database, const std::string& citation);

@@ -117,6 +117,8 @@ public:
     // yield (topicID, topic_title) rows, both NULL for a fulltext row without
     // a topic.
     CppSQLite3Query fullTextQuery(const std::string& expression);
+    // A phrase expression ("\"...\""), matched in content only.
+    CppSQLite3Query fullTextPhraseQuery(const std::string& expression);
     CppSQLite3Query fullTextTermsQuery(const std::vector<std::string>& terms, int modeCode, bool anyWord);
     // Keywords compare as stored (program text): the row index for typedText.
     int countKeywordsUpTo(const std::string& typedText);

@@ -42,6 +42,23 @@ CppSQLite3Query ContentDatabase::fullTextQuery(const std::string& expression)
     return st.query();
 }
 
+CppSQLite3Query ContentDatabase::fullTextPhraseQuery(const std::string& expression)
+{
+    // "content:\"...\"" would be the plain form, but SQLite's FTS3/4 parser
+    // drops the column of a quoted phrase (in parentheses it ignores it), so
+    // the phrase matches in every column and only rows with hits in content
+    // (phrase 0, column 0 of matchinfo) are kept: a phrase must not find the
+    // reversed words of rev.
+    static CachedStatement statement(
+        "SELECT topicID, topic_title FROM fulltext AS f LEFT JOIN topics AS t ON t.topicID = f.rowid "
+        "WHERE fulltext MATCH ? AND substr(matchinfo(fulltext, 'x'), 1, 4) <> x'00000000'");
+    std::string text = expression;
+    AnsiToUtf8(text);
+    CppSQLite3Statement& st = statement.begin(m_content);
+    st.bindText(1, text);
+    return st.query();
+}
+
 CppSQLite3Query ContentDatabase::fullTextTermsQuery(const std::vector<std::string>& terms, int modeCode,
                                                     bool anyWord)
 {

@@ -1,5 +1,7 @@
 #include "viewer/NormarisView.h"
 
+#include "content/QuickPage.h"
+
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -258,6 +260,7 @@ bool CNormarisView::OnBeforeNavigate2(const QUrl& url, QWebEnginePage::Navigatio
                 Later([this, text] { Navigate(text); });
                 return false;
             }
+            MarkWordsOfResultPage(target);
             if (!m_navigatingBack)
                 RecordPageLeft();
             m_navigatingBack = false;
@@ -304,6 +307,20 @@ bool CNormarisView::OnBeforeNavigate2(const QUrl& url, QWebEnginePage::Navigatio
         // The refused address as the page wrote it, not the parser's reading.
         RefuseAddress(e.url() == text ? writtenAddress(url) : e.url());
         return false;
+    }
+}
+
+void CNormarisView::MarkWordsOfResultPage(const CContentUrl& target)
+{
+    // A hit opened from a quick-search result page shows its words marked.
+    if (m_location.empty() || isQuickPageArgument(target.GetArgument()))
+        return;
+    try {
+        const CContentUrl shown(withoutFragment(m_location));
+        if (shown.GetKind() == UrlKind::Topic && isQuickPageArgument(shown.GetArgument()))
+            for (const std::string& mark : quickPageMarks(shown.GetArgument()))
+                AddHighlightTerm(mark);
+    } catch (const InvalidUrlException&) {
     }
 }
 

@@ -109,6 +109,7 @@ private:
     void ContinueAfterLoad(unsigned serial, const std::string& topic, int step);
     void EndAfterLoad(const std::string& topic, bool completed);
     void RefuseAddress(const std::string& urlText);
+    void MarkWordsOfResultPage(const CContentUrl& target);
     void OpenPdf(const std::string& name);
     void RunProgram(const std::string& name);
     void Later(std::function<void()> action);

@@ -159,6 +159,11 @@ QUrl contentQUrl(const std::string& urlText)
     return url;
 }
 
+void replyToJob(QWebEngineUrlRequestJob* job, const QByteArray& mimeType, const QByteArray& bytes)
+{
+    replyWith(job, mimeType, bytes);
+}
+
 ContentSchemeHandler::ContentSchemeHandler(DatabaseProvider database, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent), m_database(std::move(database))
 {
@@ -177,6 +182,8 @@ void ContentSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     const std::string url = contentUrlText(job->requestUrl());
+    if (m_asyncPage && m_asyncPage(url, job))
+        return;
     // A warning box runs a nested event loop, during which the browser may
     // give the request up and delete the job.
     QPointer<QWebEngineUrlRequestJob> alive(job);

@@ -42,6 +42,9 @@ void closeBrowserChannels();
 // from percent-encoding, so the id arrives exactly as stored. A fragment is
 // kept ("#..."), as it was part of the address.
 std::string contentUrlText(const QUrl& url);
+
+// Replies to a job with bytes of a MIME type (the job takes the buffer).
+void replyToJob(QWebEngineUrlRequestJob* job, const QByteArray& mimeType, const QByteArray& bytes);
 // The URL to hand to the browser for an 8-bit URL text (e.g. the GetText()
 // of MakeTopicUrl); blanks, umlauts etc. get percent-encoded as UTF-8.
 QUrl contentQUrl(const std::string& urlText);
@@ -69,6 +72,12 @@ public:
     // so a page with many missing pictures shows one box, not one each.
     void beginPageLoad() { m_imageWarned = false; }
 
+    // Builds a page off the window's thread: given the URL text, it either
+    // takes the job (and later replies to it, if it is still alive) and
+    // returns true, or returns false to have the page built here.
+    using AsyncPage = std::function<bool(const std::string& url, QWebEngineUrlRequestJob* job)>;
+    void setAsyncPage(AsyncPage asyncPage) { m_asyncPage = std::move(asyncPage); }
+
 private:
     QWidget* owner() const;
 
@@ -76,6 +85,7 @@ private:
     QPointer<QWidget> m_owner;
     OwnerProvider m_ownerProvider;
     bool m_imageWarned = false;
+    AsyncPage m_asyncPage;
 };
 
 // Serves res://normaris.exe/<name> from the program's built-in resources

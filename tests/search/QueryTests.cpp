@@ -101,6 +101,20 @@ TEST_P(Fulltext, PhraseExpertAndErrors)
     EXPECT_EQ(expression("content:Zoll"), (Titles{"Zoll"}));
 }
 
+// A phrase is a phrase of the text, never of the reversed words: "llo"
+// reversed is "oll", "Zoll" reversed "lloZ".
+TEST_P(Fulltext, PhraseMatchesTheTextOnly)
+{
+    const auto phrase = [&](const char* text) { return titlesOf(db->fullTextPhraseQuery(ansi(text))); };
+    EXPECT_EQ(phrase("\"lloz\""), Titles{});
+    EXPECT_EQ(expression("\"lloz\""), (Titles{"Zoll"}));  // the plain form finds it in rev
+    EXPECT_EQ(phrase("\"zoll\""), (Titles{"Zoll"}));
+    EXPECT_EQ(phrase("\"wiederkehrende Prüfung\""), (Titles{"Zoll"}));
+    EXPECT_EQ(phrase("\"Prüfung wiederkehrende\""), Titles{});
+    // A phrase's own words are matched whatever rev holds as well.
+    EXPECT_EQ(phrase("\"über Brücken\""), (Titles{"Bahn"}));
+}
+
 TEST_P(Fulltext, RowWithoutTopicHasNullColumns)
 {
     CppSQLite3Query query = db->fullTextQuery("content:Waisenwort");

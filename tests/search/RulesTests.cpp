@@ -138,6 +138,7 @@ TEST(SearchRules, PlanOfOneSearch)
     EXPECT_EQ(plan.warning, nullptr);
     EXPECT_FALSE(plan.useTerms);
     EXPECT_EQ(plan.expression, "\"abc def\"");
+    EXPECT_TRUE(plan.phrase);
     EXPECT_EQ(terms, Terms{"abc def"});
     plan = planSearch("a,c", Phrase, 0, false, terms);
     EXPECT_EQ(plan.expression, "\"a,c\"");

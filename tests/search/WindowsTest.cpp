@@ -383,17 +383,21 @@ private slots:
 
     void keywordJumpFollowsTheTypedText()
     {
-        // 0 Abfall, 1 "Abfall Recht", 2 Abfallbehandlung, 3 Druckgerät,
-        // 4 Leer, 5 O'Brien, 6 Zoll, 7 Ärzte.
+        // German order, case ignored, umlauts beside their base letters:
+        // 0 Abfall, 1 "Abfall Recht", 2 Abfallbehandlung, 3 Ärzte,
+        // 4 Druckgerät, 5 Leer, 6 O'Brien, 7 Zoll.
         CKeywordsDlg dialog(db(), m_frame);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Stichwortsuche"));
         CWordList* list = dialog.wordList();
         QCOMPARE(list->model()->rowCount(), 8);
-        QCOMPARE(list->model()->index(7, 0).data().toString(), text("Ärzte"));
+        QCOMPARE(list->model()->index(3, 0).data().toString(), text("Ärzte"));
 
-        const std::pair<const char*, int> jumps[] = {{"Abfa", 0}, {"Abfall", 2}, {"O'B", 5}, {"", 0}, {"Zoll", 7}};
+        // A whole keyword selects itself, in any case.
+        const std::pair<const char*, int> jumps[] = {{"Abfa", 0},   {"Abfall", 0}, {"abfallb", 2}, {"arz", 3},
+                                                     {"Arzte", 3},  {"druckger", 4}, {"O'B", 6}, {"", 0},
+                                                     {"Zoll", 7},   {"Abfall Recht", 1}};
         for (const auto& [typed, row] : jumps) {
             dialog.field()->selectAll();
             if (*typed)
@@ -410,7 +414,7 @@ private slots:
         // Past the last keyword nothing is chosen, and OK says so.
         BoxRecorder boxes;
         dialog.field()->selectAll();
-        QTest::keyClicks(dialog.field(), text("ÿ"));
+        QTest::keyClicks(dialog.field(), text("Zz"));
         QVERIFY(!list->currentIndex().isValid());
         QVERIFY(list->selectionModel()->selectedRows().isEmpty());
         QTest::mouseClick(dialog.findChild<QPushButton*>("ok"), Qt::LeftButton);
@@ -421,10 +425,10 @@ private slots:
         QVERIFY(dialog.isVisible());
 
         // A click takes the row's text into the field without a jump.
-        clickRow(list, 3);
+        clickRow(list, 4);
         QCOMPARE(dialog.field()->text(), text("Druckgerät"));
-        QCOMPARE(list->currentIndex().row(), 3);
-        QCOMPARE(dialog.typedText(), ansi("ÿ"));
+        QCOMPARE(list->currentIndex().row(), 4);
+        QCOMPARE(dialog.typedText(), ansi("Zz"));
 
         // A double click chooses the row.
         clickRow(list, 1, true);
@@ -444,8 +448,9 @@ private slots:
         QVERIFY(dialog.cache().size() <= 80);
         QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("K0000"));
 
-        // Jumping: the row is selected, ten rows below it show.
-        QTest::keyClicks(dialog.field(), QStringLiteral("K070"));
+        // Jumping: the row is selected, ten rows below it show. Numbers
+        // compare by value, so "K0700" is where "K700" is typed.
+        QTest::keyClicks(dialog.field(), QStringLiteral("K700"));
         const int row = list->currentIndex().row();
         QCOMPARE(row, 700);
         QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("K0700"));
@@ -457,7 +462,7 @@ private slots:
 
         // Back up the list: the row stays in view.
         dialog.field()->selectAll();
-        QTest::keyClicks(dialog.field(), QStringLiteral("K02"));
+        QTest::keyClicks(dialog.field(), QStringLiteral("K200"));
         QCOMPARE(list->currentIndex().row(), 200);
         QApplication::processEvents();
         QVERIFY(rowShown(list, 200));
@@ -465,10 +470,10 @@ private slots:
         // Near the end ten rows below do not exist: the row itself shows.
         dialog.field()->selectAll();
         QTest::keyClicks(dialog.field(), QStringLiteral("K1495"));
-        QCOMPARE(list->currentIndex().row(), 1496);
+        QCOMPARE(list->currentIndex().row(), 1495);
         QApplication::processEvents();
-        QVERIFY(rowShown(list, 1496));
-        QTRY_VERIFY(dialog.cache().count(1496));
+        QVERIFY(rowShown(list, 1495));
+        QTRY_VERIFY(dialog.cache().count(1495));
 
         // Scrolling fetches the rows as they come into view.
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
@@ -479,7 +484,7 @@ private slots:
 
         // The list's own type-ahead asks the same question.
         list->setFocus();
-        QTest::keyClicks(list, QStringLiteral("K09"));
+        QTest::keyClicks(list, QStringLiteral("K900"));
         QCOMPARE(list->currentIndex().row(), 900);
         QCOMPARE(dialog.field()->text(), QStringLiteral("K1495"));
 

@@ -243,8 +243,12 @@ private slots:
                                       "57665 Beenden"};
         QStringList buttons;
         QStringList tooltips;
-        const QList<QAction*> items = m_frame->toolBar()->actions();
-        QCOMPARE(items.size(), 2 * 13 - 1);
+        // The quick-search field and a separator come first.
+        const QList<QAction*> all = m_frame->toolBar()->actions();
+        QCOMPARE(all.size(), 2 * 13 + 1);
+        QCOMPARE(m_frame->toolBar()->widgetForAction(all[0])->objectName(), QStringLiteral("quickSearch"));
+        QVERIFY(all[1]->isSeparator());
+        const QList<QAction*> items = all.mid(2);
         for (int i = 0; i < items.size(); ++i) {
             QCOMPARE(items[i]->isSeparator(), i % 2 == 1);
             if (items[i]->isSeparator())
@@ -574,6 +578,21 @@ private slots:
         QCOMPARE(js("document.getElementById('t').innerHTML").toString(), html);
         if (topic == "h6")  // no match across paragraphs
             QCOMPARE(js("document.getElementById('u').innerHTML").toString(), QStringLiteral("zwei"));
+    }
+
+    // A marked word far down the page is scrolled into view.
+    void firstMarkIsScrolledIntoView()
+    {
+        m_view->AddHighlightTerm("Zielwort");
+        show("lang");
+        QTRY_VERIFY(js("(function() { var r = document.getElementById('ziel').getBoundingClientRect();"
+                       " return window.scrollY > 1000 && r.top >= 0 && r.bottom <= window.innerHeight; })()")
+                        .toBool());
+        // Without a mark the page starts at its top.
+        show("s1");
+        show("lang");
+        QTest::qWait(100);
+        QCOMPARE(js("window.scrollY").toInt(), 0);
     }
 
     void termsWaitForATopicPage()

@@ -20,6 +20,7 @@
 #include "tools/build/LibraryWriterFulltext.h"
 #include "tools/build/Sqlite.h"
 #include "tools/build/Text.h"
+#include "tools/build/TitleIndex.h"
 
 namespace fs = std::filesystem;
 
@@ -807,6 +808,7 @@ BuildSummary LibraryWriter::finish() {
                 "ON i.topic_textID = p.parent WHERE p.topicID = navigation.topicID)");
         if (m.citedBy)
             m.citedBy->write();
+        writeTitleIndex(m.db);
         {
             Statement version(m.db, "INSERT INTO version(ver) VALUES(?)");
             version.bind(1, m.version).run();

@@ -7,7 +7,8 @@
 // style; a term of one blank puts " ;" in place of each blank instead. After
 // a match the search goes on one character behind it, so in "aaaa" only the
 // first "aa" is marked. Each term gets a fresh look at the body, so a later
-// term is also found inside the marks of an earlier one.
+// term is also found inside the marks of an earlier one. The first mark of
+// the page is then scrolled into view.
 (function (terms, style) {
     'use strict';
     var body = document.body;
@@ -135,5 +136,14 @@
 
     for (var t = 0; t < terms.length; ++t)
         mark(String(terms[t]));
+
+    // The first mark in view: a word may stand far down a long page.
+    var spans = body.getElementsByTagName('span');
+    for (var s = 0; s < spans.length; ++s) {
+        if (spans[s].getAttribute('style') === style) {
+            spans[s].scrollIntoView({ block: 'center' });
+            break;
+        }
+    }
     return 0;
 })
