@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QProcess>
 #include <QTimer>
 #include <QLineEdit>
@@ -430,6 +431,48 @@ private slots:
         QVERIFY(boxes.boxes.empty());
         CppSQLite3DB::setDefaultBusyTimeout(300);
         QTRY_COMPARE_WITH_TIMEOUT(holder->state(), QProcess::NotRunning, 10000);
+    }
+
+    // The bookmark menu is read again while another program holds prefs.dat
+    // locked: it keeps what it shows, the window goes on serving a second
+    // start, and the menu follows the file once it answers.
+    void lockedFileHoldsUpNeitherTheBookmarkMenuNorASecondStart()
+    {
+        stop();
+        CppSQLite3DB::setDefaultBusyTimeout(30000);
+        QVERIFY(start());
+        GetDatabase().saveBookmark("start", "Drei");
+        auto holder = std::make_unique<QProcess>();
+        holder->start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--hold-lock"), QString::fromStdString(prefs())});
+        QVERIFY(holder->waitForReadyRead(10000) && holder->readLine().startsWith("locked"));
+        auto menuTitles = [this] {
+            QStringList titles;
+            for (const QAction* action : m_frame->bookmarkMenu()->actions())
+                titles << action->text();
+            return titles.mid(3);
+        };
+        QCOMPARE(menuTitles(), (QStringList{"Eins", "Zwei"}));
+
+        BoxRecorder boxes;
+        m_doc->ReloadBookmarks();
+        QCOMPARE(holder->state(), QProcess::Running);
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(menuTitles(), (QStringList{"Eins", "Zwei"}));
+        QLocalSocket second;
+        second.connectToServer(SingleInstance::defaultServerPath());
+        second.write("show b\n");
+        QTRY_VERIFY_WITH_TIMEOUT(second.bytesAvailable() > 0, 10000);
+        QCOMPARE(second.readAll(), QByteArray("1\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(m_doc->m_currentTopic), QStringLiteral("b"), 10000);
+        QCOMPARE(holder->state(), QProcess::Running);
+        QCOMPARE(menuTitles(), (QStringList{"Eins", "Zwei"}));
+
+        holder->closeWriteChannel();
+        QVERIFY(holder->waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(menuTitles(), (QStringList{"Drei", "Eins", "Zwei"}), 10000);
+        QVERIFY(boxes.boxes.empty());
+        CppSQLite3DB::setDefaultBusyTimeout(300);
     }
 
     void vanishedOrEmptiedFileIsMadeAgain_data()
