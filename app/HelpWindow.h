@@ -9,6 +9,7 @@
 
 #include "app/HelpFile.h"
 
+class QProcess;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
@@ -23,8 +24,10 @@ QUrl helpUrl(const std::string& objectPath);
 
 // Shows the help file (UTF-8 path) in the program's help window, at a page
 // ("::/Normaris_rtf/voll.htm") or, for an empty one, at its start page.
-// False, with nothing shown, when the file cannot be read. The help viewer
-// of OpenHelp.
+// False, with nothing shown, when there is no such file. The file is read
+// without holding up the window, which says meanwhile that it loads; when
+// the read fails, the box of ReportUnreadableHelpFile follows. The help
+// viewer of OpenHelp.
 bool ShowHelpWindow(QWidget* owner, const std::string& helpFile, const std::string& page);
 
 class CHelpSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -49,6 +52,13 @@ public:
     ~CHelpWindow() override;
 
     void setFile(std::shared_ptr<CHelpFile> file);
+    // Reads the file (UTF-8 path) in the reader process, then shows the
+    // object path, or the start page for an empty one. A read still running
+    // gives way. A failure is reported to owner, and closes a window that
+    // has no file yet.
+    void load(QWidget* owner, const std::string& helpFile, const std::string& objectPath,
+              const std::string& readerProgram = helpReaderProgram());
+    bool isLoading() const { return m_reader != nullptr; }
     // An object path of the file ("/Normaris_rtf/voll.htm").
     void showPage(const std::string& objectPath);
     void showStartPage();
@@ -61,6 +71,8 @@ private:
     explicit CHelpWindow(QWidget* parent);
     void fillContents();
     void selectContentsFor(const QUrl& url);
+    void loadDone(bool ok);
+    void showTitle();
 
     std::shared_ptr<CHelpFile> m_file;
     QWebEngineProfile* m_profile = nullptr;
@@ -70,4 +82,8 @@ private:
     QTreeWidget* m_contents = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_forward = nullptr;
+    QProcess* m_reader = nullptr;
+    std::string m_readerOutput;
+    std::string m_pageAfterLoad;
+    QPointer<QWidget> m_loadOwner;
 };
