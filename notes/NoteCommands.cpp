@@ -50,12 +50,13 @@ void InstallNoteCommands(CMainFrame* frame)
 {
     frame->SetCommandHandler(cmd::AddBookmark, [frame] { addBookmark(frame); });
     frame->SetCommandHandler(cmd::DeleteBookmarks, [frame] {
-        notes::runModal(new CBookmarkListDlg(frame->GetDocument(), frame));
+        notes::openReading([frame] { return new CBookmarkListDlg(frame->GetDocument(), frame); });
     });
     for (int id = cmd::FirstBookmark; id <= cmd::LastBookmark; ++id)
         frame->SetCommandHandler(id, [frame, id] { openBookmark(frame, id); });
     frame->SetCommandHandler(cmd::Annotate, [frame] {
-        notes::runModal(new CAnn(frame->GetDocument()->m_currentTopic, frame->GetActiveView(), frame));
+        notes::openReading(
+            [frame] { return new CAnn(frame->GetDocument()->m_currentTopic, frame->GetActiveView(), frame); });
     });
     frame->GetDocument()->ReloadBookmarks();
 }

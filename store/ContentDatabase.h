@@ -91,8 +91,9 @@ public:
     // (deleted, replaced, cut to nothing), opens the file at the path again,
     // a new one with its tables. Throws DatabaseException.
     void ensureUserStore();
-    // Runs a change of the user data: a damaged prefs.dat is reported as
-    // such (DatabaseException naming the file); other failures as they are.
+    // Runs a change (or a read) of the user data: a damaged prefs.dat is
+    // reported as such (DatabaseException naming the file); other failures
+    // as they are.
     void runUserChange(const std::function<void()>& change);
     // While set, a change runs on another thread with the user connection
     // and page loads leave it alone.
