@@ -67,7 +67,7 @@ std::string navigationErrorText(const std::string& url, int statusCode)
            ".\n"
            "Datei: .\\NormarisView\n"
            "Zeile: ~594\n" +
-           std::string(code) + "URL: " + url + " \n";
+           std::string(code) + "URL: " + shownOutsideText(url) + " \n";
 }
 
 }  // namespace
@@ -240,7 +240,8 @@ bool CNormarisView::OnBeforeNavigate2(const QUrl& url, QWebEnginePage::Navigatio
 
 void CNormarisView::RefuseAddress(const std::string& urlText)
 {
-    Later([this, urlText] { messageBox(urlText, ansi("Ungültige Adresse"), BoxIcon::Error, BoxButtons::Ok, this); });
+    const std::string shown = shownOutsideText(urlText);
+    Later([this, shown] { messageBox(shown, ansi("Ungültige Adresse"), BoxIcon::Error, BoxButtons::Ok, this); });
 }
 
 void CNormarisView::OpenPdf(const std::string& name)
