@@ -93,6 +93,11 @@ void OpenHelp(QWidget* owner, const std::string& topicName)
     const std::string page = topicName.empty() ? std::string() : utf8("::/Normaris_rtf/" + topicName + ".htm");
     if (g_helpViewer && g_helpViewer(owner, helpFile, page))
         return;
+    ReportUnreadableHelpFile(owner);
+}
+
+void ReportUnreadableHelpFile(QWidget* owner)
+{
     messageBox(ansi("Kann die Hilfedatei normaris.chm nicht öffnen"), "Fehler", BoxIcon::Error, BoxButtons::Ok,
                owner);
 }

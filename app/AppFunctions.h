@@ -24,6 +24,9 @@ bool ShellOpen(QWidget* owner, const std::string& file, const std::string& param
 // Opens normaris.chm beside the program, at its start page for an empty
 // topic name, else at Normaris_rtf/<topic>.htm.
 void OpenHelp(QWidget* owner, const std::string& topicName);
+// The box for a help file that cannot be read, also when that shows only
+// after the help window has begun to load it.
+void ReportUnreadableHelpFile(QWidget* owner);
 // Dispatches the events that are waiting, then returns.
 void PumpPendingMessages();
 

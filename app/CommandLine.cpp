@@ -22,36 +22,12 @@ std::string formatted(const char* utf8Format, const std::string& argument)
     return out;
 }
 
-// Boxes show at most this many characters of a request.
-constexpr std::size_t maxShownRequest = 200;
-
 // An unknown-topic box is open: later ones are logged instead of stacked.
 bool g_unknownTopicBoxOpen = false;
 
 }  // namespace
 
-std::string shownRequestText(const std::string& request)
-{
-    std::string out;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < request.size(); ++i) {
-        if (characters == maxShownRequest) {
-            out += ansi("…");
-            break;
-        }
-        const auto byte = static_cast<unsigned char>(request[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            static const char digits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 0xF];
-        } else {
-            out += request[i];
-        }
-        ++characters;
-    }
-    return out;
-}
+std::string shownRequestText(const std::string& request) { return shownOutsideText(request); }
 
 std::string requestedTopic(const QStringList& commandLine)
 {

@@ -274,7 +274,6 @@ std::vector<HelpContentsEntry> parseSitemap(const std::string& text)
 namespace {
 
 constexpr std::size_t maxBundlePath = 1024;
-constexpr int readerSeconds = 15;
 
 void appendLe32(std::string& out, std::uint32_t value)
 {
@@ -422,6 +421,8 @@ std::string helpReaderProgram()
     return self.substr(0, self.rfind('/') + 1) + "normaris-help-reader";
 }
 
+std::size_t helpReaderOutputLimit() { return help_archive::maxBundleSize + (1u << 20); }
+
 bool runHelpReader(const std::string& program, const std::string& file, std::string& bundle)
 {
     bundle.clear();
@@ -443,7 +444,7 @@ bool runHelpReader(const std::string& program, const std::string& file, std::str
         ::close(pipe[0]);
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(readerSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(helpReaderSeconds);
     bool complete = false;
     bool tooMuch = false;
     char buffer[65536];
@@ -465,7 +466,7 @@ bool runHelpReader(const std::string& program, const std::string& file, std::str
             complete = got == 0;
             break;
         }
-        if (bundle.size() + static_cast<std::size_t>(got) > help_archive::maxBundleSize + (1u << 20)) {
+        if (bundle.size() + static_cast<std::size_t>(got) > helpReaderOutputLimit()) {
             tooMuch = true;
             break;
         }

@@ -76,6 +76,11 @@ private:
 inline constexpr char helpBundleMagic[] = "NHB1";
 void appendHelpBundleRecord(std::string& bundle, const std::string& path, const std::string& bytes);
 
+// The reader's limits as the viewer enforces them: wall time for the whole
+// read, and how much it may write.
+inline constexpr int helpReaderSeconds = 15;
+std::size_t helpReaderOutputLimit();
+
 // Runs the help reader (program) on a file and collects what it writes,
 // within a time limit; false when it fails, crashes or takes too long.
 bool runHelpReader(const std::string& program, const std::string& file, std::string& bundle);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -12,8 +13,10 @@
 #include <QListWidget>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QProcess>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -35,6 +38,7 @@ namespace {
 const QByteArray helpScheme = QByteArrayLiteral("normarishelp");
 const QString helpHost = QStringLiteral("chm");
 const char* const defaultTitle = "Normaris Hilfe";
+const char* const loadingTitle = " – wird geladen …";
 
 QPointer<CHelpWindow> g_window;
 
@@ -275,6 +279,9 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 
 CHelpWindow::~CHelpWindow()
 {
+    // A read still running ends with the window, unheard.
+    if (m_reader)
+        m_reader->disconnect(this);
     // The page goes before its profile.
     delete m_view;
     m_view = nullptr;
@@ -285,9 +292,93 @@ void CHelpWindow::setFile(std::shared_ptr<CHelpFile> file)
 {
     m_file = std::move(file);
     m_handler->setFile(m_file);
-    const std::string& title = m_file->system().title;
-    setWindowTitle(title.empty() ? QString::fromUtf8(defaultTitle) : fileText(title));
+    showTitle();
     fillContents();
+}
+
+void CHelpWindow::showTitle()
+{
+    const std::string title = m_file ? m_file->system().title : std::string();
+    QString shown = title.empty() ? QString::fromUtf8(defaultTitle) : fileText(title);
+    if (m_reader)
+        shown += QString::fromUtf8(loadingTitle);
+    setWindowTitle(shown);
+}
+
+void CHelpWindow::load(QWidget* owner, const std::string& helpFile, const std::string& objectPath,
+                       const std::string& readerProgram)
+{
+    if (m_reader) {
+        m_reader->disconnect(this);
+        m_reader->kill();
+        m_reader->deleteLater();
+        m_reader = nullptr;
+        unsetCursor();
+    }
+    m_readerOutput.clear();
+    m_pageAfterLoad = objectPath;
+    m_loadOwner = owner;
+
+    // chmlib reads the file in a process of its own; the window goes on.
+    auto* reader = new QProcess(this);
+    m_reader = reader;
+    reader->setProgram(QString::fromStdString(readerProgram));
+    reader->setArguments({QStringLiteral("--"), QString::fromStdString(helpFile)});
+    reader->setStandardInputFile(QProcess::nullDevice());
+    reader->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(reader, &QProcess::readyReadStandardOutput, this, [this, reader] {
+        const QByteArray got = reader->readAllStandardOutput();
+        if (m_readerOutput.size() + static_cast<std::size_t>(got.size()) > helpReaderOutputLimit()) {
+            reader->kill();
+            return;
+        }
+        m_readerOutput.append(got.constData(), static_cast<std::size_t>(got.size()));
+    });
+    connect(reader, &QProcess::finished, this, [this, reader](int code, QProcess::ExitStatus status) {
+        if (reader != m_reader)
+            return;
+        m_readerOutput.append(reader->readAllStandardOutput().toStdString());
+        loadDone(status == QProcess::NormalExit && code == 0 &&
+                 m_readerOutput.size() <= helpReaderOutputLimit());
+    });
+    connect(reader, &QProcess::errorOccurred, this, [this, reader](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && reader == m_reader)
+            loadDone(false);
+    });
+    QTimer::singleShot(helpReaderSeconds * 1000, reader, [reader] { reader->kill(); });
+    setCursor(Qt::BusyCursor);
+    reader->start();
+    showTitle();
+}
+
+void CHelpWindow::loadDone(bool ok)
+{
+    m_reader->deleteLater();
+    m_reader = nullptr;
+    unsetCursor();
+    std::string bundle;
+    bundle.swap(m_readerOutput);
+    std::unique_ptr<CHelpFile> file = ok ? CHelpFile::FromBundle(bundle) : nullptr;
+    if (!file) {
+        QWidget* owner = m_loadOwner ? m_loadOwner.data() : GetMainWindowHandle();
+        showTitle();
+        // An empty window is not left behind the box.
+        if (!m_file) {
+            if (owner == this)
+                owner = GetMainWindowHandle();
+            // Help asked for meanwhile gets a window of its own.
+            if (g_window == this)
+                g_window = nullptr;
+            close();
+        }
+        ReportUnreadableHelpFile(owner);
+        return;
+    }
+    setFile(std::move(file));
+    if (m_pageAfterLoad.empty())
+        showStartPage();
+    else
+        showPage(m_pageAfterLoad);
 }
 
 void CHelpWindow::fillContents()
@@ -393,18 +484,14 @@ void CHelpWindow::showStartPage()
 
 bool ShowHelpWindow(QWidget* owner, const std::string& helpFile, const std::string& page)
 {
-    std::shared_ptr<CHelpFile> file = CHelpFile::Open(helpFile);
-    if (!file)
+    const QFileInfo info(QString::fromStdString(helpFile));
+    if (!info.isFile())
         return false;
     CHelpWindow* window = CHelpWindow::instance(owner);
-    window->setFile(std::move(file));
     std::string path = page;
     if (path.rfind("::", 0) == 0)
         path.erase(0, 2);
-    if (path.empty())
-        window->showStartPage();
-    else
-        window->showPage(path);
+    window->load(owner, helpFile, path);
     window->show();
     window->raise();
     window->activateWindow();

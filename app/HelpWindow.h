@@ -12,6 +12,7 @@
 class QLineEdit;
 class QListWidget;
 class QStackedWidget;
+class QProcess;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
@@ -26,8 +27,10 @@ QUrl helpUrl(const std::string& objectPath);
 
 // Shows the help file (UTF-8 path) in the program's help window, at a page
 // ("::/Normaris_rtf/voll.htm") or, for an empty one, at its start page.
-// False, with nothing shown, when the file cannot be read. The help viewer
-// of OpenHelp.
+// False, with nothing shown, when there is no such file. The file is read
+// without holding up the window, which says meanwhile that it loads; when
+// the read fails, the box of ReportUnreadableHelpFile follows. The help
+// viewer of OpenHelp.
 bool ShowHelpWindow(QWidget* owner, const std::string& helpFile, const std::string& page);
 
 class CHelpSchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -52,6 +55,13 @@ public:
     ~CHelpWindow() override;
 
     void setFile(std::shared_ptr<CHelpFile> file);
+    // Reads the file (UTF-8 path) in the reader process, then shows the
+    // object path, or the start page for an empty one. A read still running
+    // gives way. A failure is reported to owner, and closes a window that
+    // has no file yet.
+    void load(QWidget* owner, const std::string& helpFile, const std::string& objectPath,
+              const std::string& readerProgram = helpReaderProgram());
+    bool isLoading() const { return m_reader != nullptr; }
     // An object path of the file ("/Normaris_rtf/voll.htm").
     void showPage(const std::string& objectPath);
     void showStartPage();
@@ -70,6 +80,8 @@ private:
     void fillContents();
     void selectContentsFor(const QUrl& url);
     void openHit(int row);
+    void loadDone(bool ok);
+    void showTitle();
 
     std::shared_ptr<CHelpFile> m_file;
     QWebEngineProfile* m_profile = nullptr;
@@ -83,4 +95,8 @@ private:
     QListWidget* m_hits = nullptr;
     QStackedWidget* m_side = nullptr;
     QString m_findOnLoad;
+    QProcess* m_reader = nullptr;
+    std::string m_readerOutput;
+    std::string m_pageAfterLoad;
+    QPointer<QWidget> m_loadOwner;
 };

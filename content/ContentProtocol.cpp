@@ -87,7 +87,7 @@ HRESULT CQenPluggableProtocol::Start(const std::string& url, ProtocolSink& sink)
         return INET_E_INVALID_URL;
     } catch (const DataNotFoundException&) {
         m_page.clear();
-        Warn(url, ansi("Die angeforderten Daten konnten nicht gefunden werden"));
+        Warn(shownOutsideText(url), ansi("Die angeforderten Daten konnten nicht gefunden werden"));
         return INET_E_OBJECT_NOT_FOUND;
     } catch (const DatabaseException& e) {
         m_page.clear();

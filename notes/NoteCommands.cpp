@@ -51,18 +51,21 @@ void InstallNoteCommands(CMainFrame* frame)
 {
     frame->SetCommandHandler(cmd::AddBookmark, [frame] { addBookmark(frame); });
     frame->SetCommandHandler(cmd::DeleteBookmarks, [frame] {
-        auto* list = new CBookmarkListDlg(frame->GetDocument(), frame);
-        list->setOpener([frame](const std::string& textId) {
-            CNormarisView* view = frame->GetActiveView();
-            view->NavigateToTopic(textId);
-            view->TakeReadingFocus();
+        notes::openReading([frame] {
+            auto* list = new CBookmarkListDlg(frame->GetDocument(), frame);
+            list->setOpener([frame](const std::string& textId) {
+                CNormarisView* view = frame->GetActiveView();
+                view->NavigateToTopic(textId);
+                view->TakeReadingFocus();
+            });
+            return list;
         });
-        notes::runModal(list);
     });
     for (int id = cmd::FirstBookmark; id <= cmd::LastBookmark; ++id)
         frame->SetCommandHandler(id, [frame, id] { openBookmark(frame, id); });
     frame->SetCommandHandler(cmd::Annotate, [frame] {
-        notes::runModal(new CAnn(frame->GetDocument()->m_currentTopic, frame->GetActiveView(), frame));
+        notes::openReading(
+            [frame] { return new CAnn(frame->GetDocument()->m_currentTopic, frame->GetActiveView(), frame); });
     });
     frame->GetDocument()->ReloadBookmarks();
 }

@@ -137,8 +137,23 @@ bool runChange(const std::function<void()>& change)
 
 void runRead(const std::function<void()>& read)
 {
-    if (const std::exception_ptr failure = runOffThread(read))
+    ContentDatabase& db = GetDatabase();
+    if (const std::exception_ptr failure = runOffThread([&] { db.runUserChange(read); }))
         std::rethrow_exception(failure);
+}
+
+void openReading(const std::function<QDialog*()>& make)
+{
+    QDialog* dialog = nullptr;
+    try {
+        dialog = make();
+    } catch (const DataNotFoundException&) {
+        throw;
+    } catch (const DatabaseException&) {
+        reportFailure(std::current_exception());
+        return;
+    }
+    runModal(dialog);
 }
 
 int runModal(QDialog* dialog)

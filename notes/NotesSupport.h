@@ -21,12 +21,16 @@ std::string toProgramText(const QString& text);
 // comes back, so the dialog can stay open with what the user entered.
 bool runChange(const std::function<void()>& change);
 // Reads the user database the same way, off the window's thread; what the
-// read throws is thrown on.
+// read throws is thrown on, a damaged prefs.dat as a DatabaseException
+// naming the file.
 void runRead(const std::function<void()>& read);
 // What the waiting dialog's title gets after a dash.
 QString waitingTitle();
 
 // Runs a dialog modally and deletes it, also when its parent goes first.
 int runModal(QDialog* dialog);
+// Makes a dialog that reads the notes first and runs it; when prefs.dat is
+// damaged, that is reported by name instead and nothing opens.
+void openReading(const std::function<QDialog*()>& make);
 
 }  // namespace notes

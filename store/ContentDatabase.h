@@ -87,12 +87,17 @@ public:
     // Whether a page of the topic went without its marker because prefs.dat
     // did not answer in time; asking forgets it.
     bool lateAnnotationWanted(const std::string& textId);
+    // Runs a read of the user data on the window's thread, waiting on a
+    // locked prefs.dat only briefly: false when the file did not answer in
+    // time or a change runs on another thread. Other failures are thrown.
+    bool readUserBriefly(const std::function<void()>& read);
     // Before a change: when the file at the path is no longer the one open
     // (deleted, replaced, cut to nothing), opens the file at the path again,
     // a new one with its tables. Throws DatabaseException.
     void ensureUserStore();
-    // Runs a change of the user data: a damaged prefs.dat is reported as
-    // such (DatabaseException naming the file); other failures as they are.
+    // Runs a change (or a read) of the user data: a damaged prefs.dat is
+    // reported as such (DatabaseException naming the file); other failures
+    // as they are.
     void runUserChange(const std::function<void()>& change);
     // While set, a change runs on another thread with the user connection
     // and page loads leave it alone.

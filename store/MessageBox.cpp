@@ -22,7 +22,33 @@ MessageBoxFunction& current()
     return function;
 }
 
+constexpr std::size_t maxShownCharacters = 200;
+
 }  // namespace
+
+std::string shownOutsideText(const std::string& text)
+{
+    // Program text: one byte, one character.
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (characters == maxShownCharacters) {
+            out += ansi("…");
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            static const char digits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 0xF];
+        } else {
+            out += text[i];
+        }
+        ++characters;
+    }
+    return out;
+}
 
 BoxResult messageBox(const MessageBoxRequest& request) { return current()(request); }
 

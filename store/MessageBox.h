@@ -24,6 +24,11 @@ BoxResult messageBox(const MessageBoxRequest& request);
 BoxResult messageBox(const std::string& text, const std::string& caption, BoxIcon icon,
                      BoxButtons buttons = BoxButtons::Ok, void* owner = nullptr);
 
+// Outside input (an address, a request, a citation) as a box shows it:
+// control characters as \xHH, cut after 200 characters with "…", so that
+// the box stays readable and its buttons on screen.
+std::string shownOutsideText(const std::string& text);
+
 // Replaces the function behind messageBox() and returns the previous one.
 // Without one installed, boxes are written to stderr and answered Ok/Yes.
 MessageBoxFunction setMessageBoxFunction(MessageBoxFunction function);

@@ -78,6 +78,25 @@ bool ContentDatabase::lateAnnotationWanted(const std::string& textId)
     return m_lateAnnotations.erase(textId) != 0;
 }
 
+bool ContentDatabase::readUserBriefly(const std::function<void()>& read)
+{
+    if (m_userChangeRunning)
+        return false;
+    if (!m_user.isOpen()) {
+        read();  // reports the closed store as any read does
+        return true;
+    }
+    try {
+        const ShortWait wait(m_user, pageWaitMs);
+        read();
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        if (isBusy(e.code()))
+            return false;
+        throw;
+    }
+}
+
 void ContentDatabase::ensureUserStore()
 {
     if (m_user.isOpen()) {

@@ -70,7 +70,7 @@ std::string navigationErrorText(const std::string& url, int statusCode)
            ".\n"
            "Datei: .\\NormarisView\n"
            "Zeile: ~594\n" +
-           std::string(code) + "URL: " + url + " \n";
+           std::string(code) + "URL: " + shownOutsideText(url) + " \n";
 }
 
 }  // namespace
@@ -326,7 +326,8 @@ void CNormarisView::MarkWordsOfResultPage(const CContentUrl& target)
 
 void CNormarisView::RefuseAddress(const std::string& urlText)
 {
-    Later([this, urlText] { messageBox(urlText, ansi("Ungültige Adresse"), BoxIcon::Error, BoxButtons::Ok, this); });
+    const std::string shown = shownOutsideText(urlText);
+    Later([this, shown] { messageBox(shown, ansi("Ungültige Adresse"), BoxIcon::Error, BoxButtons::Ok, this); });
 }
 
 void CNormarisView::OpenPdf(const std::string& name)

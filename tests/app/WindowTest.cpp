@@ -227,7 +227,9 @@ private slots:
         CHelpWindow* window = CHelpWindow::existing();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->parentWidget(), static_cast<QWidget*>(m_frame));
-        QCOMPARE(window->windowTitle(), QStringLiteral("Normaris Hilfe"));
+        // Read in the reader process while the window goes on.
+        QCOMPARE(window->windowTitle(), QStringLiteral("Normaris Hilfe – wird geladen …"));
+        QTRY_COMPARE(window->windowTitle(), QStringLiteral("Normaris Hilfe"));
         QVERIFY(waitForPage(window->view(), QStringLiteral("/Normaris_rtf/index.htm")));
         QCOMPARE(window->view()->title(), QStringLiteral("Willkommen bei Normaris"));
         QTreeWidget* contents = window->contentsTree();
@@ -322,11 +324,13 @@ private slots:
         QWidget owner;
         BoxRecorder boxes;
         OpenHelp(&owner, "voll");
+        QVERIFY(boxes.waitFor(1));
         {
             std::ofstream garbage(folder.file("normaris.chm"), std::ios::binary);
             garbage << "ITSF" << std::string(200, '\x7f');
         }
         OpenHelp(&owner, std::string());
+        QVERIFY(boxes.waitFor(2));
         {
             // Our own help with the LZX window size 0, which chmlib divides by.
             std::ifstream in(normaris::test::programDir() / "normaris.chm", std::ios::binary);
@@ -338,6 +342,8 @@ private slots:
             out << help;
         }
         OpenHelp(&owner, "voll");
+        QVERIFY(boxes.waitFor(3));
+        QTest::qWait(50);
         QCOMPARE(boxes.boxes.size(), 3u);
         for (const RecordedBox& box : boxes.boxes) {
             QCOMPARE(box.text, text("Kann die Hilfedatei normaris.chm nicht öffnen"));
@@ -345,8 +351,59 @@ private slots:
             QCOMPARE(box.icon, BoxIcon::Error);
             QCOMPARE(box.owner, static_cast<void*>(&owner));
         }
-        QVERIFY(!CHelpWindow::existing());
+        QTRY_VERIFY(!CHelpWindow::existing());
         OverrideModuleDirectory(std::string());
+    }
+
+    // A reader that is slow, crashes or hands back junk holds up neither
+    // the window nor the help already shown.
+    void helpIsReadWithoutHoldingUpTheWindow()
+    {
+        normaris::test::TempDir folder;
+        auto script = [&](const std::string& name, const std::string& body) {
+            const std::string path = folder.file(name);
+            std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+            return path;
+        };
+        const std::string help = (normaris::test::programDir() / "normaris.chm").string();
+        const std::string slow = script("slow", "sleep 1; exec '" + helpReaderProgram() + "' \"$@\"");
+        QWidget owner;
+        BoxRecorder boxes;
+        CHelpWindow* window = CHelpWindow::instance(&owner);
+        window->show();
+        window->load(&owner, help, std::string(), slow);
+        bool servedWhileLoading = false;
+        QTimer::singleShot(200, window, [&] { servedWhileLoading = window->isLoading(); });
+        QVERIFY(window->isLoading());
+        QCOMPARE(window->cursor().shape(), Qt::BusyCursor);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isLoading(), 10000);
+        QVERIFY(servedWhileLoading);
+        QVERIFY(waitForPage(window->view(), QStringLiteral("/Normaris_rtf/index.htm")));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Normaris Hilfe"));
+
+        for (const std::string& reader :
+             {script("crash", "kill -SEGV $$"), script("fails", "printf NHB1; exit 1"), script("junk", "printf NHB1xyz"),
+              folder.file("missing")}) {
+            boxes.boxes.clear();
+            window->load(&owner, help, "/Normaris_rtf/voll.htm", reader);
+            QVERIFY(boxes.waitFor(1));
+            QCOMPARE(boxes.boxes[0].text, text("Kann die Hilfedatei normaris.chm nicht öffnen"));
+            QCOMPARE(boxes.boxes[0].owner, static_cast<void*>(&owner));
+            // The page shown stays.
+            QCOMPARE(CHelpWindow::existing(), window);
+            QCOMPARE(window->view()->url().path(), QStringLiteral("/Normaris_rtf/index.htm"));
+            QCOMPARE(window->windowTitle(), QStringLiteral("Normaris Hilfe"));
+        }
+        // A newer request wins over one still being read.
+        window->load(&owner, help, "/Normaris_rtf/drucken.htm", slow);
+        window->load(&owner, help, "/Normaris_rtf/voll.htm");
+        QVERIFY(waitForPage(window->view(), QStringLiteral("/Normaris_rtf/voll.htm")));
+        QTest::qWait(1500);
+        QCOMPARE(window->view()->url().path(), QStringLiteral("/Normaris_rtf/voll.htm"));
+        QVERIFY(boxes.boxes.size() == 1);
+        window->close();
+        QTRY_VERIFY(!CHelpWindow::existing());
     }
 };
 

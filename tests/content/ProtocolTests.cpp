@@ -187,6 +187,10 @@ TEST_F(Protocol, FailuresReportNothingAndWarn)
         {db, "normaris://pall/lonely", INET_E_OBJECT_NOT_FOUND, true, "normaris://pall/lonely", notFound},
         {db, "normaris://images/none.gif", INET_E_OBJECT_NOT_FOUND, true, "normaris://images/none.gif", notFound},
         {db, "normaris://res/none.css", INET_E_OBJECT_NOT_FOUND, true, "normaris://res/none.css", notFound},
+        // What the page asked for is shown short, its control characters escaped.
+        {db, "normaris://topic/" + std::string(300, 'x'), INET_E_OBJECT_NOT_FOUND, true,
+         "normaris://topic/" + std::string(183, 'x') + ansi("…"), notFound},
+        {db, "normaris://topic/a\x01\x1b" "b", INET_E_OBJECT_NOT_FOUND, true, "normaris://topic/a\\x01\\x1Bb", notFound},
         {broken, "normaris://images/pic.png", INET_E_DATA_NOT_AVAILABLE, true, ansi("Länge stimmt nicht überein"),
          "Fehler bei Datenbankabfrage"},
         {broken, "normaris://res/big.bin", INET_E_DATA_NOT_AVAILABLE, true, ansi("Länge stimmt nicht überein"),

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QProcess>
 #include <QTimer>
 #include <QLineEdit>
@@ -180,28 +181,28 @@ private slots:
         // deleting all, saving an annotation and deleting one.
         QTest::addColumn<QStringList>("changes");
         // Where the notes cannot be read either: the reports of the
-        // annotation and bookmark dialogs, which then do not open. Empty:
+        // annotation and bookmark dialogs (caption: text), which then do not open. Empty:
         // they open. Pages always open, without their marker.
         QTest::addColumn<QStringList>("opening");
         QTest::addColumn<QString>("afterwards");  // lifted: "again", "restart"; "stays"
         const QString readOnly = "SQLITE_READONLY[8]: attempt to write a readonly database (Code 8)";
         const QString locked = "SQLITE_BUSY[5]: database is locked (Code 5)";
-        const QString notADatabase = "UNKNOWN_ERROR[26]: file is not a database (Code 26)";
         const QString damaged = QString::fromStdString(utf8(damagedUserStoreMessage(ansi(prefs().c_str()))));
         const auto five = [](const QString& text) { return QStringList(5, text); };
         QTest::newRow("read-only file") << "read-only file" << five(readOnly) << QStringList() << "restart";
         QTest::newRow("read-only folder") << "read-only folder" << five(readOnly) << QStringList() << "again";
-        QTest::newRow("locked by another program") << "locked" << five(locked) << QStringList{locked, locked}
+        const QString lockedBox = "SQL Fehler: " + locked;
+        QTest::newRow("locked by another program") << "locked" << five(locked) << QStringList{lockedBox, lockedBox}
                                                    << "again";
         QTest::newRow("full disk") << "full disk" << five("SQLITE_IOERR[10]: disk I/O error (Code 10)")
                                    << QStringList() << "again";
-        // The file at the path is opened again and found damaged.
-        // The dialogs' statements, compiled anew for the reopened file, fail
-        // to compile and say no more than their code.
+        // The file at the path is opened again and found damaged; the dialogs
+        // that read it first name it, as the changes do.
+        const QString damagedBox = "Datenbankfehler: " + damaged;
         QTest::newRow("replaced by a text file")
-            << "replaced" << five(damaged) << QStringList(2, "UNKNOWN_ERROR[26]:  (Code 26)") << "stays";
+            << "replaced" << five(damaged) << QStringList{damagedBox, damagedBox} << "stays";
         QTest::newRow("overwritten by a text file")
-            << "overwritten" << five(damaged) << QStringList{notADatabase, notADatabase} << "stays";
+            << "overwritten" << five(damaged) << QStringList{damagedBox, damagedBox} << "stays";
     }
 
     void changesAreRefusedAndNothingIsLost()
@@ -309,8 +310,7 @@ private slots:
             QStringList reports;
             for (const RecordedBox& box : later.boxes)
                 reports << box.caption + ": " + box.text;
-            QCOMPARE(reports, (readable ? QStringList()
-                                        : QStringList{"SQL Fehler: " + opening[0], "SQL Fehler: " + opening[1]}));
+            QCOMPARE(reports, opening);
         }
 
         // Nothing was written into whatever lies there now.
@@ -430,6 +430,48 @@ private slots:
         QVERIFY(boxes.boxes.empty());
         CppSQLite3DB::setDefaultBusyTimeout(300);
         QTRY_COMPARE_WITH_TIMEOUT(holder->state(), QProcess::NotRunning, 10000);
+    }
+
+    // The bookmark menu is read again while another program holds prefs.dat
+    // locked: it keeps what it shows, the window goes on serving a second
+    // start, and the menu follows the file once it answers.
+    void lockedFileHoldsUpNeitherTheBookmarkMenuNorASecondStart()
+    {
+        stop();
+        CppSQLite3DB::setDefaultBusyTimeout(30000);
+        QVERIFY(start());
+        GetDatabase().saveBookmark("start", "Drei");
+        auto holder = std::make_unique<QProcess>();
+        holder->start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--hold-lock"), QString::fromStdString(prefs())});
+        QVERIFY(holder->waitForReadyRead(10000) && holder->readLine().startsWith("locked"));
+        auto menuTitles = [this] {
+            QStringList titles;
+            for (const QAction* action : m_frame->bookmarkMenu()->actions())
+                titles << action->text();
+            return titles.mid(3);
+        };
+        QCOMPARE(menuTitles(), (QStringList{"Eins", "Zwei"}));
+
+        BoxRecorder boxes;
+        m_doc->ReloadBookmarks();
+        QCOMPARE(holder->state(), QProcess::Running);
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(menuTitles(), (QStringList{"Eins", "Zwei"}));
+        QLocalSocket second;
+        second.connectToServer(SingleInstance::defaultServerPath());
+        second.write("show b\n");
+        QTRY_VERIFY_WITH_TIMEOUT(second.bytesAvailable() > 0, 10000);
+        QCOMPARE(second.readAll(), QByteArray("1\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(m_doc->m_currentTopic), QStringLiteral("b"), 10000);
+        QCOMPARE(holder->state(), QProcess::Running);
+        QCOMPARE(menuTitles(), (QStringList{"Eins", "Zwei"}));
+
+        holder->closeWriteChannel();
+        QVERIFY(holder->waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(menuTitles(), (QStringList{"Drei", "Eins", "Zwei"}), 10000);
+        QVERIFY(boxes.boxes.empty());
+        CppSQLite3DB::setDefaultBusyTimeout(300);
     }
 
     void vanishedOrEmptiedFileIsMadeAgain_data()

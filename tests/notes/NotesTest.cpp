@@ -631,8 +631,9 @@ private slots:
         for (const RecordedBox& box : boxes.boxes)
             shown << box.caption + ": " + box.text;
         const QString busy = QStringLiteral("SQL Fehler: SQLITE_BUSY[5]: database is locked (Code 5)");
-        QCOMPARE(shown, (QStringList{busy, busy, text("Lesezeichen löschen: Lesezeichen löschen?"), busy,
-                                     "Lesezeichen: Fehler beim Laden der Lesezeichen"}));
+        // The menu is read again once the file answers, without a box.
+        QCOMPARE(shown, (QStringList{busy, busy, text("Lesezeichen löschen: Lesezeichen löschen?"), busy}));
+        QTRY_COMPARE(menuEntries(), QStringList{"32000 Eins"});
         QVERIFY(annotation.isVisible());
         QCOMPARE(annotation.commentField()->toPlainText(), QStringLiteral("Wichtig"));
         QVERIFY(bookmark.isVisible());

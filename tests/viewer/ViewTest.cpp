@@ -417,6 +417,8 @@ private slots:
         QTest::newRow("blob") << "URL.createObjectURL(new Blob(['x']))" << false << "";
         QTest::newRow("data in a frame") << "'data:text/plain,Hallo'" << true << "data:text/plain,Hallo";
         QTest::newRow("unknown host") << "'normaris://irgendwo/x'" << false << "normaris://irgendwo/x";
+        QTest::newRow("long address") << "'https://example.com/' + 'x'.repeat(5000)" << false
+                                      << "https://example.com/" + QString(180, QLatin1Char('x')) + QStringLiteral("…");
     }
 
     void linksOutsideTheSchemeAreRefused()

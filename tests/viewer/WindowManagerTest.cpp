@@ -6,8 +6,11 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <cstring>
 
 #include "app/AppFunctions.h"
+#include "app/HelpWindow.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 #include "tests/support/TestEnv.h"
@@ -131,6 +135,37 @@ void addStatutePage(normaris::build::FixtureLibrary& lib)
     page.insert(page.rfind("</div>"), more);
     lib.topics.push_back(normaris::build::fixtureTopic("bs15", "BetrSichV § 15 Prüfung", page));
     lib.topics.back().keywords = {"Inbetriebnahme"};
+// The share of pixels of the widget, as the screen shows it, that are
+// neither near black nor all one colour with the first one.
+struct Drawn {
+    double light = 0;
+    double unlikeFirst = 0;
+};
+Drawn drawnOnScreen(QWidget* widget)
+{
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    // The screen as the user sees it, not the widget's own drawing.
+    const QImage image = widget->screen()
+                             ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    Drawn drawn;
+    if (image.isNull())
+        return drawn;
+    const QRgb first = image.pixel(0, 0);
+    qint64 light = 0;
+    qint64 unlike = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            const QRgb pixel = image.pixel(x, y);
+            light += qGray(pixel) > 64;
+            unlike += pixel != first;
+        }
+    }
+    const double total = double((image.height() + 1) / 2) * ((image.width() + 1) / 2);
+    drawn.light = light / total;
+    drawn.unlikeFirst = unlike / total;
+    return drawn;
 }
 
 }  // namespace
@@ -324,6 +359,35 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
         QTRY_VERIFY_WITH_TIMEOUT(runScript(view->page(), "window.scrollY").toDouble() > 100, 5000);
     }
+
+    // The help window's page is drawn on screen as the main window's is:
+    // mostly light (the page's background) with text on it.
+    void helpPageIsDrawnOnScreenLikeTheMainPage()
+    {
+        CMainFrame* frame = app()->mainFrame();
+        QVERIFY(frame);
+        frame->activateWindow();
+        QTest::qWait(500);
+        const Drawn page = drawnOnScreen(frame->GetActiveView());
+        QVERIFY2(page.light > 0.8, qPrintable(QString::number(page.light)));
+
+        OverrideModuleDirectory(normaris::test::programDir().string());
+        OpenHelp(frame, std::string());
+        OverrideModuleDirectory(m_dir.path().string());
+        CHelpWindow* help = CHelpWindow::existing();
+        QVERIFY(help);
+        QTRY_VERIFY_WITH_TIMEOUT(help->view()->url().path() == QLatin1String("/Normaris_rtf/index.htm") &&
+                                     runScript(help->view()->page(), QStringLiteral("document.readyState"))
+                                             .toString() == QLatin1String("complete"),
+                                 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QTest::qWait(1000);
+        const Drawn helpPage = drawnOnScreen(help->view());
+        QVERIFY2(helpPage.light > 0.8, qPrintable(QString::number(helpPage.light)));
+        QVERIFY2(helpPage.unlikeFirst > 0.01, qPrintable(QString::number(helpPage.unlikeFirst)));
+        help->close();
+        QTRY_VERIFY(!CHelpWindow::existing());
+    }
 };
 
 int main(int argc, char** argv)
@@ -331,7 +395,7 @@ int main(int argc, char** argv)
     // Without an X server the test says why it does not run.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return viewertest::runWindowTests<WindowManagerTest>(argc, argv);
+    return viewertest::runWindowTests<WindowManagerTest>(argc, argv, registerHelpScheme);
 }
 
 #include "WindowManagerTest.moc"
