@@ -1,6 +1,7 @@
 #include "search/SearchCommand.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -84,8 +85,11 @@ private:
         m_ready = true;
         if (m_entries.empty())
             return;
-        std::stable_sort(m_entries.begin(), m_entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.topicId < b.topicId; });
+        // The full-text index yields its hits in id order, so this is
+        // nearly always sorted already; the sort's buffer is then not needed.
+        const auto byId = [](const Entry& a, const Entry& b) { return a.topicId < b.topicId; };
+        if (!std::is_sorted(m_entries.begin(), m_entries.end(), byId))
+            std::stable_sort(m_entries.begin(), m_entries.end(), byId);
         m_first = m_entries.front().topicId;
         const long long range = static_cast<long long>(m_entries.back().topicId) - m_first + 1;
         if (range > 64 * static_cast<long long>(m_entries.size()) + 4096)
@@ -102,6 +106,23 @@ private:
     long long m_first = 0;
     bool m_ready = false;
 };
+
+// Program text as UTF-8; runs of ASCII, which is nearly all of a text id,
+// in one piece.
+void appendAnsiAsUtf8(std::string& out, std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t ascii = i;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+            ++ascii;
+        out.append(text.data() + i, ascii - i);
+        if (ascii == text.size())
+            break;
+        appendUtf8(out, ansiCodePoint(static_cast<unsigned char>(text[ascii])));
+        i = ascii + 1;
+    }
+}
 
 // The title as the window shows it, in UTF-8. One field: tabs and line
 // breaks become blanks.
@@ -205,29 +226,41 @@ int searchCommand(int argc, char** argv)
             return 2;
         }
         lines.sort();
+        // Written a piece at a time through one buffer: a buffer for all the
+        // lines would be fresh memory, page by page, for the kernel to fault in.
+        constexpr std::size_t piece = 64 * 1024;
         std::string out;
-        out.reserve(lines.size() * 96);
+        out.reserve(piece + 4096);
+        const auto write = [&out] {
+            const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+            out.clear();
+            return written;
+        };
+        bool written = true;
         constexpr std::size_t ahead = 8;
-        for (std::size_t line = 0; line < lines.size(); ++line) {
+        for (std::size_t line = 0; line < lines.size() && written; ++line) {
             if (line + ahead < lines.size()) {
                 lines.prefetch(line + ahead);
                 textIds.prefetch(lines.id(line + ahead));
             }
-            out += std::to_string(lines.id(line));
+            const int topicId = lines.id(line);
+            char number[16];
+            out.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, topicId).ptr -
+                                                        number));
             out += '\t';
-            for (const char c : textIds(lines.id(line))) {
-                if (static_cast<unsigned char>(c) < 0x80)
-                    out += c;
-                else
-                    appendUtf8(out, ansiCodePoint(static_cast<unsigned char>(c)));
-            }
+            appendAnsiAsUtf8(out, textIds(topicId));
             out += '\t';
             // One hit, one line, three fields, whatever the title holds.
             appendTitle(out, lines.utf8(line));
             out += '\n';
+            if (out.size() >= piece)
+                written = write();
         }
-        out += std::to_string(lines.size()) + " Themen gefunden\n";
-        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        if (written) {
+            out += std::to_string(lines.size()) + " Themen gefunden\n";
+            written = write();
+        }
+        if (!written || std::fflush(stdout) != 0) {
             error("Die Treffer konnten nicht geschrieben werden");
             return 1;
         }

@@ -117,7 +117,8 @@ void ContentDatabase::open(const std::string& path, bool withUserStore)
             throw DatabaseException(format("Kann Datei '%s' nicht öffnen", path));
 
         try {
-            m_content.open(path.c_str(), SQLITE_OPEN_READONLY);
+            const int flags = withUserStore ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+            m_content.open(path.c_str(), flags);
             if (!m_content.hasTable("version"))
                 throw DatabaseException(ansi("Die Datenbank ist beschädigt (Tabelle version nicht gefunden)"));
             CppSQLite3Query version = m_content.query("SELECT ver FROM version;");
