@@ -231,6 +231,9 @@ int searchCommand(int argc, char** argv)
     try {
         // Read only: the user's bookmarks and notes play no part here.
         ContentDatabase db(ansi(library), ContentDatabase::ContentOnly{});
+        // The search reads each page once: a small cache stays warm and is
+        // reused, where the default one is fresh memory faulted in page by page.
+        db.contentConnection().execute("PRAGMA cache_size = 100");
         ResultLines lines;
         lines.reserve(1 << 16, 1 << 22);
         TextIds textIds;
