@@ -235,6 +235,7 @@ int searchCommand(int argc, char** argv)
         // reused, where the default one is fresh memory faulted in page by page.
         db.contentConnection().execute("PRAGMA cache_size = 100");
         ResultLines lines;
+        // Room for a long list, as for its text ids below.
         lines.reserve(1 << 16, 1 << 22);
         TextIds textIds;
         try {
