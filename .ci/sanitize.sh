@@ -32,8 +32,16 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
 # about this long.
 fuzz_seconds=600
 echo "=== Fuzz targets: $fuzz_seconds seconds each, side by side"
+# chmlib from its Debian source, so that the sanitizers watch it too; without
+# the source the help file target links the system's chmlib and says so.
+chmlib=()
+if bash fuzz/chmlib-source.sh build-fuzz/chmlib-source; then
+  chmlib=(-DNORMARIS_CHMLIB_SOURCE="$top/build-fuzz/chmlib-source/chmlib")
+else
+  echo "--- chmlib's source could not be fetched: help_file runs on the system's chmlib"
+fi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DNORMARIS_FUZZ=ON -DNORMARIS_WITH_QT=OFF -DNORMARIS_BENCH=OFF
+  -DNORMARIS_FUZZ=ON -DNORMARIS_WITH_QT=OFF -DNORMARIS_BENCH=OFF "${chmlib[@]}"
 targets=$(cd fuzz/corpus && ls)
 cmake --build build-fuzz -j"$jobs" --target $(printf 'fuzz_%s ' $targets)
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
