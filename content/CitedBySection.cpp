@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "store/Encoding.h"
+#include "store/NumberText.h"
 
 namespace {
 
@@ -106,18 +107,7 @@ void appendExcerpt(std::string& out, std::string_view excerpt)
     appendEscaped(out, excerpt.substr(close + 1));
 }
 
-std::string numberText(std::size_t n)
-{
-    // German digit grouping: 1.234
-    std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += '.';
-        out += digits[i];
-    }
-    return out;
-}
+std::string numberText(std::size_t n) { return groupedNumber(static_cast<long long>(n)); }
 
 // Scoped to the section, so that libraries of any age show it alike. The
 // fold opens without a round trip; the find bar opens it for a match. In
