@@ -135,6 +135,8 @@ void addStatutePage(normaris::build::FixtureLibrary& lib)
     page.insert(page.rfind("</div>"), more);
     lib.topics.push_back(normaris::build::fixtureTopic("bs15", "BetrSichV § 15 Prüfung", page));
     lib.topics.back().keywords = {"Inbetriebnahme"};
+}
+
 // The share of pixels of the widget, as the screen shows it, that are
 // neither near black nor all one colour with the first one.
 struct Drawn {
