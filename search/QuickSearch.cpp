@@ -610,6 +610,10 @@ struct QuickSearch::Impl {
     {
         if (groupsLoaded)
             return;
+        if (loadTopicInfo()) {
+            groupsLoaded = true;
+            return;
+        }
         CppSQLite3Query rows = db.query("SELECT topicID, MIN(printgroup) FROM printgroup GROUP BY topicID");
         for (; !rows.atEnd(); rows.next()) {
             const int topic = rows.intValue(0, 0);
@@ -633,6 +637,39 @@ struct QuickSearch::Impl {
                 parents[static_cast<std::size_t>(parent)] = 1;
         }
         groupsLoaded = true;
+    }
+    // The library's own copy of the rows loadGroups reads, in one row; false
+    // when it has none or one that does not fit its topics.
+    bool loadTopicInfo()
+    {
+        if (!db.hasTable(quickTopicsTable))
+            return false;
+        CppSQLite3Query row = db.query("SELECT groups, parents FROM quicktopics LIMIT 1");
+        if (row.atEnd())
+            return false;
+        int groupBytes = 0, parentBytes = 0;
+        const unsigned char* g = row.blobValue(0, groupBytes);
+        const unsigned char* p = row.blobValue(1, parentBytes);
+        const std::size_t limit = static_cast<std::size_t>(quickTopicsMaxId) + 1;
+        if (groupBytes < 0 || parentBytes < 0 || groupBytes % 4 != 0 ||
+            static_cast<std::size_t>(groupBytes / 4) > limit || static_cast<std::size_t>(parentBytes) > limit ||
+            (groupBytes > 0 && !g) || (parentBytes > 0 && !p))
+            return false;
+        groupOf.assign(static_cast<std::size_t>(groupBytes / 4), 0);
+        for (std::size_t topic = 1; topic < groupOf.size(); ++topic) {
+            const unsigned char* at = g + 4 * topic;
+            const auto group = static_cast<int>(static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+                                                static_cast<std::uint32_t>(at[2]) << 16 |
+                                                static_cast<std::uint32_t>(at[3]) << 24);
+            if (group == 0)
+                continue;
+            groupOf[topic] = group;
+            ++groupSize[group];
+            // Ascending topics: the first seen is the group's first.
+            firstOfGroup.emplace(group, static_cast<int>(topic));
+        }
+        parents.assign(p, p + parentBytes);
+        return true;
     }
     // What the ranking knows of a topic before it reads a word.
     double prior(const Doc& doc) const
