@@ -941,8 +941,10 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
             idf[t] = std::log(1 + (total - n + 0.5) / (n + 0.5));
         }
         if (m.hasTitles()) {
+            // Only whether a phrase is in a column ('b'): counting its hits
+            // and their totals over the table ('x') costs half the query.
             CppSQLite3Statement st = m.db.prepare(
-                "SELECT rowid, matchinfo(quicktitles, 'pcx') FROM quicktitles WHERE quicktitles MATCH ?");
+                "SELECT rowid, matchinfo(quicktitles, 'pcb') FROM quicktitles WHERE quicktitles MATCH ?");
             st.bindText(1, quickExpression(terms));
             for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
                 int count = 0;
@@ -950,11 +952,14 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                 if (count < 2)
                     continue;
                 const std::uint32_t phrases = info[0], columns = info[1];
-                if (phrases != refs.size() || columns < 2 || count < static_cast<int>(2 + 3 * phrases * columns))
+                const std::size_t words = (static_cast<std::size_t>(columns) + 31) / 32;
+                if (phrases != refs.size() || columns < 2 || columns > 64 ||
+                    count < static_cast<int>(2 + words * phrases))
                     continue;
                 Doc* doc = nullptr;
                 for (std::size_t p = 0; p < phrases; ++p) {
-                    const std::uint32_t* x = info + 2 + 3 * p * columns;
+                    const std::uint32_t bits = info[2 + p * words];
+                    const std::uint32_t x[4] = {bits & 1u, 0, 0, (bits >> 1) & 1u};
                     if (x[0] == 0 && x[3] == 0)
                         continue;
                     if (!doc)
