@@ -578,6 +578,47 @@ std::string makeSnippet(const std::string& utf8Text, const std::vector<std::stri
     return out;
 }
 
+// Size and first topic of each print group: by number for the usual small
+// numbers, in a map beyond them.
+class GroupTable {
+public:
+    void add(int group, int topic)
+    {
+        Entry& e = entry(group);
+        ++e.size;
+        if (e.first == 0 || topic < e.first)
+            e.first = topic;
+    }
+    int size(int group) const { return find(group).size; }
+    int first(int group) const { return find(group).first; }
+
+private:
+    struct Entry {
+        int size = 0;
+        int first = 0;
+    };
+    static constexpr int direct = 1 << 20;
+    Entry& entry(int group)
+    {
+        if (group >= 0 && group < direct) {
+            if (static_cast<std::size_t>(group) >= m_byNumber.size())
+                m_byNumber.resize(static_cast<std::size_t>(group) + 1);
+            return m_byNumber[static_cast<std::size_t>(group)];
+        }
+        return m_other[group];
+    }
+    const Entry& find(int group) const
+    {
+        static const Entry none;
+        if (group >= 0 && static_cast<std::size_t>(group) < m_byNumber.size())
+            return m_byNumber[static_cast<std::size_t>(group)];
+        const auto it = m_other.find(group);
+        return it == m_other.end() ? none : it->second;
+    }
+    std::vector<Entry> m_byNumber;
+    std::unordered_map<int, Entry> m_other;
+};
+
 }  // namespace
 
 struct QuickSearch::Impl {
@@ -587,8 +628,7 @@ struct QuickSearch::Impl {
     int maxTopic = -1;
     bool groupsLoaded = false;
     std::vector<int> groupOf;  // by topicID; 0: in no print group
-    std::unordered_map<int, int> firstOfGroup;
-    std::unordered_map<int, int> groupSize;
+    GroupTable groups;
     std::vector<char> parents;  // by topicID: 1 for a topic with topics under it
 
     explicit Impl(CppSQLite3DB& connection) : db(connection) {}
@@ -623,10 +663,7 @@ struct QuickSearch::Impl {
             if (static_cast<std::size_t>(topic) >= groupOf.size())
                 groupOf.resize(static_cast<std::size_t>(topic) + 1, 0);
             groupOf[static_cast<std::size_t>(topic)] = group;
-            ++groupSize[group];
-            auto [it, added] = firstOfGroup.emplace(group, topic);
-            if (!added && topic < it->second)
-                it->second = topic;
+            groups.add(group, topic);
         }
         // Every row, not DISTINCT: a table by id is cheaper than SQLite's sort.
         parents.assign(static_cast<std::size_t>(maxTopicId()) + 1, 0);
@@ -664,9 +701,7 @@ struct QuickSearch::Impl {
             if (group == 0)
                 continue;
             groupOf[topic] = group;
-            ++groupSize[group];
-            // Ascending topics: the first seen is the group's first.
-            firstOfGroup.emplace(group, static_cast<int>(topic));
+            groups.add(group, static_cast<int>(topic));
         }
         parents.assign(p, p + parentBytes);
         return true;
@@ -679,9 +714,9 @@ struct QuickSearch::Impl {
             weight = overviewWeight;
         else if (doc.id > 0 && static_cast<std::size_t>(doc.id) < parents.size() && parents[static_cast<std::size_t>(doc.id)])
             weight = containerWeight;
-        const auto size = groupSize.find(doc.group);
-        if (size != groupSize.end() && size->second > 1)
-            weight *= 1 + sizeWeight * std::log(static_cast<double>(size->second));
+        const int size = groups.size(doc.group);
+        if (size > 1)
+            weight *= 1 + sizeWeight * std::log(static_cast<double>(size));
         return weight;
     }
     int maxTopicId()
@@ -705,8 +740,7 @@ struct QuickSearch::Impl {
     {
         if (key < 0)
             return -key;
-        const auto it = firstOfGroup.find(key);
-        return it == firstOfGroup.end() ? 0 : it->second;
+        return groups.first(key);
     }
 
     int topicIdOf(const std::string& textId)
@@ -796,8 +830,7 @@ std::string QuickSearch::statuteOf(const std::string& textId)
     m.loadGroups();
     const int topic = textId.empty() ? 0 : m.topicIdOf(textId);
     const int group = m.group(topic);
-    const auto size = m.groupSize.find(group);
-    if (group == 0 || size == m.groupSize.end() || size->second < 2)
+    if (group == 0 || m.groups.size(group) < 2)
         return std::string();
     return m.textIdOf(m.firstTopic(group));
 }
@@ -1001,20 +1034,34 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
     }
     if (!terms.empty())
         result.allWords = best == static_cast<int>(terms.size());
-    std::vector<Doc> kept;
-    kept.reserve(docs.size());
-    for (Doc& doc : docs) {
+    // Sorted as small keys, each Doc then moved once: sorting the Docs
+    // themselves moves every one of them many times.
+    struct Key {
+        double score;
+        int id;
+        std::uint32_t slot;
+    };
+    std::vector<Key> keys;
+    keys.reserve(docs.size());
+    for (std::size_t k = 0; k < docs.size(); ++k) {
+        Doc& doc = docs[k];
         if (doc.covered == best || doc.id == cited || terms.empty()) {
             doc.group = m.groupKey(doc.id);
             if (!terms.empty())
                 doc.score = m.scoreOf(doc, idf, 1.0);
             doc.score *= m.prior(doc);
-            kept.push_back(doc);
+            keys.push_back({doc.score, doc.id, static_cast<std::uint32_t>(k)});
         }
     }
-    docs.clear();
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; });
+    std::vector<Doc> kept;
+    kept.reserve(keys.size());
+    for (const Key& key : keys)
+        kept.push_back(docs[key.slot]);
+    keys = {};
+    docs = {};
     const auto byScore = [](const Doc& a, const Doc& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; };
-    std::sort(kept.begin(), kept.end(), byScore);
     if (!terms.empty()) {
         if (!m.hasTitles())
             m.titlesFromPages(kept, terms);
