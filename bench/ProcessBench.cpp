@@ -4,7 +4,8 @@
 //   normaris_process_bench match LIBRARY EXPRESSION
 //     opens the library, runs the window's MATCH statement with the UTF-8
 //     expression and steps it to the end, reading both columns: a search
-//     by the cheapest means, printing nothing.
+//     by the cheapest means (one thread, a connection without locks, a page
+//     cache as small as the command's), printing nothing.
 //   normaris_process_bench time ROUNDS NAME PROGRAM ARG... ";" NAME ... ";"
 //     starts each program ROUNDS times, one after the other in every round
 //     (so that all see the same load), output to /dev/null, and prints each
@@ -31,10 +32,11 @@ namespace {
 int match(const char* library, const char* expression)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(library, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(library, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "%s: %s\n", library, sqlite3_errmsg(db));
         return 1;
     }
+    sqlite3_exec(db, "PRAGMA cache_size = 100", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db,
                            "SELECT topicID, topic_title FROM fulltext AS f LEFT JOIN topics AS t ON t.topicID = f.rowid "

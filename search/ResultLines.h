@@ -29,6 +29,14 @@ public:
     // UTF-8 text, converted as Utf8ToAnsi converts it.
     void addUtf8(const char* text, std::size_t length, int id);
 
+    // Room for lines and their texts' bytes ahead: a long list then grows
+    // without being copied.
+    void reserve(std::size_t lines, std::size_t textBytes)
+    {
+        m_lines.reserve(lines);
+        m_text.reserve(textBytes);
+    }
+
     // Alphabetical; texts of equal keys in byte order, equal texts by id.
     void sort();
     // Empties the list but keeps its buffers: a list refilled for the next

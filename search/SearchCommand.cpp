@@ -1,6 +1,8 @@
 #include "search/SearchCommand.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,11 +49,20 @@ const char* const phraseHitsSql =
     "AND substr(matchinfo(fulltext, 'x'), 1, 4) <> x'00000000'";
 
 // Text ids (program text, as stored) by topic id. The lines are looked up
-// in alphabetical order, so all over the place: by a table indexed by the
-// topic id where the ids lie close enough (they come from the file, so not
-// where they do not), else by halving.
+// in alphabetical order, so all over the place. The ids come in id order,
+// each once: then an id's place is the number of ids below it, counted in a
+// bitmap of the ids (an eighth of a byte an id, where a table indexed by
+// the id would be four bytes). Otherwise, or where the ids lie too far apart
+// (they come from the file), by halving.
 class TextIds {
 public:
+    // Room ahead is only address space until it is used; growing by copies
+    // would have the kernel fault in every page twice.
+    TextIds()
+    {
+        m_entries.reserve(1 << 16);
+        m_text.reserve(1 << 20);
+    }
     void add(int topicId, const char* text, std::size_t length)
     {
         m_entries.push_back({topicId, static_cast<std::uint32_t>(m_text.size()), static_cast<std::uint32_t>(length)});
@@ -65,8 +76,11 @@ public:
     // Fetches what a later lookup of the id reads.
     void prefetch(int topicId)
     {
-        if (!m_slots.empty() && topicId >= m_first && topicId - m_first < static_cast<long long>(m_slots.size()))
-            __builtin_prefetch(m_slots.data() + (topicId - m_first));
+        const long long slot = static_cast<long long>(topicId) - m_first;
+        if (!m_bits.empty() && slot >= 0 && slot < static_cast<long long>(m_bits.size()) * 64) {
+            __builtin_prefetch(m_bits.data() + (slot >> 6));
+            __builtin_prefetch(m_ranks.data() + (slot >> 6));
+        }
     }
 
 private:
@@ -80,11 +94,15 @@ private:
     {
         if (!m_ready)
             prepare();
-        if (!m_slots.empty()) {
+        if (!m_bits.empty()) {
             const long long slot = static_cast<long long>(topicId) - m_first;
-            if (slot < 0 || slot >= static_cast<long long>(m_slots.size()) || m_slots[slot] == 0)
+            if (slot < 0 || slot >= static_cast<long long>(m_bits.size()) * 64)
                 return nullptr;
-            return &m_entries[m_slots[slot] - 1];
+            const std::uint64_t word = m_bits[static_cast<std::size_t>(slot >> 6)];
+            const std::uint64_t bit = std::uint64_t{1} << (slot & 63);
+            if (!(word & bit))
+                return nullptr;
+            return &m_entries[m_ranks[static_cast<std::size_t>(slot >> 6)] + std::popcount(word & (bit - 1))];
         }
         const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), topicId,
                                          [](const Entry& e, int id) { return e.topicId < id; });
@@ -96,24 +114,58 @@ private:
         m_ready = true;
         if (m_entries.empty())
             return;
-        std::stable_sort(m_entries.begin(), m_entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.topicId < b.topicId; });
+        // The full-text index yields its hits in id order, so this is
+        // nearly always sorted already; the sort's buffer is then not needed.
+        const auto byId = [](const Entry& a, const Entry& b) { return a.topicId < b.topicId; };
+        if (!std::is_sorted(m_entries.begin(), m_entries.end(), byId))
+            std::stable_sort(m_entries.begin(), m_entries.end(), byId);
+        // Equal ids: halving finds the first.
+        if (std::adjacent_find(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+                return a.topicId == b.topicId;
+            }) != m_entries.end())
+            return;
         m_first = m_entries.front().topicId;
         const long long range = static_cast<long long>(m_entries.back().topicId) - m_first + 1;
-        if (range > 64 * static_cast<long long>(m_entries.size()) + 4096)
+        if (range > 512 * static_cast<long long>(m_entries.size()) + 65536)
             return;
-        m_slots.assign(static_cast<std::size_t>(range), 0);
-        // The first of equal ids, as halving would find it.
-        for (std::size_t i = m_entries.size(); i-- > 0;)
-            m_slots[static_cast<std::size_t>(m_entries[i].topicId - m_first)] = static_cast<std::uint32_t>(i + 1);
+        const std::size_t words = static_cast<std::size_t>((range + 63) / 64);
+        m_bits.assign(words, 0);
+        m_ranks.assign(words, 0);
+        for (const Entry& entry : m_entries) {
+            const auto slot = static_cast<std::size_t>(entry.topicId - m_first);
+            m_bits[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+        }
+        std::uint32_t below = 0;
+        for (std::size_t w = 0; w < words; ++w) {
+            m_ranks[w] = below;
+            below += static_cast<std::uint32_t>(std::popcount(m_bits[w]));
+        }
     }
 
     std::vector<Entry> m_entries;
     std::string m_text;
-    std::vector<std::uint32_t> m_slots;
+    std::vector<std::uint64_t> m_bits;
+    std::vector<std::uint32_t> m_ranks;
     long long m_first = 0;
     bool m_ready = false;
 };
+
+// Program text as UTF-8; runs of ASCII, which is nearly all of a text id,
+// in one piece.
+void appendAnsiAsUtf8(std::string& out, std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t ascii = i;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+            ++ascii;
+        out.append(text.data() + i, ascii - i);
+        if (ascii == text.size())
+            break;
+        appendUtf8(out, ansiCodePoint(static_cast<unsigned char>(text[ascii])));
+        i = ascii + 1;
+    }
+}
 
 // The title as the window shows it, in UTF-8. One field: tabs and line
 // breaks become blanks.
@@ -270,7 +322,12 @@ int searchCommand(int argc, char** argv)
     try {
         // Read only: the user's bookmarks and notes play no part here.
         ContentDatabase db(ansi(library), ContentDatabase::ContentOnly{});
+        // The search reads each page once: a small cache stays warm and is
+        // reused, where the default one is fresh memory faulted in page by page.
+        db.contentConnection().execute("PRAGMA cache_size = 100");
         ResultLines lines;
+        // Room for a long list, as for its text ids below.
+        lines.reserve(1 << 16, 1 << 22);
         TextIds textIds;
         try {
             std::string expression =
@@ -314,29 +371,41 @@ int searchCommand(int argc, char** argv)
         } else {
             lines.sort();
         }
+        // Written a piece at a time through one buffer: a buffer for all the
+        // lines would be fresh memory, page by page, for the kernel to fault in.
+        constexpr std::size_t piece = 64 * 1024;
         std::string out;
-        out.reserve(lines.size() * 96);
+        out.reserve(piece + 4096);
+        const auto write = [&out] {
+            const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+            out.clear();
+            return written;
+        };
+        bool written = true;
         constexpr std::size_t ahead = 8;
-        for (std::size_t line = 0; line < lines.size(); ++line) {
+        for (std::size_t line = 0; line < lines.size() && written; ++line) {
             if (line + ahead < lines.size()) {
                 lines.prefetch(line + ahead);
                 textIds.prefetch(lines.id(line + ahead));
             }
-            out += std::to_string(lines.id(line));
+            const int topicId = lines.id(line);
+            char number[16];
+            out.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, topicId).ptr -
+                                                        number));
             out += '\t';
-            for (const char c : textIds(lines.id(line))) {
-                if (static_cast<unsigned char>(c) < 0x80)
-                    out += c;
-                else
-                    appendUtf8(out, ansiCodePoint(static_cast<unsigned char>(c)));
-            }
+            appendAnsiAsUtf8(out, textIds(topicId));
             out += '\t';
             // One hit, one line, three fields, whatever the title holds.
             appendTitle(out, lines.utf8(line));
             out += '\n';
+            if (out.size() >= piece)
+                written = write();
         }
-        out += groupedNumber(static_cast<long long>(lines.size())) + " Themen gefunden\n";
-        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        if (written) {
+            out += groupedNumber(static_cast<long long>(lines.size())) + " Themen gefunden\n";
+            written = write();
+        }
+        if (!written || std::fflush(stdout) != 0) {
             error("Die Treffer konnten nicht geschrieben werden");
             return 1;
         }

@@ -117,7 +117,12 @@ void ContentDatabase::open(const std::string& path, bool withUserStore)
             throw DatabaseException(format("Kann Datei '%s' nicht öffnen", path));
 
         try {
-            m_content.open(path.c_str(), SQLITE_OPEN_READONLY);
+            const int flags = withUserStore ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+            m_content.open(path.c_str(), flags);
+            // A tool's checks in one read, where each would be a transaction
+            // of its own: locks taken and given back, the journal looked for.
+            if (!withUserStore)
+                m_content.execute("BEGIN");
             if (!m_content.hasTable("version"))
                 throw DatabaseException(ansi("Die Datenbank ist beschädigt (Tabelle version nicht gefunden)"));
             CppSQLite3Query version = m_content.query("SELECT ver FROM version;");
@@ -136,6 +141,8 @@ void ContentDatabase::open(const std::string& path, bool withUserStore)
             if (!m_content.hasTable(table))
                 throw DatabaseException(format("Die Datenbank ist beschädigt (Tabelle %s nicht gefunden)", table));
         }
+        if (!withUserStore)
+            m_content.execute("COMMIT");
     } catch (...) {
         m_content.close();
         m_user.close();

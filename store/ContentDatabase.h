@@ -43,6 +43,7 @@ public:
     explicit ContentDatabase(const std::string& path);
     // For tools that only read the library: the user's store is neither
     // opened nor created, and its operations fail as on a closed connection.
+    // One thread's: the connection takes no locks of its own.
     struct ContentOnly {};
     ContentDatabase(const std::string& path, ContentOnly);
     ~ContentDatabase();

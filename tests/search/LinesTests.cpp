@@ -281,6 +281,42 @@ TEST_P(Command, WritesWhatTheWindowShowsOnEitherLayout)
     EXPECT_TRUE(data.empty());
 }
 
+// Each line keeps its own text id, however many hits (more output than one
+// write) and however far apart their ids lie.
+TEST_P(Command, TextIdsOfManyAndFarApartHits)
+{
+    const auto addTopic = [&](Sql& sql, long long id, const std::string& textId, const std::string& title,
+                              const char* words) {
+        const std::string n = std::to_string(id);
+        sql.exec("INSERT INTO topics(rowid, topicID, topic_title, length, topic) VALUES(" + n + ", " + n + ", '" +
+                 title + "', 0, X'')");
+        sql.exec("INSERT INTO topic_ids(topicID, topic_textID) VALUES(" + n + ", '" + textId + "')");
+        sql.exec("INSERT INTO fulltext(docid, content, rev) VALUES(" + n + ", '" + words + "', '')");
+    };
+    std::string many;
+    {
+        Sql sql(library);
+        sql.exec("BEGIN");
+        for (int id = 1000; id < 6000; ++id) {
+            const std::string n = std::to_string(id);
+            addTopic(sql, id, "los-" + n, "Los " + n, "Losnummer");
+            many += n + "\tlos-" + n + "\tLos " + n + "\n";
+        }
+        addTopic(sql, 10, "nah", "Nah", "Fernwort");
+        addTopic(sql, 2000000000, "fern", "Fern", "Fernwort");
+        sql.exec("COMMIT");
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {"Losnummer", many + "5.000 Themen gefunden\n"},
+        {"Fernwort", "2000000000\tfern\tFern\n10\tnah\tNah\n2 Themen gefunden\n"},
+    };
+    for (const auto& [query, expected] : cases) {
+        const Output run = search({library, query});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected) << query;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, Command, ::testing::ValuesIn(normaris::build::fulltextForms),
                          [](const auto& info) { return std::string(normaris::build::fulltextFormName(info.param)); });
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -78,6 +79,37 @@ TEST_F(ContentDb, MissingTablesAreNamedInOrderAfterTheUserStoreExists)
                   std::string("Die Datenbank ist beschädigt (Tabelle ") + order[i] + " nicht gefunden)");
         EXPECT_TRUE(fs::exists(data / "Normaris" / "prefs.dat")) << order[i];
     }
+}
+
+// A tool's opening: the same checks and messages, no user store, and no
+// lock left behind on the library once it is open.
+TEST_F(ContentDb, ContentOnlyChecksAsTheViewerAndHoldsNoLock)
+{
+    const auto failure = [](const std::string& path) {
+        try {
+            ContentDatabase db(path, ContentDatabase::ContentOnly{});
+        } catch (const DatabaseException& e) {
+            return utf8(e.message());
+        }
+        return std::string("opened");
+    };
+    const std::string missing = dir.file("fehlt.dat");
+    EXPECT_EQ(failure(missing), "Kann Datei '" + missing + "' nicht öffnen");
+    EXPECT_EQ(failure(library({"version", "topics"})), "Die Datenbank ist beschädigt (Tabelle version nicht gefunden)");
+    fs::remove(dir.file("normaris.dat"));
+    EXPECT_EQ(failure(library({"topic_ids", "topics"})),
+              "Die Datenbank ist beschädigt (Tabelle topic_ids nicht gefunden)");
+    fs::remove(dir.file("normaris.dat"));
+
+    const std::string path = library();
+    ContentDatabase db(path, ContentDatabase::ContentOnly{});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(other);
+    sqlite3_close(other);
+    EXPECT_EQ(db.dataVersion(), "");
+    EXPECT_FALSE(fs::exists(data));
 }
 
 TEST_F(ContentDb, VersionWithoutRowsIsEmpty)

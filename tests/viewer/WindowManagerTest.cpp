@@ -315,9 +315,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(frame->isActiveWindow(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus() || view->focusProxy() == QApplication::focusWidget(), 5000);
         QTest::qWait(300);
-        QCOMPARE(runScript(view->page(), "window.scrollY").toDouble(), 0.0);
+        // The page opens at the first mark of the hit; PgDn goes on from there.
+        const double opened = runScript(view->page(), "window.scrollY").toDouble();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
-        QTRY_VERIFY_WITH_TIMEOUT(runScript(view->page(), "window.scrollY").toDouble() > 100, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(runScript(view->page(), "window.scrollY").toDouble() > opened + 100, 5000);
     }
 
     // So too after the keyword dialogs: Enter on the topic opens it for reading.

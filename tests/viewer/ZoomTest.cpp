@@ -78,7 +78,9 @@ QByteArray pdfWithoutDates(const QString& path)
         return {};
     QByteArray bytes = file.readAll();
     static const QRegularExpression dates(QStringLiteral("/(CreationDate|ModDate) ?\\([^)]*\\)"));
-    return QString::fromLatin1(bytes).remove(dates).toLatin1();
+    // The file's id is a digest of its bytes, dates included.
+    static const QRegularExpression id(QStringLiteral("/ID ?\\[<[0-9a-fA-F]*> ?<[0-9a-fA-F]*>\\]"));
+    return QString::fromLatin1(bytes).remove(dates).remove(id).toLatin1();
 }
 
 struct FakePrintDialog {
