@@ -578,6 +578,31 @@ std::string makeSnippet(const std::string& utf8Text, const std::vector<std::stri
     return out;
 }
 
+// The terms without the single words (not prefixes) that `table` does not
+// hold anywhere: the inflected forms made up for a word are mostly not
+// words at all, and every item costs each row of the query.
+std::vector<QuickTerm> heldBy(CppSQLite3DB& db, const char* table, const std::vector<QuickTerm>& terms)
+{
+    std::vector<QuickTerm> out = terms;
+    CppSQLite3Statement st =
+        db.prepare((std::string("SELECT 1 FROM ") + table + " WHERE " + table + " MATCH ? LIMIT 1").c_str());
+    for (QuickTerm& term : out) {
+        std::vector<std::string> kept;
+        for (const std::string& item : term.exact) {
+            const bool single = item.size() > 2 && item.find(' ') == std::string::npos && item.find('*') == std::string::npos;
+            if (single) {
+                st.reset();
+                st.bindText(1, item);
+                if (st.query().atEnd())
+                    continue;
+            }
+            kept.push_back(item);
+        }
+        term.exact = std::move(kept);
+    }
+    return out;
+}
+
 // Size and first topic of each print group: by number for the usual small
 // numbers, in a map beyond them.
 class GroupTable {
@@ -929,14 +954,16 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
     };
 
     if (!terms.empty()) {
-        const std::vector<ItemRef> refs = itemRefs(terms);
+        const std::vector<QuickTerm> textTerms = heldBy(m.db, "fulltext", terms);
+        const std::string textExpression = quickExpression(textTerms);
         std::vector<double> df(terms.size(), 0);
         std::vector<double> exactDf(terms.size(), 0);
         double total = 0;
-        {
+        if (!textExpression.empty()) {
+            const std::vector<ItemRef> refs = itemRefs(textTerms);
             const bool fts4 = m.hasDocsizes();
             CppSQLite3Statement st = m.db.prepare(fulltextMatchSql(fts4));
-            st.bindText(1, quickExpression(terms));
+            st.bindText(1, textExpression);
             bool first = true;
             for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
                 FulltextInfo fi;
@@ -973,12 +1000,16 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
             const double n = exactDf[t] > 0 ? exactDf[t] : df[t];
             idf[t] = std::log(1 + (total - n + 0.5) / (n + 0.5));
         }
-        if (m.hasTitles()) {
+        const std::vector<QuickTerm> titleTerms =
+            m.hasTitles() ? heldBy(m.db, quickTitlesTable, terms) : std::vector<QuickTerm>();
+        const std::string titleExpression = quickExpression(titleTerms);
+        if (m.hasTitles() && !titleExpression.empty()) {
+            const std::vector<ItemRef> refs = itemRefs(titleTerms);
             // Only whether a phrase is in a column ('b'): counting its hits
             // and their totals over the table ('x') costs half the query.
             CppSQLite3Statement st = m.db.prepare(
                 "SELECT rowid, matchinfo(quicktitles, 'pcb') FROM quicktitles WHERE quicktitles MATCH ?");
-            st.bindText(1, quickExpression(terms));
+            st.bindText(1, titleExpression);
             for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
                 int count = 0;
                 const std::uint32_t* info = matchinfoOf(row, 1, count);
