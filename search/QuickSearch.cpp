@@ -578,6 +578,72 @@ std::string makeSnippet(const std::string& utf8Text, const std::vector<std::stri
     return out;
 }
 
+// The terms without the single words (not prefixes) that `table` does not
+// hold anywhere: the inflected forms made up for a word are mostly not
+// words at all, and every item costs each row of the query.
+std::vector<QuickTerm> heldBy(CppSQLite3DB& db, const char* table, const std::vector<QuickTerm>& terms)
+{
+    std::vector<QuickTerm> out = terms;
+    CppSQLite3Statement st =
+        db.prepare((std::string("SELECT 1 FROM ") + table + " WHERE " + table + " MATCH ? LIMIT 1").c_str());
+    for (QuickTerm& term : out) {
+        std::vector<std::string> kept;
+        for (const std::string& item : term.exact) {
+            const bool single = item.size() > 2 && item.find(' ') == std::string::npos && item.find('*') == std::string::npos;
+            if (single) {
+                st.reset();
+                st.bindText(1, item);
+                if (st.query().atEnd())
+                    continue;
+            }
+            kept.push_back(item);
+        }
+        term.exact = std::move(kept);
+    }
+    return out;
+}
+
+// Size and first topic of each print group: by number for the usual small
+// numbers, in a map beyond them.
+class GroupTable {
+public:
+    void add(int group, int topic)
+    {
+        Entry& e = entry(group);
+        ++e.size;
+        if (e.first == 0 || topic < e.first)
+            e.first = topic;
+    }
+    int size(int group) const { return find(group).size; }
+    int first(int group) const { return find(group).first; }
+
+private:
+    struct Entry {
+        int size = 0;
+        int first = 0;
+    };
+    static constexpr int direct = 1 << 20;
+    Entry& entry(int group)
+    {
+        if (group >= 0 && group < direct) {
+            if (static_cast<std::size_t>(group) >= m_byNumber.size())
+                m_byNumber.resize(static_cast<std::size_t>(group) + 1);
+            return m_byNumber[static_cast<std::size_t>(group)];
+        }
+        return m_other[group];
+    }
+    const Entry& find(int group) const
+    {
+        static const Entry none;
+        if (group >= 0 && static_cast<std::size_t>(group) < m_byNumber.size())
+            return m_byNumber[static_cast<std::size_t>(group)];
+        const auto it = m_other.find(group);
+        return it == m_other.end() ? none : it->second;
+    }
+    std::vector<Entry> m_byNumber;
+    std::unordered_map<int, Entry> m_other;
+};
+
 }  // namespace
 
 struct QuickSearch::Impl {
@@ -587,8 +653,7 @@ struct QuickSearch::Impl {
     int maxTopic = -1;
     bool groupsLoaded = false;
     std::vector<int> groupOf;  // by topicID; 0: in no print group
-    std::unordered_map<int, int> firstOfGroup;
-    std::unordered_map<int, int> groupSize;
+    GroupTable groups;
     std::vector<char> parents;  // by topicID: 1 for a topic with topics under it
 
     explicit Impl(CppSQLite3DB& connection) : db(connection) {}
@@ -610,6 +675,10 @@ struct QuickSearch::Impl {
     {
         if (groupsLoaded)
             return;
+        if (loadTopicInfo()) {
+            groupsLoaded = true;
+            return;
+        }
         CppSQLite3Query rows = db.query("SELECT topicID, MIN(printgroup) FROM printgroup GROUP BY topicID");
         for (; !rows.atEnd(); rows.next()) {
             const int topic = rows.intValue(0, 0);
@@ -619,10 +688,7 @@ struct QuickSearch::Impl {
             if (static_cast<std::size_t>(topic) >= groupOf.size())
                 groupOf.resize(static_cast<std::size_t>(topic) + 1, 0);
             groupOf[static_cast<std::size_t>(topic)] = group;
-            ++groupSize[group];
-            auto [it, added] = firstOfGroup.emplace(group, topic);
-            if (!added && topic < it->second)
-                it->second = topic;
+            groups.add(group, topic);
         }
         // Every row, not DISTINCT: a table by id is cheaper than SQLite's sort.
         parents.assign(static_cast<std::size_t>(maxTopicId()) + 1, 0);
@@ -634,6 +700,37 @@ struct QuickSearch::Impl {
         }
         groupsLoaded = true;
     }
+    // The library's own copy of the rows loadGroups reads, in one row; false
+    // when it has none or one that does not fit its topics.
+    bool loadTopicInfo()
+    {
+        if (!db.hasTable(quickTopicsTable))
+            return false;
+        CppSQLite3Query row = db.query("SELECT groups, parents FROM quicktopics LIMIT 1");
+        if (row.atEnd())
+            return false;
+        int groupBytes = 0, parentBytes = 0;
+        const unsigned char* g = row.blobValue(0, groupBytes);
+        const unsigned char* p = row.blobValue(1, parentBytes);
+        const std::size_t limit = static_cast<std::size_t>(quickTopicsMaxId) + 1;
+        if (groupBytes < 0 || parentBytes < 0 || groupBytes % 4 != 0 ||
+            static_cast<std::size_t>(groupBytes / 4) > limit || static_cast<std::size_t>(parentBytes) > limit ||
+            (groupBytes > 0 && !g) || (parentBytes > 0 && !p))
+            return false;
+        groupOf.assign(static_cast<std::size_t>(groupBytes / 4), 0);
+        for (std::size_t topic = 1; topic < groupOf.size(); ++topic) {
+            const unsigned char* at = g + 4 * topic;
+            const auto group = static_cast<int>(static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+                                                static_cast<std::uint32_t>(at[2]) << 16 |
+                                                static_cast<std::uint32_t>(at[3]) << 24);
+            if (group == 0)
+                continue;
+            groupOf[topic] = group;
+            groups.add(group, static_cast<int>(topic));
+        }
+        parents.assign(p, p + parentBytes);
+        return true;
+    }
     // What the ranking knows of a topic before it reads a word.
     double prior(const Doc& doc) const
     {
@@ -642,9 +739,9 @@ struct QuickSearch::Impl {
             weight = overviewWeight;
         else if (doc.id > 0 && static_cast<std::size_t>(doc.id) < parents.size() && parents[static_cast<std::size_t>(doc.id)])
             weight = containerWeight;
-        const auto size = groupSize.find(doc.group);
-        if (size != groupSize.end() && size->second > 1)
-            weight *= 1 + sizeWeight * std::log(static_cast<double>(size->second));
+        const int size = groups.size(doc.group);
+        if (size > 1)
+            weight *= 1 + sizeWeight * std::log(static_cast<double>(size));
         return weight;
     }
     int maxTopicId()
@@ -668,8 +765,7 @@ struct QuickSearch::Impl {
     {
         if (key < 0)
             return -key;
-        const auto it = firstOfGroup.find(key);
-        return it == firstOfGroup.end() ? 0 : it->second;
+        return groups.first(key);
     }
 
     int topicIdOf(const std::string& textId)
@@ -759,8 +855,7 @@ std::string QuickSearch::statuteOf(const std::string& textId)
     m.loadGroups();
     const int topic = textId.empty() ? 0 : m.topicIdOf(textId);
     const int group = m.group(topic);
-    const auto size = m.groupSize.find(group);
-    if (group == 0 || size == m.groupSize.end() || size->second < 2)
+    if (group == 0 || m.groups.size(group) < 2)
         return std::string();
     return m.textIdOf(m.firstTopic(group));
 }
@@ -859,14 +954,16 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
     };
 
     if (!terms.empty()) {
-        const std::vector<ItemRef> refs = itemRefs(terms);
+        const std::vector<QuickTerm> textTerms = heldBy(m.db, "fulltext", terms);
+        const std::string textExpression = quickExpression(textTerms);
         std::vector<double> df(terms.size(), 0);
         std::vector<double> exactDf(terms.size(), 0);
         double total = 0;
-        {
+        if (!textExpression.empty()) {
+            const std::vector<ItemRef> refs = itemRefs(textTerms);
             const bool fts4 = m.hasDocsizes();
             CppSQLite3Statement st = m.db.prepare(fulltextMatchSql(fts4));
-            st.bindText(1, quickExpression(terms));
+            st.bindText(1, textExpression);
             bool first = true;
             for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
                 FulltextInfo fi;
@@ -903,21 +1000,30 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
             const double n = exactDf[t] > 0 ? exactDf[t] : df[t];
             idf[t] = std::log(1 + (total - n + 0.5) / (n + 0.5));
         }
-        if (m.hasTitles()) {
+        const std::vector<QuickTerm> titleTerms =
+            m.hasTitles() ? heldBy(m.db, quickTitlesTable, terms) : std::vector<QuickTerm>();
+        const std::string titleExpression = quickExpression(titleTerms);
+        if (m.hasTitles() && !titleExpression.empty()) {
+            const std::vector<ItemRef> refs = itemRefs(titleTerms);
+            // Only whether a phrase is in a column ('b'): counting its hits
+            // and their totals over the table ('x') costs half the query.
             CppSQLite3Statement st = m.db.prepare(
-                "SELECT rowid, matchinfo(quicktitles, 'pcx') FROM quicktitles WHERE quicktitles MATCH ?");
-            st.bindText(1, quickExpression(terms));
+                "SELECT rowid, matchinfo(quicktitles, 'pcb') FROM quicktitles WHERE quicktitles MATCH ?");
+            st.bindText(1, titleExpression);
             for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
                 int count = 0;
                 const std::uint32_t* info = matchinfoOf(row, 1, count);
                 if (count < 2)
                     continue;
                 const std::uint32_t phrases = info[0], columns = info[1];
-                if (phrases != refs.size() || columns < 2 || count < static_cast<int>(2 + 3 * phrases * columns))
+                const std::size_t words = (static_cast<std::size_t>(columns) + 31) / 32;
+                if (phrases != refs.size() || columns < 2 || columns > 64 ||
+                    count < static_cast<int>(2 + words * phrases))
                     continue;
                 Doc* doc = nullptr;
                 for (std::size_t p = 0; p < phrases; ++p) {
-                    const std::uint32_t* x = info + 2 + 3 * p * columns;
+                    const std::uint32_t bits = info[2 + p * words];
+                    const std::uint32_t x[4] = {bits & 1u, 0, 0, (bits >> 1) & 1u};
                     if (x[0] == 0 && x[3] == 0)
                         continue;
                     if (!doc)
@@ -959,20 +1065,34 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
     }
     if (!terms.empty())
         result.allWords = best == static_cast<int>(terms.size());
-    std::vector<Doc> kept;
-    kept.reserve(docs.size());
-    for (Doc& doc : docs) {
+    // Sorted as small keys, each Doc then moved once: sorting the Docs
+    // themselves moves every one of them many times.
+    struct Key {
+        double score;
+        int id;
+        std::uint32_t slot;
+    };
+    std::vector<Key> keys;
+    keys.reserve(docs.size());
+    for (std::size_t k = 0; k < docs.size(); ++k) {
+        Doc& doc = docs[k];
         if (doc.covered == best || doc.id == cited || terms.empty()) {
             doc.group = m.groupKey(doc.id);
             if (!terms.empty())
                 doc.score = m.scoreOf(doc, idf, 1.0);
             doc.score *= m.prior(doc);
-            kept.push_back(doc);
+            keys.push_back({doc.score, doc.id, static_cast<std::uint32_t>(k)});
         }
     }
-    docs.clear();
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; });
+    std::vector<Doc> kept;
+    kept.reserve(keys.size());
+    for (const Key& key : keys)
+        kept.push_back(docs[key.slot]);
+    keys = {};
+    docs = {};
     const auto byScore = [](const Doc& a, const Doc& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; };
-    std::sort(kept.begin(), kept.end(), byScore);
     if (!terms.empty()) {
         if (!m.hasTitles())
             m.titlesFromPages(kept, terms);

@@ -7,3 +7,11 @@ inline constexpr const char* quickTitlesTable = "quicktitles";
 inline constexpr const char* quickTitlesTableSql =
     "CREATE VIRTUAL TABLE quicktitles USING fts4(title, heads, content=\"\", "
     "tokenize=unicode61 \"remove_diacritics=0\")";
+
+// Per topic, what the ranking needs before it reads a word, in one row so a
+// search need not read the print groups and the contents tree: `groups`
+// holds the lowest print group of topic i as 4 bytes little-endian at 4*i
+// (0: none), `parents` a 1 at i for a topic with topics under it.
+inline constexpr const char* quickTopicsTable = "quicktopics";
+inline constexpr const char* quickTopicsTableSql = "CREATE TABLE quicktopics(groups BLOB NOT NULL, parents BLOB NOT NULL)";
+inline constexpr long long quickTopicsMaxId = 20'000'000;

@@ -272,6 +272,39 @@ TEST_P(Quick, WithoutTheTitleIndex)
     EXPECT_EQ(first("Strasse"), "xyz.p1");
 }
 
+// The groups and the contents tree come from the library's one-row copy;
+// without it, or with one that does not fit, from the tables themselves,
+// with the same ranking and grouping.
+TEST_P(Quick, RanksAlikeWithoutOrWithADamagedTopicCopy)
+{
+    const auto shown = [&] {
+        std::string out;
+        for (const char* typed : {"Prüfung", "wiederkehrende Prüfung", "Druckbehälter Frist", "ABC", "XYZ Prüfung",
+                                  "§ 2 ABC", "Meldung"}) {
+            const QuickResult result = run(typed);
+            out += std::string(typed) + ":";
+            for (const auto& group : result.groups) {
+                out += " [" + group.textId + " " + std::to_string(group.total) + "]";
+                for (const auto& hit : group.hits)
+                    out += " " + hit.textId + "=" + std::to_string(hit.score);
+            }
+            out += "\n";
+        }
+        out += engine->statuteOf("abc.p3") + "|" + engine->statuteOf("lang.p7") + "|" + engine->statuteOf("start");
+        return out;
+    };
+    const std::string intact = shown();
+    ASSERT_NE(intact.find("[abc 3]"), std::string::npos) << intact;
+    for (const char* change : {"UPDATE quicktopics SET groups = x'010203'", "UPDATE quicktopics SET groups = zeroblob(5)",
+                               "DELETE FROM quicktopics", "DROP TABLE quicktopics"}) {
+        db.reset();
+        engine.reset();
+        toolsfixture::Sql(dir.file("normaris.dat")).exec(change);
+        open();
+        EXPECT_EQ(shown(), intact) << change;
+    }
+}
+
 // normaris-build search --quick prints what the result page shows, in its
 // order; --order relevance ranks the full-text window's hits.
 TEST_P(Quick, CommandLineListsThePageInItsOrder)

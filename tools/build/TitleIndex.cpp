@@ -1,13 +1,53 @@
 #include "tools/build/TitleIndex.h"
 
-#include <string>
 #include <map>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "store/QuickTitles.h"
 #include "tools/build/Sqlite.h"
 
 namespace normaris::build {
+
+namespace {
+
+// The same rows as the search reads without this table, so both rank alike.
+void writeTopicInfo(sqlite3* db)
+{
+    std::vector<unsigned char> groups;
+    {
+        Statement rows(db, "SELECT topicID, MIN(printgroup) FROM printgroup GROUP BY topicID");
+        while (rows.step()) {
+            const long long topic = rows.integer(0);
+            if (topic <= 0 || topic > quickTopicsMaxId)
+                continue;
+            const std::size_t at = static_cast<std::size_t>(topic) * 4;
+            if (groups.size() < at + 4)
+                groups.resize(at + 4, 0);
+            const auto group = static_cast<unsigned long>(static_cast<long>(rows.integer(1)));
+            for (int b = 0; b < 4; ++b)
+                groups[at + static_cast<std::size_t>(b)] = static_cast<unsigned char>(group >> (8 * b));
+        }
+    }
+    std::vector<unsigned char> parents;
+    {
+        Statement rows(db, "SELECT parent_topicID FROM navigation WHERE parent_topicID IS NOT NULL");
+        while (rows.step()) {
+            const long long parent = rows.integer(0);
+            if (parent <= 0 || parent > quickTopicsMaxId)
+                continue;
+            if (parents.size() <= static_cast<std::size_t>(parent))
+                parents.resize(static_cast<std::size_t>(parent) + 1, 0);
+            parents[static_cast<std::size_t>(parent)] = 1;
+        }
+    }
+    execute(db, quickTopicsTableSql);
+    Statement insert(db, "INSERT INTO quicktopics(groups, parents) VALUES(?, ?)");
+    insert.bindBlob(1, groups.data(), groups.size()).bindBlob(2, parents.data(), parents.size()).run();
+}
+
+}  // namespace
 
 void writeTitleIndex(sqlite3* db)
 {
@@ -46,6 +86,7 @@ void writeTitleIndex(sqlite3* db)
     }
     insert = Statement();
     execute(db, "INSERT INTO quicktitles(quicktitles) VALUES('optimize')");
+    writeTopicInfo(db);
 }
 
 }  // namespace normaris::build
