@@ -5,6 +5,7 @@
 
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
+#include "store/NumberText.h"
 
 namespace {
 
@@ -62,11 +63,7 @@ std::string link(const QuickPageRequest& request) { return html(quickPageUrl(req
 
 std::string count(int n, const char* one, const char* many)
 {
-    // German digit grouping: 13.612
-    std::string digits = std::to_string(n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ".");
-    return digits + ' ' + (n == 1 ? one : many);
+    return groupedNumber(n) + ' ' + (n == 1 ? one : many);
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ int quickCommand(const char* library, const std::string& query, search::QuickOpt
             if (!allPages || page + 1 >= result.pageCount)
                 break;
         }
-        std::printf("%d Treffer\n", hits);
+        std::printf("%s Treffer\n", groupedNumber(hits).c_str());
         if (std::fflush(stdout) != 0) {
             error("Die Treffer konnten nicht geschrieben werden");
             return 1;
