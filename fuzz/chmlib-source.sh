@@ -7,8 +7,11 @@
 set -euo pipefail
 dir=${1:?"usage: fuzz/chmlib-source.sh DIR"}
 [ -f "$dir/chmlib/src/chm_lib.c" ] && exit 0
+mkdir -p "$dir"
+# apt takes relative paths as relative to its own folder.
+dir=$(cd "$dir" && pwd)
 state=$dir/apt
-mkdir -p "$state/lists/partial" "$dir"
+mkdir -p "$state/lists/partial"
 
 sources=$state/sources.list
 : >"$sources"
