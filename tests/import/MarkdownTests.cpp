@@ -133,6 +133,12 @@ TEST(Markdown, RulesAndStarsAreNotMarkupOnThePage) {
     EXPECT_NE(html.find("<strong>3.<sup class=\"fn\">1)</sup></strong> Speisepumpen"), std::string::npos) << html;
     EXPECT_NE(html.find("nur **) markiert"), std::string::npos) << html;
     EXPECT_EQ(std::string(html).erase(html.find("nur **)"), 7).find("**"), std::string::npos) << html;
+
+    // A line that looks like a table row only once its stars are gone is
+    // text, and the rest of the statute still comes.
+    html = render("*    ****  * Zelle\n\nDanach.\n");
+    EXPECT_NE(html.find("Zelle"), std::string::npos) << html;
+    EXPECT_NE(html.find("<p>Danach.</p>"), std::string::npos) << html;
 }
 
 // pandoc goes on with an item's text after any number of blank lines.

@@ -294,7 +294,9 @@ public:
             std::string stripped = withoutStarRuns(line.substr(indent));
             std::string_view rest = stripped;
             std::size_t text = 0;
-            if (rowStart(rest, text)) {
+            // The table reads the lines as written; a row that only the
+            // stars' removal made would be read by nobody, again and again.
+            if (rowStart(line.substr(indent), text)) {
                 if (!blankBefore)
                     out += '\n';
                 i = table(lines, i, indent, out);
