@@ -8,6 +8,7 @@
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
+#include "store/StatuteTitle.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ std::optional<std::string> abbreviationByKeyword(CppSQLite3DB& database, const s
         "SELECT t.topic_title FROM keywords AS k JOIN topic_keywords AS tk ON tk.keywordID = k.keywordID "
         "JOIN topics AS t ON t.topicID = tk.topicID WHERE k.keyword = ?");
     statement.bindText(1, name);
-    static constexpr std::string_view dash = " \xE2\x80\x93 ";  // a statute's title: "<Abk.> – <Titel>"
+    static constexpr std::string_view dash = statuteTitleDash;  // a statute's title: "<Abk.> – <Titel>"
     std::optional<std::string> found;
     for (CppSQLite3Query row = statement.query(); !row.atEnd(); row.next()) {
         const std::string_view title = row.textValue(0, "");

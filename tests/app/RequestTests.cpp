@@ -10,6 +10,7 @@
 #include "store/Citation.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
+#include "store/StatuteTitle.h"
 #include "tests/support/TestEnv.h"
 #include "tools/build/Fixture.h"
 
@@ -133,7 +134,7 @@ protected:
             lib.topics.push_back(fixtureTopic(id, title, "<p>x</p>"));
         };
         add("start", "Deutsches Bundesrecht");
-        add("tg", "TG – Testgesetz");
+        add("tg", statuteTopicTitle("TG", "Testgesetz").c_str());
         add("tg.p1", "TG § 1 Zweck");
         add("tg.p1a", "TG § 1a Ausnahmen");
         add("tg.p10", "TG § 10");
@@ -152,13 +153,13 @@ protected:
         add("prodsv14.p12", "14. ProdSV § 12 Einstufung");
         add("pct.p1", "X%_Y § 1 Zeichen");
         // Cited by shorter names, which the library keeps as keywords.
-        add("ab_2015", "AB 2015 – Abgabegesetz");
+        add("ab_2015", statuteTopicTitle("AB 2015", "Abgabegesetz").c_str());
         add("ab_2015.p3", "AB 2015 § 3 Zweck");
         lib.topics.back().keywords = {"AB"};  // not on the statute: no lead
         lib.topics[lib.topics.size() - 2].keywords = {"AB", "Abgabegesetz"};
-        add("cd_1990", "CD 1990 – Alte Fassung");
+        add("cd_1990", statuteTopicTitle("CD 1990", "Alte Fassung").c_str());
         add("cd_1990.p1", "CD 1990 § 1 Alt");
-        add("cd_2000", "CD 2000 – Neue Fassung");
+        add("cd_2000", statuteTopicTitle("CD 2000", "Neue Fassung").c_str());
         add("cd_2000.p1", "CD 2000 § 1 Neu");
         lib.topics[lib.topics.size() - 4].keywords = {"CD"};
         lib.topics[lib.topics.size() - 2].keywords = {"CD"};

@@ -20,6 +20,7 @@
 
 #include "store/Encoding.h"
 #include "store/Settings.h"
+#include "store/StatuteTitle.h"
 #include "tools/build/FileReading.h"
 #include "tools/build/LibraryWriter.h"
 #include "tools/build/Sqlite.h"
@@ -257,7 +258,7 @@ std::vector<build::TopicRecord> placeholderTopics(const StatuteInfo& info, const
     std::vector<build::TopicRecord> topics;
     build::TopicRecord overview;
     overview.textId = info.id;
-    overview.title = info.abbreviation.empty() ? info.title : info.abbreviation + " \xE2\x80\x93 " + info.title;
+    overview.title = statuteTopicTitle(info.abbreviation, info.title);
     overview.inContents = true;
     overview.parentId = letterId(info.letter);
     overview.level = statuteLevel;

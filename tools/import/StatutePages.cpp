@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "store/Settings.h"
+#include "store/StatuteTitle.h"
 #include "tools/import/Citations.h"
 #include "tools/import/Ids.h"
 #include "tools/import/Keywords.h"
@@ -353,9 +354,8 @@ std::vector<std::string> sectionTitles(const StatuteFile& file, const std::strin
     for (std::string& title : titles)
         if (int count = ++seen[title]; count > 1)
             title += " (" + std::to_string(count) + ")";
-    if (!abbreviation.empty())
-        for (std::string& title : titles)
-            title = abbreviation + " " + title;
+    for (std::string& title : titles)
+        title = sectionTopicTitle(abbreviation, title);
     return titles;
 }
 
@@ -429,7 +429,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
     }
 
     const std::string letter = letterId(info.letter);
-    const std::string statuteTitle = info.abbreviation.empty() ? info.title : info.abbreviation + " \xE2\x80\x93 " + info.title;
+    const std::string statuteTitle = statuteTopicTitle(info.abbreviation, info.title);
 
     // The overview.
     {
