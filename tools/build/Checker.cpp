@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 
 #include "store/Encoding.h"
 #include "store/Inflate.h"
@@ -44,15 +45,208 @@ std::string utf8Text(std::string ansiText) {
     return ansiText;
 }
 
-struct Connection {
-    sqlite3* db = nullptr;
-    ~Connection() { sqlite3_close_v2(db); }
-};
-
 bool hasTable(sqlite3* db, const char* name) {
     Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     q.bind(1, std::string(name));
     return q.step();
+}
+
+using Problems = std::vector<std::string>;
+
+// The data version; false when the file is no SQLite database at all.
+bool checkVersion(sqlite3* db, const fs::path& database, Problems& problems) {
+    try {
+        if (!hasTable(db, "version")) {
+            problems.push_back("Die Tabelle version fehlt");
+        } else {
+            Statement q(db, "SELECT ver FROM version");
+            if (!q.step() || q.isNull(0))
+                problems.push_back("Die Tabelle version hat keine Datenversion");
+        }
+    } catch (const SqliteError&) {
+        problems.push_back("Die Datei " + database.string() + " ist keine SQLite-Datenbank oder beschädigt");
+        return false;
+    }
+    return true;
+}
+
+// False when a table the viewer reads is missing; the checks below need them all.
+bool checkTables(sqlite3* db, Problems& problems) {
+    bool present = true;
+    for (const char* table : {"categories", "images", "keywords", "navigation", "printgroup", "resources",
+                              "topic_categories", "topic_ids", "topic_keywords", "topics", "fulltext"}) {
+        if (!hasTable(db, table)) {
+            problems.push_back(std::string("Die Tabelle ") + table + " fehlt");
+            present = false;
+        }
+    }
+    return present;
+}
+
+void checkFulltext(const Connection& connection, Problems& problems) {
+    sqlite3* db = connection.handle();
+    // Either form the viewer can search: FTS3 with its copy of the words,
+    // or FTS4, also without it (content=""); columns named as queried.
+    Statement form(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'fulltext'");
+    std::string sql = form.step() ? form.text(0) : std::string();
+    for (char& c : sql)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool fts = sql.rfind("create virtual table", 0) == 0 &&
+                     (sql.find("using fts3") != std::string::npos || sql.find("using fts4") != std::string::npos);
+    if (!fts) {
+        problems.push_back("Die Tabelle fulltext ist keine Volltexttabelle (FTS3 oder FTS4)");
+        return;
+    }
+    try {
+        bool content = false, rev = false;
+        Statement columns(db, "PRAGMA table_info(fulltext)");
+        while (columns.step()) {
+            content = content || columns.text(1) == "content";
+            rev = rev || columns.text(1) == "rev";
+        }
+        if (!content || !rev) {
+            problems.push_back("Der Tabelle fulltext fehlt die Spalte content oder rev");
+            return;
+        }
+        // Opens the index with its tokenizer, as every search does.
+        Statement probe(db, "SELECT rowid FROM fulltext WHERE fulltext MATCH 'content:normaris OR rev:siramron*' LIMIT 1");
+        probe.step();
+    } catch (const SqliteError&) {
+        problems.push_back(std::string("Die Tabelle fulltext lässt sich nicht durchsuchen: ") + connection.lastError());
+    }
+}
+
+void checkBlobs(sqlite3* db, Problems& problems) {
+    struct Blobs {
+        const char* sql;
+        const char* what;
+    };
+    for (const Blobs& b : {Blobs{"SELECT imageID, image, length FROM images", "Bild"},
+                           Blobs{"SELECT resourceID, resource, length FROM resources", "Ressource"}}) {
+        Statement q(db, b.sql);
+        while (q.step()) {
+            int size = 0;
+            const void* data = q.blob(1, size);
+            std::string out, reason;
+            if (!inflateExact(data, size, q.integer(2), out, reason))
+                problems.push_back(std::string(b.what) + " \"" + utf8Text(q.text(0)) + "\": " + reason);
+        }
+    }
+}
+
+void checkFrameResources(sqlite3* db, Problems& problems) {
+    // Every page frame loads these.
+    Statement q(db, "SELECT 1 FROM resources WHERE resourceID = ?");
+    for (const char* id : {"normaris.css", "common.css", "nsa.css", "common.js", "ehlpdhtm.js"}) {
+        q.bind(1, std::string(id));
+        if (!q.step())
+            problems.push_back(std::string("Die Ressource \"") + id + "\", die jede Seite lädt, fehlt");
+        q.reset();
+    }
+}
+
+void checkTopicIds(sqlite3* db, Problems& problems) {
+    Statement q(db, "SELECT i.topicID, i.topic_textID FROM topic_ids AS i WHERE NOT EXISTS "
+                    "(SELECT 1 FROM topics AS t WHERE t.topicID = i.topicID)");
+    while (q.step())
+        problems.push_back("Thema \"" + utf8Text(q.text(1)) + "\" (topicID " + std::to_string(q.integer(0)) +
+                           "): der Eintrag in topic_ids hat keine Zeile in topics");
+    Statement start(db, "SELECT 1 FROM topic_ids WHERE topic_textID = ?");
+    start.bind(1, std::string(startTopicId));
+    if (!start.step())
+        problems.push_back(std::string("Das Thema \"") + startTopicId + "\" (die Inhaltsseite) fehlt");
+}
+
+void checkNavigation(sqlite3* db, Problems& problems) {
+    Statement q(db, "SELECT n.topicID, n.parent_topicID, i.topic_textID FROM navigation AS n "
+                    "LEFT JOIN topic_ids AS i ON i.topicID = n.topicID WHERE n.parent_topicID IS NOT NULL AND "
+                    "NOT EXISTS (SELECT 1 FROM topic_ids AS p WHERE p.topicID = n.parent_topicID)");
+    while (q.step())
+        problems.push_back("Thema \"" + utf8Text(q.text(2)) + "\" (topicID " + std::to_string(q.integer(0)) +
+                           "): das übergeordnete Thema (topicID " + std::to_string(q.integer(1)) + ") gibt es nicht");
+}
+
+// Where the links of the pages must lead.
+class LinkTargets {
+public:
+    LinkTargets(sqlite3* db, const fs::path& pdfFolder)
+        : m_topic(db, "SELECT 1 FROM topic_ids WHERE topic_textID = ?"),
+          m_image(db, "SELECT 1 FROM images WHERE imageID = ?"),
+          m_resource(db, "SELECT 1 FROM resources WHERE resourceID = ?"),
+          m_pdfFolder(pdfFolder) {}
+
+    // Nothing for a link the check passes over; otherwise whether its
+    // target is there.
+    std::optional<bool> found(const LinkTarget& target) {
+        switch (target.kind) {
+        case TargetKind::Ignored:
+        case TargetKind::BuiltIn:
+            return std::nullopt;
+        case TargetKind::Execute:
+            return !target.id.empty();
+        case TargetKind::Anchored:
+        case TargetKind::Invalid:
+        case TargetKind::External:
+            return false;
+        case TargetKind::Topic:
+        case TargetKind::Image:
+        case TargetKind::Resource: {
+            Statement& q = target.kind == TargetKind::Topic   ? m_topic
+                           : target.kind == TargetKind::Image ? m_image
+                                                              : m_resource;
+            q.bind(1, target.id);
+            const bool there = q.step();
+            q.reset();
+            return there;
+        }
+        case TargetKind::Pdf: {
+            std::error_code ec;
+            return fs::is_regular_file(m_pdfFolder / (utf8Text(target.id) + ".pdf"), ec);
+        }
+        }
+        return false;
+    }
+
+private:
+    Statement m_topic;
+    Statement m_image;
+    Statement m_resource;
+    fs::path m_pdfFolder;
+};
+
+void checkTopics(sqlite3* db, const fs::path& pdfFolder, CheckResult& result) {
+    Problems& problems = result.problems;
+    // The viewer joins topics on its rowid and on topicID alike.
+    Statement mismatched(db, "SELECT rowid, topicID FROM topics WHERE topicID IS NOT rowid");
+    while (mismatched.step()) {
+        const std::string value = mismatched.isNull(1) ? "fehlt" : mismatched.text(1) + " ist nicht die Zeilennummer";
+        problems.push_back("Zeile " + std::to_string(mismatched.integer(0)) + " der Tabelle topics: topicID " + value);
+    }
+    Statement topics(db, "SELECT t.rowid, t.topic, t.length, i.topic_textID FROM topics AS t "
+                         "LEFT JOIN topic_ids AS i ON i.topicID = t.rowid ORDER BY t.rowid");
+    LinkTargets targets(db, pdfFolder);
+    while (topics.step()) {
+        ++result.topics;
+        std::string name = topics.isNull(3) ? "topicID " + std::to_string(topics.integer(0))
+                                            : "\"" + utf8Text(topics.text(3)) + "\"";
+        int size = 0;
+        const void* data = topics.blob(1, size);
+        std::string html, reason;
+        if (!inflateExact(data, size, topics.integer(2), html, reason)) {
+            problems.push_back("Thema " + name + ": " + reason);
+            continue;
+        }
+        for (const HtmlLink& link : extractLinks(html)) {
+            const LinkTarget target = classifyLink(link.value);
+            const std::optional<bool> found = targets.found(target);
+            if (!found)
+                continue;
+            ++result.links;
+            if (!*found)
+                problems.push_back("Thema " + name + ", Zeile " + std::to_string(link.line) + ": " +
+                                   describeMissing(target.kind, link.value));
+        }
+    }
 }
 
 }  // namespace
@@ -67,36 +261,18 @@ CheckResult checkLibrary(const fs::path& database, const fs::path& pdfFolderArg)
         problems.push_back("Die Datei " + database.string() + " gibt es nicht");
         return result;
     }
-    Connection c;
-    if (sqlite3_open_v2(database.c_str(), &c.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    std::optional<Connection> connection;
+    try {
+        connection.emplace(database, SQLITE_OPEN_READONLY);
+    } catch (const SqliteError&) {
         problems.push_back("Die Datei " + database.string() + " lässt sich nicht öffnen");
         return result;
     }
-    sqlite3* db = c.db;
-    try {
-        if (!hasTable(db, "version")) {
-            problems.push_back("Die Tabelle version fehlt");
-        } else {
-            Statement q(db, "SELECT ver FROM version");
-            if (!q.step() || q.isNull(0))
-                problems.push_back("Die Tabelle version hat keine Datenversion");
-        }
-    } catch (const SqliteError&) {
-        problems.push_back("Die Datei " + database.string() + " ist keine SQLite-Datenbank oder beschädigt");
-        return result;
-    }
-
-    bool present = true;
-    for (const char* table : {"categories", "images", "keywords", "navigation", "printgroup", "resources",
-                              "topic_categories", "topic_ids", "topic_keywords", "topics", "fulltext"}) {
-        if (!hasTable(db, table)) {
-            problems.push_back(std::string("Die Tabelle ") + table + " fehlt");
-            present = false;
-        }
-    }
-    if (!present)
+    sqlite3* db = connection->handle();
+    if (!checkVersion(db, database, problems) || !checkTables(db, problems))
         return result;
 
+    // A table that cannot be read is reported, and the others are still checked.
     auto guarded = [&](const char* what, auto&& check) {
         try {
             check();
@@ -104,151 +280,12 @@ CheckResult checkLibrary(const fs::path& database, const fs::path& pdfFolderArg)
             problems.push_back(std::string(what) + ": " + e.what());
         }
     };
-
-    guarded("Tabelle fulltext", [&] {
-        // Either form the viewer can search: FTS3 with its copy of the words,
-        // or FTS4, also without it (content=""); columns named as queried.
-        Statement form(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'fulltext'");
-        std::string sql = form.step() ? form.text(0) : std::string();
-        for (char& c : sql)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const bool fts = sql.rfind("create virtual table", 0) == 0 &&
-                         (sql.find("using fts3") != std::string::npos || sql.find("using fts4") != std::string::npos);
-        if (!fts) {
-            problems.push_back("Die Tabelle fulltext ist keine Volltexttabelle (FTS3 oder FTS4)");
-            return;
-        }
-        try {
-            bool content = false, rev = false;
-            Statement columns(db, "PRAGMA table_info(fulltext)");
-            while (columns.step()) {
-                content = content || columns.text(1) == "content";
-                rev = rev || columns.text(1) == "rev";
-            }
-            if (!content || !rev) {
-                problems.push_back("Der Tabelle fulltext fehlt die Spalte content oder rev");
-                return;
-            }
-            // Opens the index with its tokenizer, as every search does.
-            Statement probe(db,
-                            "SELECT rowid FROM fulltext WHERE fulltext MATCH 'content:normaris OR rev:siramron*' LIMIT 1");
-            probe.step();
-        } catch (const SqliteError&) {
-            problems.push_back(std::string("Die Tabelle fulltext lässt sich nicht durchsuchen: ") + sqlite3_errmsg(db));
-        }
-    });
-
-    guarded("Tabelle images / resources", [&] {
-        struct Blobs {
-            const char* sql;
-            const char* what;
-        };
-        for (const Blobs& b : {Blobs{"SELECT imageID, image, length FROM images", "Bild"},
-                               Blobs{"SELECT resourceID, resource, length FROM resources", "Ressource"}}) {
-            Statement q(db, b.sql);
-            while (q.step()) {
-                int size = 0;
-                const void* data = q.blob(1, size);
-                std::string out, reason;
-                if (!inflateExact(data, size, q.integer(2), out, reason))
-                    problems.push_back(std::string(b.what) + " \"" + utf8Text(q.text(0)) + "\": " + reason);
-            }
-        }
-    });
-
-    guarded("Tabelle resources", [&] {
-        // Every page frame loads these.
-        Statement q(db, "SELECT 1 FROM resources WHERE resourceID = ?");
-        for (const char* id : {"normaris.css", "common.css", "nsa.css", "common.js", "ehlpdhtm.js"}) {
-            q.bind(1, std::string(id));
-            if (!q.step())
-                problems.push_back(std::string("Die Ressource \"") + id + "\", die jede Seite lädt, fehlt");
-            q.reset();
-        }
-    });
-
-    guarded("Tabelle topic_ids", [&] {
-        Statement q(db, "SELECT i.topicID, i.topic_textID FROM topic_ids AS i WHERE NOT EXISTS "
-                        "(SELECT 1 FROM topics AS t WHERE t.topicID = i.topicID)");
-        while (q.step())
-            problems.push_back("Thema \"" + utf8Text(q.text(1)) + "\" (topicID " + std::to_string(q.integer(0)) +
-                               "): der Eintrag in topic_ids hat keine Zeile in topics");
-        Statement start(db, "SELECT 1 FROM topic_ids WHERE topic_textID = ?");
-        start.bind(1, std::string(startTopicId));
-        if (!start.step())
-            problems.push_back(std::string("Das Thema \"") + startTopicId + "\" (die Inhaltsseite) fehlt");
-    });
-
-    guarded("Tabelle navigation", [&] {
-        Statement q(db, "SELECT n.topicID, n.parent_topicID, i.topic_textID FROM navigation AS n "
-                        "LEFT JOIN topic_ids AS i ON i.topicID = n.topicID WHERE n.parent_topicID IS NOT NULL AND "
-                        "NOT EXISTS (SELECT 1 FROM topic_ids AS p WHERE p.topicID = n.parent_topicID)");
-        while (q.step())
-            problems.push_back("Thema \"" + utf8Text(q.text(2)) + "\" (topicID " + std::to_string(q.integer(0)) +
-                               "): das übergeordnete Thema (topicID " + std::to_string(q.integer(1)) +
-                               ") gibt es nicht");
-    });
-
-    guarded("Tabelle topics", [&] {
-        // The viewer joins topics on its rowid and on topicID alike.
-        Statement mismatched(db, "SELECT rowid, topicID FROM topics WHERE topicID IS NOT rowid");
-        while (mismatched.step()) {
-            const std::string value = mismatched.isNull(1) ? "fehlt" : mismatched.text(1) + " ist nicht die Zeilennummer";
-            problems.push_back("Zeile " + std::to_string(mismatched.integer(0)) + " der Tabelle topics: topicID " + value);
-        }
-        Statement topics(db, "SELECT t.rowid, t.topic, t.length, i.topic_textID FROM topics AS t "
-                             "LEFT JOIN topic_ids AS i ON i.topicID = t.rowid ORDER BY t.rowid");
-        Statement topic(db, "SELECT 1 FROM topic_ids WHERE topic_textID = ?");
-        Statement image(db, "SELECT 1 FROM images WHERE imageID = ?");
-        Statement resource(db, "SELECT 1 FROM resources WHERE resourceID = ?");
-        while (topics.step()) {
-            ++result.topics;
-            std::string name = topics.isNull(3) ? "topicID " + std::to_string(topics.integer(0))
-                                                : "\"" + utf8Text(topics.text(3)) + "\"";
-            int size = 0;
-            const void* data = topics.blob(1, size);
-            std::string html, reason;
-            if (!inflateExact(data, size, topics.integer(2), html, reason)) {
-                problems.push_back("Thema " + name + ": " + reason);
-                continue;
-            }
-            for (const HtmlLink& link : extractLinks(html)) {
-                LinkTarget target = classifyLink(link.value);
-                bool found = true;
-                switch (target.kind) {
-                case TargetKind::Ignored:
-                case TargetKind::BuiltIn:
-                    continue;
-                case TargetKind::Execute:
-                    found = !target.id.empty();
-                    break;
-                case TargetKind::Anchored:
-                case TargetKind::Invalid:
-                case TargetKind::External:
-                    found = false;
-                    break;
-                case TargetKind::Topic:
-                case TargetKind::Image:
-                case TargetKind::Resource: {
-                    Statement& q = target.kind == TargetKind::Topic   ? topic
-                                   : target.kind == TargetKind::Image ? image
-                                                                      : resource;
-                    q.bind(1, target.id);
-                    found = q.step();
-                    q.reset();
-                    break;
-                }
-                case TargetKind::Pdf:
-                    found = fs::is_regular_file(pdfFolder / (utf8Text(target.id) + ".pdf"), ec);
-                    break;
-                }
-                ++result.links;
-                if (!found)
-                    problems.push_back("Thema " + name + ", Zeile " + std::to_string(link.line) + ": " +
-                                       describeMissing(target.kind, link.value));
-            }
-        }
-    });
+    guarded("Tabelle fulltext", [&] { checkFulltext(*connection, problems); });
+    guarded("Tabelle images / resources", [&] { checkBlobs(db, problems); });
+    guarded("Tabelle resources", [&] { checkFrameResources(db, problems); });
+    guarded("Tabelle topic_ids", [&] { checkTopicIds(db, problems); });
+    guarded("Tabelle navigation", [&] { checkNavigation(db, problems); });
+    guarded("Tabelle topics", [&] { checkTopics(db, pdfFolder, result); });
     return result;
 }
 

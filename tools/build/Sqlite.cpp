@@ -104,4 +104,17 @@ void execute(sqlite3* db, const char* sql) {
     }
 }
 
+Connection::Connection(const std::filesystem::path& file, int flags) {
+    if (sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        std::string message = "SQLite-Fehler (" + file.string() + "): " +
+                              (m_db ? sqlite3_errmsg(m_db) : "nicht genug Speicher");
+        sqlite3_close_v2(m_db);
+        throw SqliteError(message);
+    }
+}
+
+Connection::~Connection() { sqlite3_close_v2(m_db); }
+
+std::string Connection::lastError() const { return sqlite3_errmsg(m_db); }
+
 }  // namespace normaris::build

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -49,5 +50,22 @@ private:
 
 // Runs SQL without results; throws SqliteError.
 void execute(sqlite3* db, const char* sql);
+
+// A database opened with the given SQLITE_OPEN_* flags, closed with the
+// object; throws SqliteError when it cannot be opened.
+class Connection {
+public:
+    Connection(const std::filesystem::path& file, int flags);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* handle() const { return m_db; }
+    // SQLite's text for the last failure on this connection.
+    std::string lastError() const;
+
+private:
+    sqlite3* m_db = nullptr;
+};
 
 }  // namespace normaris::build
