@@ -422,17 +422,15 @@ std::vector<StatuteSource> findStatutes(const fs::path& source, std::vector<Skip
     return found;
 }
 
-ImportSummary importStatutes(const ImportOptions& options) {
-    const auto started = std::chrono::steady_clock::now();
-    const unsigned threads = threadCount(options.threads);
-    ImportSummary summary;
+namespace {
 
-    std::vector<SkippedEntry> skipped;
-    std::vector<StatuteSource> sources = findStatutes(options.source, &skipped);
-    summary.skipped = skipped.size();
-    progressLine(options, "Gefunden: " + std::to_string(sources.size()) + " Vorschriften in " + options.source.string() +
-                              (skipped.empty() ? "" : ", " + std::to_string(skipped.size()) + " übersprungen"));
+using Clock = std::chrono::steady_clock;
 
+double secondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The log beside the output, begun with what the import reads and what it
+// passed over.
+std::ofstream openLog(const ImportOptions& options, const std::vector<SkippedEntry>& skipped, ImportSummary& summary) {
     summary.log = options.log.empty() ? fs::path(options.output).replace_extension(".log") : options.log;
     std::error_code ec;
     if (!summary.log.parent_path().empty())
@@ -443,17 +441,54 @@ ImportSummary importStatutes(const ImportOptions& options) {
     log << "Import von " << options.source.string() << " nach " << options.output.string() << "\n";
     for (const SkippedEntry& entry : skipped)
         log << "Übersprungen: " << entry.path.string() << ": " << entry.reason << "\n";
+    return log;
+}
 
-    // The earlier edition first: a file that is none is refused before the
-    // long work begins.
-    std::unique_ptr<PreviousEdition> previous;
-    if (!options.previous.empty()) {
-        const auto reading = std::chrono::steady_clock::now();
-        progressLine(options, "Frühere Ausgabe " + options.previous.string() + " ...");
-        previous = std::make_unique<PreviousEdition>(options.previous, threads);
-        summary.previousSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - reading).count();
+// The earlier edition, if any, read before the long work begins so that a
+// file that is none is refused at once.
+std::unique_ptr<PreviousEdition> readPrevious(const ImportOptions& options, unsigned threads, ImportSummary& summary) {
+    if (options.previous.empty())
+        return nullptr;
+    const auto reading = Clock::now();
+    progressLine(options, "Frühere Ausgabe " + options.previous.string() + " ...");
+    auto previous = std::make_unique<PreviousEdition>(options.previous, threads);
+    summary.previousSeconds = secondsSince(reading);
+    return previous;
+}
+
+// The first pass over one statute: titles, abbreviations and headings.
+void scanStatute(const StatuteSource& source, Scan& scan) {
+    StatuteInfo& info = scan.info;
+    info.file = source.file;
+    info.folder = source.folder;
+    info.letter = source.letter;
+    try {
+        std::string text = readSourceFile(info.file);
+        StatuteFile file = parseStatuteFile(text, false);
+        info.abbreviation = file.abbreviation;
+        info.title = file.title;
+        info.kind = kindOfNorm(file.title);
+        if (const MetadataEntry* enacted = file.find("Ausfertigungsdatum"))
+            info.enacted = enacted->value;
+        if (const MetadataEntry* fundstelle = file.find("Fundstelle"))
+            parseFundstelle(fundstelle->value, info.gazette, info.page);
+        if (const MetadataEntry* revised = file.find("Neugefasst durch"))
+            info.revision = revisionEntry(revised->value);
+        scan.ids = sectionIds(file, info.id);
+        scan.keys = citableKeys(file);
+        scan.citations = citedNames(text);
+        scan.sortKey = sortKey(info.abbreviation.empty() ? info.title : info.abbreviation);
+        scan.newestAmendment = newestAmendment(file);
+    } catch (const StatuteFormatError& e) {
+        scan.failure = build::Problem{{info.file.string(), e.line()}, e.what()};
+    } catch (const ImportError& e) {
+        scan.failure = build::Problem{{info.file.string(), 0}, e.what()};
+    } catch (const std::exception&) {
+        scan.failure = build::Problem{{info.file.string(), 1}, unreadableStatute};
     }
+}
 
+std::vector<Scan> scanStatutes(const std::vector<StatuteSource>& sources, unsigned threads) {
     // Statute ids from the folder names, in folder order: a clash is
     // resolved the same way on every import of the same corpus.
     std::vector<Scan> scans(sources.size());
@@ -465,40 +500,13 @@ ImportSummary importStatutes(const ImportOptions& options) {
         for (std::size_t i = 0; i < sources.size(); ++i)
             scans[i].info.id = std::move(ids[i]);
     }
+    parallelFor(sources.size(), threads, [&](std::size_t i) { scanStatute(sources[i], scans[i]); });
+    return scans;
+}
 
-    // First pass: titles, abbreviations and headings.
-    parallelFor(sources.size(), threads, [&](std::size_t i) {
-        Scan& scan = scans[i];
-        StatuteInfo& info = scan.info;
-        info.file = sources[i].file;
-        info.folder = sources[i].folder;
-        info.letter = sources[i].letter;
-        try {
-            std::string text = readSourceFile(info.file);
-            StatuteFile file = parseStatuteFile(text, false);
-            info.abbreviation = file.abbreviation;
-            info.title = file.title;
-            info.kind = kindOfNorm(file.title);
-            if (const MetadataEntry* enacted = file.find("Ausfertigungsdatum"))
-                info.enacted = enacted->value;
-            if (const MetadataEntry* fundstelle = file.find("Fundstelle"))
-                parseFundstelle(fundstelle->value, info.gazette, info.page);
-            if (const MetadataEntry* revised = file.find("Neugefasst durch"))
-                info.revision = revisionEntry(revised->value);
-            scan.ids = sectionIds(file, info.id);
-            scan.keys = citableKeys(file);
-            scan.citations = citedNames(text);
-            scan.sortKey = sortKey(info.abbreviation.empty() ? info.title : info.abbreviation);
-            scan.newestAmendment = newestAmendment(file);
-        } catch (const StatuteFormatError& e) {
-            scan.failure = build::Problem{{info.file.string(), e.line()}, e.what()};
-        } catch (const ImportError& e) {
-            scan.failure = build::Problem{{info.file.string(), 0}, e.what()};
-        } catch (const std::exception&) {
-            scan.failure = build::Problem{{info.file.string(), 1}, unreadableStatute};
-        }
-    });
-    // A statute that cannot be read is left out, and nothing links to it.
+// A statute that cannot be read is left out, and nothing links to it; the
+// others in the order of the index pages.
+void keepReadable(std::vector<Scan>& scans, const ImportOptions& options, ImportSummary& summary, std::ostream& log) {
     for (const Scan& scan : scans)
         if (scan.failure)
             skipStatute(*scan.failure, summary, log);
@@ -513,29 +521,34 @@ ImportSummary importStatutes(const ImportOptions& options) {
             return a.sortKey < b.sortKey;
         return a.info.folder < b.info.folder;
     });
+}
+
+// What the first pass learnt, for the second.
+struct Scanned {
     Catalogue catalogue;
-    std::vector<std::vector<std::string>> sectionIdsOf;
-    sectionIdsOf.reserve(scans.size());
-    std::string newest;
+    std::vector<std::vector<std::string>> sectionIdsOf;  // of each statute of the catalogue
+    std::string newestAmendment;
+};
+
+Scanned catalogueOf(std::vector<Scan>&& scans) {
+    Scanned scanned;
+    scanned.sectionIdsOf.reserve(scans.size());
     for (Scan& scan : scans) {
-        newest = std::max(newest, scan.newestAmendment);
-        catalogue.add(std::move(scan.info), scan.ids, scan.keys);
-        catalogue.addCitations(std::move(scan.citations));
-        sectionIdsOf.push_back(std::move(scan.ids));
+        scanned.newestAmendment = std::max(scanned.newestAmendment, scan.newestAmendment);
+        scanned.catalogue.add(std::move(scan.info), scan.ids, scan.keys);
+        scanned.catalogue.addCitations(std::move(scan.citations));
+        scanned.sectionIdsOf.push_back(std::move(scan.ids));
         scan.ids = {};
         scan.keys = {};
         scan.citations = {};
     }
     scans.clear();
     scans.shrink_to_fit();
-    catalogue.finish();
-    using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
-    summary.scanSeconds = seconds(started);
-    progressLine(options, "Verzeichnis: " + std::to_string(catalogue.topicCount()) + " Themen in " +
-                              std::to_string(catalogue.statutes.size()) + " Vorschriften");
+    scanned.catalogue.finish();
+    return scanned;
+}
 
-    // Second pass: the database.
+build::WriterOptions writerOptionsFor(const ImportOptions& options) {
     build::WriterOptions writerOptions;
     writerOptions.fulltextForm = options.fulltextForm;
     writerOptions.progressEvery = 10000;
@@ -545,29 +558,24 @@ ImportSummary importStatutes(const ImportOptions& options) {
         writerOptions.progress = [](std::size_t topics, void* context) {
             static_cast<const ImportOptions*>(context)->progress(std::to_string(topics) + " Themen geschrieben");
         };
-    if (previous) {
-        std::vector<std::string> newIds = {startTopicId};
-        for (std::size_t i = 0; i < catalogue.statutes.size(); ++i) {
-            newIds.push_back(catalogue.statutes[i].id);
-            newIds.insert(newIds.end(), sectionIdsOf[i].begin(), sectionIdsOf[i].end());
-        }
-        for (std::string& id : newIds)
-            Utf8ToAnsi(id);
-        previous->checkRelated(statuteLibraryIdentity, newIds);
+    return writerOptions;
+}
+
+// Refuses an earlier edition that is not one of this library.
+void checkRelated(const PreviousEdition& previous, const Scanned& scanned) {
+    std::vector<std::string> newIds = {startTopicId};
+    for (std::size_t i = 0; i < scanned.catalogue.statutes.size(); ++i) {
+        newIds.push_back(scanned.catalogue.statutes[i].id);
+        newIds.insert(newIds.end(), scanned.sectionIdsOf[i].begin(), scanned.sectionIdsOf[i].end());
     }
-    EditionChanges changes(previous.get());
-    auto noteTopic = [&changes](const build::PreparedTopic& topic, std::uint64_t digest) {
-        std::string id = topic.record.textId;
+    for (std::string& id : newIds)
         Utf8ToAnsi(id);
-        changes.topic(id, digest, topic.record.printGroup);
-    };
+    previous.checkRelated(statuteLibraryIdentity, newIds);
+}
 
-    build::LibraryWriter writer(options.output, writerOptions);
-    summary.edition = editionText(newest, options.stand);
-    writer.setDataVersion(summary.edition);
-    for (const auto& [id, bytes] : statuteResources())
-        writer.addResource(id, bytes);
+}  // namespace
 
+std::vector<build::CategoryRecord> statuteCategories(const Catalogue& catalogue) {
     std::set<std::string> kinds;
     std::set<std::string, decltype(&gazetteBefore)> gazettes(&gazetteBefore);
     for (const StatuteInfo& info : catalogue.statutes) {
@@ -575,70 +583,94 @@ ImportSummary importStatutes(const ImportOptions& options) {
         if (!info.gazette.empty())
             gazettes.insert(info.gazette);
     }
+    std::vector<build::CategoryRecord> categories;
     for (const std::string& kind : kinds)
-        writer.addCategory({"g:" + kind, kind, "g", {}});
+        categories.push_back({"g:" + kind, kind, "g", {}});
     for (const std::string& gazette : gazettes)
-        writer.addCategory({"n:" + gazette, gazette, "n", {}});
-    summary.categories = kinds.size() + gazettes.size();
+        categories.push_back({"n:" + gazette, gazette, "n", {}});
+    return categories;
+}
 
-    addContentsPages(
-        [&](build::TopicRecord record) {
-            const std::uint64_t digest = visibleDigest(record.title, record.html);
-            build::PreparedTopic topic = build::prepareTopic(std::move(record));
-            noteTopic(topic, digest);
-            writer.addTopic(std::move(topic));
-        },
-        catalogue);
+namespace {
 
-    const std::size_t count = catalogue.statutes.size();
+// The second pass over one statute, on a worker: converted and prepared for
+// the writer, or placeholders with the reason it could not be converted.
+PreparedStatute convertForWriter(const Scanned& scanned, std::size_t i) {
+    const StatuteInfo& info = scanned.catalogue.statutes[i];
+    std::optional<build::Problem> failure;
+    try {
+        std::string text = readSourceFile(info.file);
+        ConvertedStatute converted = convertStatute(scanned.catalogue, static_cast<int>(i), text);
+        if (converted.errors.empty())
+            return prepareStatute(std::move(converted));
+        failure = converted.errors.front();
+    } catch (const StatuteFormatError& e) {
+        failure = build::Problem{{info.file.string(), e.line()}, e.what()};
+    } catch (const ImportError& e) {
+        failure = build::Problem{{info.file.string(), 0}, e.what()};
+    } catch (const std::exception&) {
+        failure = build::Problem{{info.file.string(), convertingLine()}, unreadableStatute};
+    }
+    ConvertedStatute placeholder;
+    placeholder.topics = placeholderTopics(info, scanned.sectionIdsOf[i]);
+    PreparedStatute prepared = prepareStatute(std::move(placeholder));
+    prepared.failure = std::move(failure);
+    return prepared;
+}
+
+// The writer's side of the second pass: topics in order, each noted for
+// the changes against the earlier edition.
+class StatuteSink {
+public:
+    StatuteSink(build::LibraryWriter& writer, EditionChanges& changes, ImportSummary& summary, std::ostream& log)
+        : m_writer(writer), m_changes(changes), m_summary(summary), m_log(log) {}
+
+    void addTopic(build::PreparedTopic topic, std::uint64_t digest) {
+        std::string id = topic.record.textId;
+        Utf8ToAnsi(id);
+        m_changes.topic(id, digest, topic.record.printGroup);
+        m_writer.addTopic(std::move(topic));
+    }
+
+    void addStatute(PreparedStatute&& prepared) {
+        const ConvertedStatute& statute = prepared.statute;
+        if (prepared.failure)
+            skipStatute(*prepared.failure, m_summary, m_log);
+        for (const build::Problem& warning : statute.warnings)
+            m_log << "Warnung: " << warning.format() << "\n";
+        m_summary.warnings += statute.warnings.size();
+        m_summary.missingImages += statute.missingImages;
+        m_summary.definitions += statute.definitions;
+        m_summary.markdownBytes += statute.markdownBytes;
+        for (const auto& [id, bytes] : prepared.images)
+            m_writer.addImage(id, bytes);
+        for (const auto& [name, bytes] : statute.pdfs)
+            m_writer.addPdf(name, bytes);
+        for (std::size_t t = 0; t < prepared.topics.size(); ++t)
+            addTopic(std::move(prepared.topics[t]), prepared.digests[t]);
+        if (!prepared.failure)
+            ++m_summary.statutes;
+    }
+
+private:
+    build::LibraryWriter& m_writer;
+    EditionChanges& m_changes;
+    ImportSummary& m_summary;
+    std::ostream& m_log;
+};
+
+// The statutes rendered on the workers and written in catalogue order.
+void writeStatutes(const Scanned& scanned, unsigned threads, const ImportOptions& options, StatuteSink& sink,
+                   ImportSummary& summary) {
+    const std::size_t count = scanned.catalogue.statutes.size();
     std::size_t statutesDone = 0;
     Clock::time_point lastConsumed = Clock::now();
     orderedPipeline<PreparedStatute>(
-        count, threads, pipelineWindow(threads),
-        [&](std::size_t i) {
-            const StatuteInfo& info = catalogue.statutes[i];
-            std::optional<build::Problem> failure;
-            try {
-                std::string text = readSourceFile(info.file);
-                ConvertedStatute converted = convertStatute(catalogue, static_cast<int>(i), text);
-                if (converted.errors.empty())
-                    return prepareStatute(std::move(converted));
-                failure = converted.errors.front();
-            } catch (const StatuteFormatError& e) {
-                failure = build::Problem{{info.file.string(), e.line()}, e.what()};
-            } catch (const ImportError& e) {
-                failure = build::Problem{{info.file.string(), 0}, e.what()};
-            } catch (const std::exception&) {
-                failure = build::Problem{{info.file.string(), convertingLine()}, unreadableStatute};
-            }
-            ConvertedStatute placeholder;
-            placeholder.topics = placeholderTopics(info, sectionIdsOf[i]);
-            PreparedStatute prepared = prepareStatute(std::move(placeholder));
-            prepared.failure = std::move(failure);
-            return prepared;
-        },
+        count, threads, pipelineWindow(threads), [&](std::size_t i) { return convertForWriter(scanned, i); },
         [&](std::size_t, PreparedStatute&& prepared) {
-            const ConvertedStatute& statute = prepared.statute;
             Clock::time_point arrived = Clock::now();
             summary.waitSeconds += std::chrono::duration<double>(arrived - lastConsumed).count();
-            if (prepared.failure)
-                skipStatute(*prepared.failure, summary, log);
-            for (const build::Problem& warning : statute.warnings)
-                log << "Warnung: " << warning.format() << "\n";
-            summary.warnings += statute.warnings.size();
-            summary.missingImages += statute.missingImages;
-            summary.definitions += statute.definitions;
-            summary.markdownBytes += statute.markdownBytes;
-            for (const auto& [id, bytes] : prepared.images)
-                writer.addImage(id, bytes);
-            for (const auto& [name, bytes] : statute.pdfs)
-                writer.addPdf(name, bytes);
-            for (std::size_t t = 0; t < prepared.topics.size(); ++t) {
-                noteTopic(prepared.topics[t], prepared.digests[t]);
-                writer.addTopic(std::move(prepared.topics[t]));
-            }
-            if (!prepared.failure)
-                ++summary.statutes;
+            sink.addStatute(std::move(prepared));
             lastConsumed = Clock::now();
             summary.writeSeconds += std::chrono::duration<double>(lastConsumed - arrived).count();
             // What the workers allocated is freed here, on another thread, and
@@ -650,6 +682,86 @@ ImportSummary importStatutes(const ImportOptions& options) {
                 progressLine(options, std::to_string(statutesDone) + " von " + std::to_string(count) +
                                           " Vorschriften gelesen");
         });
+}
+
+// Keywords, the full-text index and the writer's checks; its problems go
+// to the log too.
+void finishLibrary(build::LibraryWriter& writer, ImportSummary& summary, std::ostream& log) {
+    build::BuildSummary built;
+    Clock::time_point finishing = Clock::now();
+    try {
+        built = writer.finish();
+        summary.finishSeconds = secondsSince(finishing);
+    } catch (const build::BuildError& e) {
+        for (const build::Problem& problem : e.problems())
+            log << "Fehler: " << problem.format() << "\n";
+        throw;
+    }
+    summary.topics = built.topics;
+    summary.images = built.images;
+    summary.pdfs = built.pdfs;
+    summary.keywords = built.keywords;
+    summary.databaseBytes = built.bytes;
+}
+
+void logSummary(const ImportSummary& summary, std::ostream& log) {
+    log << summary.statutes << " Vorschriften (" << summary.skipped << " Einträge übersprungen), " << summary.failed
+        << " Vorschriften nicht lesbar, " << summary.topics << " Themen, " << summary.images << " Bilder ("
+        << summary.missingImages << " fehlen), " << summary.pdfs << " PDFs, " << summary.keywords << " Stichwörter ("
+        << summary.definitions << " Begriffsbestimmungen), " << summary.warnings << " Warnungen\n";
+    char timing[200];
+    std::snprintf(timing, sizeof timing,
+                  "Zeit: %.1f s (Verzeichnis %.1f s, Schreiben %.1f s, Warten auf Text %.1f s, Abschluss %.1f s)\n",
+                  summary.seconds, summary.scanSeconds, summary.writeSeconds, summary.waitSeconds, summary.finishSeconds);
+    log << timing;
+}
+
+}  // namespace
+
+ImportSummary importStatutes(const ImportOptions& options) {
+    const auto started = Clock::now();
+    const unsigned threads = threadCount(options.threads);
+    ImportSummary summary;
+
+    std::vector<SkippedEntry> skipped;
+    std::vector<StatuteSource> sources = findStatutes(options.source, &skipped);
+    summary.skipped = skipped.size();
+    progressLine(options, "Gefunden: " + std::to_string(sources.size()) + " Vorschriften in " + options.source.string() +
+                              (skipped.empty() ? "" : ", " + std::to_string(skipped.size()) + " übersprungen"));
+    std::ofstream log = openLog(options, skipped, summary);
+    std::unique_ptr<PreviousEdition> previous = readPrevious(options, threads, summary);
+
+    // First pass: titles, abbreviations and headings of all statutes.
+    std::vector<Scan> scans = scanStatutes(sources, threads);
+    keepReadable(scans, options, summary, log);
+    const Scanned scanned = catalogueOf(std::move(scans));
+    summary.scanSeconds = secondsSince(started);
+    progressLine(options, "Verzeichnis: " + std::to_string(scanned.catalogue.topicCount()) + " Themen in " +
+                              std::to_string(scanned.catalogue.statutes.size()) + " Vorschriften");
+
+    // Second pass: the database.
+    const build::WriterOptions writerOptions = writerOptionsFor(options);
+    if (previous)
+        checkRelated(*previous, scanned);
+    EditionChanges changes(previous.get());
+    build::LibraryWriter writer(options.output, writerOptions);
+    summary.edition = editionText(scanned.newestAmendment, options.stand);
+    writer.setDataVersion(summary.edition);
+    for (const auto& [id, bytes] : statuteResources())
+        writer.addResource(id, bytes);
+    const std::vector<build::CategoryRecord> categories = statuteCategories(scanned.catalogue);
+    for (const build::CategoryRecord& category : categories)
+        writer.addCategory(category);
+    summary.categories = categories.size();
+
+    StatuteSink sink(writer, changes, summary, log);
+    addContentsPages(
+        [&](build::TopicRecord record) {
+            const std::uint64_t digest = visibleDigest(record.title, record.html);
+            sink.addTopic(build::prepareTopic(std::move(record)), digest);
+        },
+        scanned.catalogue);
+    writeStatutes(scanned, threads, options, sink, summary);
 
     try {
         changes.write(writer.database(), statuteLibraryIdentity, summary.edition);
@@ -661,31 +773,9 @@ ImportSummary importStatutes(const ImportOptions& options) {
     summary.gone = changes.gone;
 
     progressLine(options, "Stichwörter, Volltextindex und Prüfung ...");
-    build::BuildSummary built;
-    Clock::time_point finishing = Clock::now();
-    try {
-        built = writer.finish();
-        summary.finishSeconds = seconds(finishing);
-    } catch (const build::BuildError& e) {
-        for (const build::Problem& problem : e.problems())
-            log << "Fehler: " << problem.format() << "\n";
-        throw;
-    }
-    summary.topics = built.topics;
-    summary.images = built.images;
-    summary.pdfs = built.pdfs;
-    summary.keywords = built.keywords;
-    summary.databaseBytes = built.bytes;
-    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    log << summary.statutes << " Vorschriften (" << summary.skipped << " Einträge übersprungen), " << summary.failed
-        << " Vorschriften nicht lesbar, " << summary.topics << " Themen, " << summary.images << " Bilder ("
-        << summary.missingImages << " fehlen), " << summary.pdfs << " PDFs, " << summary.keywords << " Stichwörter ("
-        << summary.definitions << " Begriffsbestimmungen), " << summary.warnings << " Warnungen\n";
-    char timing[200];
-    std::snprintf(timing, sizeof timing,
-                  "Zeit: %.1f s (Verzeichnis %.1f s, Schreiben %.1f s, Warten auf Text %.1f s, Abschluss %.1f s)\n",
-                  summary.seconds, summary.scanSeconds, summary.writeSeconds, summary.waitSeconds, summary.finishSeconds);
-    log << timing;
+    finishLibrary(writer, summary, log);
+    summary.seconds = secondsSince(started);
+    logSummary(summary, log);
     return summary;
 }
 

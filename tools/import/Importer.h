@@ -98,4 +98,9 @@ std::string readSourceFile(const std::filesystem::path& path);
 
 std::vector<StatuteSource> findStatutes(const std::filesystem::path& source, std::vector<SkippedEntry>* skipped = nullptr);
 
+class Catalogue;
+// The categories of the statute library: one per kind of norm, one per law
+// gazette and year ("BGBl I 1950" before "BGBl I 2015" before "BGBl II 1950").
+std::vector<build::CategoryRecord> statuteCategories(const Catalogue& catalogue);
+
 }  // namespace normaris::import
