@@ -350,13 +350,14 @@ std::string withoutPlaceholder(std::string_view heading) {
     return text.empty() ? std::string("Text") : std::string(text);
 }
 
-StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
-    std::vector<std::string_view> lines = splitLines(text);
-    const std::size_t n = lines.size();
-    StatuteFile file;
+namespace {
 
-    // Title lines that stand before the front matter.
-    std::size_t i = 0;
+using Lines = std::vector<std::string_view>;
+
+// The front matter and the title lines that may stand before it; `i` is
+// left after its closing "---".
+void readFrontMatter(const Lines& lines, std::size_t& i, StatuteFile& file) {
+    const std::size_t n = lines.size();
     std::string before;
     while (i < n && trim(lines[i]) != "---") {
         if (!isBlankLine(lines[i])) {
@@ -399,8 +400,12 @@ StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
     file.abbreviation = field("jurabk");
     std::string title = field("Title");
     file.title = collapseWhitespace(before + " " + title);
+}
 
-    // The "# Title (ABK)" line.
+// The "# Title (ABK)" line, which names the statute when the front matter
+// does not.
+void readTitleLine(const Lines& lines, std::size_t& i, StatuteFile& file) {
+    const std::size_t n = lines.size();
     while (i < n && isBlankLine(lines[i]))
         ++i;
     int level = 0;
@@ -412,8 +417,13 @@ StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
     }
     if (file.title.empty())
         file.title = file.abbreviation;
+}
 
-    // Metadata: a definition list of "Term" lines followed by ":   value".
+// Metadata: a definition list of "Term" lines followed by ":   value".
+void readMetadata(const Lines& lines, std::size_t& i, StatuteFile& file) {
+    const std::size_t n = lines.size();
+    int level = 0;
+    std::string_view headingText;
     while (true) {
         std::size_t j = i;
         while (j < n && isBlankLine(lines[j]))
@@ -439,68 +449,90 @@ StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
         file.metadata.push_back(std::move(entry));
         i = k;
     }
+}
 
-    // The rest: text before the first heading, then the sections.
+// A heading at `i`, with the lines it wraps onto; `i` is left after them.
+RawSection readHeading(const Lines& lines, std::size_t& i, int level, std::string_view headingText) {
+    const std::size_t n = lines.size();
+    RawSection next;
+    next.section.level = level < 2 ? 2 : level;
+    next.section.heading = std::string(headingText);
+    next.section.line = static_cast<int>(i + 1);
+    ++i;
+    std::vector<std::string> labels;
+    std::string_view firstLine;
+    // A long heading wraps onto the lines below it.
+    while (i < n && !isBlankLine(lines[i]) && !headingLine(lines[i], level, headingText) &&
+           !footnoteStart(lines[i], labels, firstLine)) {
+        // A backslash at the end is pandoc's line break.
+        if (endsWith(next.section.heading, "\\") && !endsWith(next.section.heading, "\\\\"))
+            next.section.heading.pop_back();
+        next.section.heading += ' ';
+        next.section.heading += trim(lines[i]);
+        ++i;
+    }
+    next.section.title = plainInline(next.section.heading);
+    next.section.bodyLine = static_cast<int>(i + 1);
+    return next;
+}
+
+// A footnote at `i` ("[^a]: text" and its indented lines), kept with
+// `bodies`; `i` is left after it.
+void readFootnote(const Lines& lines, std::size_t& i, const std::vector<std::string>& labels,
+                  std::string_view firstLine, int section, bool bodies, StatuteFile& file) {
+    const std::size_t n = lines.size();
+    Footnote note;
+    note.line = static_cast<int>(i + 1);
+    note.section = section;
+    std::string noteText(firstLine);
+    std::size_t k = i + 1;
+    std::size_t last = i;
+    while (k < n) {
+        if (isBlankLine(lines[k])) {
+            ++k;
+            continue;
+        }
+        if (!indented(lines[k]))
+            break;
+        if (bodies) {
+            for (std::size_t b = last + 1; b < k; ++b)
+                noteText += '\n';
+            noteText += '\n';
+            noteText += dedent(lines[k]);
+        }
+        last = k++;
+    }
+    if (bodies) {
+        // "[^a]: [^b]: text": the text is b's; the source has none for a.
+        for (const std::string& label : labels) {
+            note.label = label;
+            note.text = &label == &labels.back() ? noteText : std::string();
+            file.footnotes.push_back(note);
+        }
+    }
+    i = last + 1;
+}
+
+// The rest: text before the first heading, then the headings with their
+// text, and the footnotes.
+std::vector<RawSection> readSections(const Lines& lines, std::size_t i, bool bodies, StatuteFile& file) {
+    const std::size_t n = lines.size();
     std::vector<RawSection> raw;
     std::string preamble;
     bool preambleBlank = true;
     file.preambleLine = static_cast<int>(i + 1);
     std::vector<std::string> labels;
     std::string_view firstLine;
+    int level = 0;
+    std::string_view headingText;
     while (i < n) {
         std::string_view line = lines[i];
         if (headingLine(line, level, headingText)) {
-            RawSection next;
-            next.section.level = level < 2 ? 2 : level;
-            next.section.heading = std::string(headingText);
-            next.section.line = static_cast<int>(i + 1);
-            ++i;
-            // A long heading wraps onto the lines below it.
-            while (i < n && !isBlankLine(lines[i]) && !headingLine(lines[i], level, headingText) &&
-                   !footnoteStart(lines[i], labels, firstLine)) {
-                // A backslash at the end is pandoc's line break.
-                if (endsWith(next.section.heading, "\\") && !endsWith(next.section.heading, "\\\\"))
-                    next.section.heading.pop_back();
-                next.section.heading += ' ';
-                next.section.heading += trim(lines[i]);
-                ++i;
-            }
-            next.section.title = plainInline(next.section.heading);
-            next.section.bodyLine = static_cast<int>(i + 1);
-            raw.push_back(std::move(next));
+            raw.push_back(readHeading(lines, i, level, headingText));
             continue;
         }
         if (footnoteStart(line, labels, firstLine)) {
-            Footnote note;
-            note.line = static_cast<int>(i + 1);
-            note.section = static_cast<int>(raw.size()) - 1;
-            std::string noteText(firstLine);
-            std::size_t k = i + 1;
-            std::size_t last = i;
-            while (k < n) {
-                if (isBlankLine(lines[k])) {
-                    ++k;
-                    continue;
-                }
-                if (!indented(lines[k]))
-                    break;
-                if (bodies) {
-                    for (std::size_t b = last + 1; b < k; ++b)
-                        noteText += '\n';
-                    noteText += '\n';
-                    noteText += dedent(lines[k]);
-                }
-                last = k++;
-            }
-            if (bodies) {
-                // "[^a]: [^b]: text": the text is b's; the source has none for a.
-                for (const std::string& label : labels) {
-                    note.label = label;
-                    note.text = &label == &labels.back() ? noteText : std::string();
-                    file.footnotes.push_back(note);
-                }
-            }
-            i = last + 1;
+            readFootnote(lines, i, labels, firstLine, static_cast<int>(raw.size()) - 1, bodies, file);
             continue;
         }
         bool blank = isBlankLine(line);
@@ -523,10 +555,13 @@ StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
     }
     if (!preambleBlank)
         file.preamble = std::move(preamble);
+    return raw;
+}
 
-    // Headings without text carry on the section before them; a bare
-    // "Abschnitt 1" followed by its title as a heading of the same level
-    // becomes one section.
+// Headings without text carry on the section before them; a bare
+// "Abschnitt 1" followed by its title as a heading of the same level
+// becomes one section. The footnotes follow their sections.
+std::vector<RawSection> mergeSections(std::vector<RawSection>& raw, StatuteFile& file) {
     std::vector<RawSection> merged;
     std::vector<int> newIndex(raw.size(), -1);
     for (std::size_t r = 0; r < raw.size(); ++r) {
@@ -574,7 +609,20 @@ StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
     for (Footnote& note : file.footnotes)
         if (note.section >= 0)
             note.section = newIndex[static_cast<std::size_t>(note.section)];
+    return merged;
+}
 
+}  // namespace
+
+StatuteFile parseStatuteFile(std::string_view text, bool bodies) {
+    const Lines lines = splitLines(text);
+    StatuteFile file;
+    std::size_t i = 0;
+    readFrontMatter(lines, i, file);
+    readTitleLine(lines, i, file);
+    readMetadata(lines, i, file);
+    std::vector<RawSection> raw = readSections(lines, i, bodies, file);
+    std::vector<RawSection> merged = mergeSections(raw, file);
     nestSections(merged, file.sections);
     return file;
 }
