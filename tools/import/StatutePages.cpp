@@ -362,8 +362,262 @@ std::vector<std::string> sectionTitles(const StatuteFile& file, const std::strin
 }  // namespace
 
 namespace {
+
 thread_local int currentLine = 0;
+
+Footnotes footnotesOf(const StatuteFile& file) {
+    Footnotes notes;
+    for (const Footnote& note : file.footnotes)
+        notes.byLabel.emplace(note.label, &note);
+    collectReferences(file.preamble, notes.referenced);
+    for (const Section& s : file.sections) {
+        collectReferences(s.body, notes.referenced);
+        collectReferences(s.heading, notes.referenced);
+    }
+    return notes;
+}
+
+// Annexes that number their own paragraphs or articles.
+std::unordered_map<int, LocalHeadings> annexHeadings(const StatuteFile& file, const std::vector<std::string>& ids) {
+    std::unordered_map<int, LocalHeadings> annexes;
+    for (std::size_t i = 0; i < file.sections.size(); ++i) {
+        const std::string& key = file.sections[i].designation.key;
+        int annex = annexOf(file, static_cast<int>(i));
+        if (annex < 0 || !annexLocalKind(key))
+            continue;
+        LocalHeadings& local = annexes[annex];
+        local.ids.emplace(key, ids[i]);
+        (key[0] == 'p' ? local.paragraphs : local.articles) = true;
+    }
+    return annexes;
+}
+
+// What every page of one statute is written from.
+struct PageContext {
+    const Catalogue& catalogue;
+    int statute;
+    const StatuteInfo& info;
+    const std::string& fileName;
+    const StatuteFile& file;
+    const std::vector<std::string>& ids;
+    const std::vector<std::vector<int>> children;
+    const Footnotes& notes;
+    Images& images;
+    Hooks& hooks;
+    ConvertedStatute& result;
+};
+
+std::vector<std::string> overviewKeywords(const StatuteInfo& info, const Catalogue& catalogue) {
+    std::vector<std::string> keywords = {fitWindows1252(info.abbreviation), fitWindows1252(shortened(info.title, 250))};
+    for (std::string& form : citationForms(info))
+        keywords.push_back(std::move(form));
+    std::string numbered = numberedOrdinanceForm(info, catalogue);
+    if (!numbered.empty() && std::find(keywords.begin(), keywords.end(), numbered) == keywords.end())
+        keywords.push_back(std::move(numbered));
+    return keywords;
+}
+
+std::vector<build::TopicRecord::CategoryRef> overviewCategories(const StatuteInfo& info, const std::string& statuteTitle) {
+    std::vector<build::TopicRecord::CategoryRef> categories;
+    std::string listTitle = shortened(statuteTitle, 160);
+    categories.push_back({kindCategoryKey(info), listTitle});
+    if (!info.gazette.empty())
+        categories.push_back({gazetteCategoryKey(info), info.page.empty() ? listTitle : listTitle + " (S. " + info.page + ")"});
+    return categories;
+}
+
+// The metadata table of the overview; the amendments not yet worked in,
+// often a long list, in a table of their own after the contents.
+void writeMetadata(const PageContext& c, bool amendments, std::string& html) {
+    auto amendment = [](const MetadataEntry& entry) { return entry.term == "Änderung durch"; };
+    bool any = false;
+    for (const MetadataEntry& entry : c.file.metadata) {
+        if (amendment(entry) != amendments)
+            continue;
+        if (!any) {
+            if (amendments)
+                html += "<h2>Änderungen</h2>\n";
+            html += "<table class=\"fundstelle\">\n";
+            c.hooks.setLinking(false);
+            any = true;
+        }
+        html += "<tr><th>";
+        appendEscaped(html, entry.term);
+        html += "</th><td>";
+        std::string value = entry.term == "Ausfertigungsdatum" ? germanDate(entry.value) : entry.value;
+        renderInline(value, c.hooks, html);
+        html += "</td></tr>\n";
+    }
+    if (any) {
+        c.hooks.setLinking(true);
+        html += "</table>\n";
+    }
+}
+
+// PDF attachments of the folder, taken in and listed.
+void writePdfList(const PageContext& c, std::string& html) {
+    std::vector<fs::path> pdfFiles;
+    std::error_code ec;
+    for (fs::directory_iterator it(c.info.file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::string extension = asciiLower(it->path().extension().string());
+        if (extension == ".pdf" && it->is_regular_file(ec))
+            pdfFiles.push_back(it->path());
+    }
+    std::sort(pdfFiles.begin(), pdfFiles.end());
+    if (pdfFiles.empty())
+        return;
+    html += "<h2>Anlagen als PDF</h2>\n<ul class=\"pdf\">\n";
+    for (const fs::path& pdf : pdfFiles) {
+        std::string name = safeName(c.info.id + "-" + pdf.stem().string());
+        c.result.pdfs.emplace_back(name, readFile(pdf));
+        html += "<li><a href=\"pdf" + escaped(name) + "\">";
+        appendEscaped(html, pdf.filename().string());
+        html += "</a></li>\n";
+    }
+    html += "</ul>\n";
+}
+
+build::TopicRecord overviewTopic(const PageContext& c) {
+    const StatuteInfo& info = c.info;
+    const StatuteFile& file = c.file;
+    const std::string letter = letterId(info.letter);
+    const std::string statuteTitle = statuteTopicTitle(info.abbreviation, info.title);
+    build::TopicRecord topic;
+    topic.textId = info.id;
+    topic.title = statuteTitle;
+    topic.inContents = true;
+    topic.parentId = letter;
+    topic.level = statuteLevel;
+    topic.printGroup = info.id;
+    topic.where = {c.fileName, 1};
+    topic.keywords = overviewKeywords(info, c.catalogue);
+    topic.categories = overviewCategories(info, statuteTitle);
+    c.hooks.setSelf(info.id);
+
+    std::string& html = topic.html;
+    html += "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"";
+    html += startTopicId;
+    html += "\">Inhalt</a> \xE2\x80\xBA <a href=\"" + letter + "\">";
+    html += letterLabel(info.letter);
+    html += "</a></p>\n<h1>";
+    appendEscaped(html, info.title);
+    if (!info.abbreviation.empty()) {
+        html += " <span class=\"abk\">";
+        appendEscaped(html, info.abbreviation);
+        html += "</span>";
+    }
+    html += "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n";
+    writeMetadata(c, false, html);
+    FootnoteMarks marks;
+    if (!file.preamble.empty()) {
+        currentLine = file.preambleLine;
+        c.images.setText(file.preamble, file.preambleLine);
+        // Before the first heading: the enabling formula, if any.
+        c.hooks.setEnabling(true);
+        renderMarkdown(prepareMarkdown(file.preamble, marks), c.hooks, html);
+        c.hooks.setEnabling(false);
+    }
+    writePdfList(c, html);
+    if (!file.sections.empty()) {
+        html += "<h2>Inhalt</h2>\n";
+        writeContentsList(file, c.ids, c.children, -1, html, true);
+    }
+    writeMetadata(c, true, html);
+    addUnreferencedNotes(-1, file, c.notes, marks);
+    writeFootnotes(marks, c.notes, c.hooks, html);
+    html += "</div>\n";
+    return topic;
+}
+
+// The heading's own keyword and the terms the section defines; these are
+// counted.
+std::vector<std::string> sectionKeywords(const Section& s, std::string_view text, std::size_t& definitions) {
+    std::vector<std::string> keywords;
+    std::string keyword = headingKeyword(s);
+    if (keywordTerm(keyword))
+        keywords.push_back(std::move(keyword));
+    for (std::string& defined : definedTerms(s.title, s.body, text)) {
+        if (!keywordTerm(defined) || std::find(keywords.begin(), keywords.end(), defined) != keywords.end())
+            continue;
+        keywords.push_back(std::move(defined));
+        ++definitions;
+    }
+    return keywords;
+}
+
+// The way back: the statute, then the headings above this one.
+void writeBreadcrumb(const PageContext& c, const Section& s, std::string& html) {
+    const StatuteInfo& info = c.info;
+    html += "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"" + escaped(info.id) + "\" title=\"";
+    appendEscaped(html, info.title);
+    html += "\">";
+    appendEscaped(html, info.abbreviation.empty() ? shortened(info.title, 60) : info.abbreviation);
+    html += "</a>";
+    std::vector<int> chain;
+    for (int p = s.parent; p >= 0; p = c.file.sections[static_cast<std::size_t>(p)].parent)
+        chain.push_back(p);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        html += " \xE2\x80\xBA <a href=\"" + escaped(c.ids[static_cast<std::size_t>(*it)]) + "\">";
+        appendEscaped(html, shortLabel(c.file.sections[static_cast<std::size_t>(*it)]));
+        html += "</a>";
+    }
+}
+
+build::TopicRecord sectionTopic(const PageContext& c, std::size_t i, const std::string& title, std::string_view text,
+                                const std::unordered_map<int, LocalHeadings>& annexes) {
+    const StatuteFile& file = c.file;
+    const Section& s = file.sections[i];
+    currentLine = s.line;
+    build::TopicRecord topic;
+    topic.textId = c.ids[i];
+    topic.title = title;
+    const int annex = annexOf(file, static_cast<int>(i));
+    topic.inContents = true;
+    topic.parentId = s.parent < 0 ? c.info.id : c.ids[static_cast<std::size_t>(s.parent)];
+    topic.level = sectionLevel(c.statute, s.depth);
+    topic.printGroup = c.info.id;
+    topic.where = {c.fileName, s.line};
+    topic.htmlFirstLine = 0;
+    topic.keywords = sectionKeywords(s, text, c.result.definitions);
+    c.hooks.setSelf(c.ids[i]);
+    c.hooks.setEnabling(s.designation.key == "ein");
+    auto local = annexes.find(annex);
+    c.hooks.setLocal(local == annexes.end() ? nullptr : &local->second);
+    c.images.setText(s.body, s.bodyLine);
+
+    std::string& html = topic.html;
+    writeBreadcrumb(c, s, html);
+    html += "</p>\n<h1>" + headingHtml(s.heading, c.hooks) + "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n";
+    FootnoteMarks marks;
+    renderMarkdown(prepareMarkdown(s.body, marks), c.hooks, html);
+    writeContentsList(file, c.ids, c.children, static_cast<int>(i), html, false);
+    addUnreferencedNotes(static_cast<int>(i), file, c.notes, marks);
+    writeFootnotes(marks, c.notes, c.hooks, html);
+    html += "</div>\n";
+    return topic;
+}
+
 }  // namespace
+
+std::unordered_set<std::string> empoweringParagraphs(const StatuteFile& file) {
+    std::unordered_set<std::string> empowering;
+    const std::vector<std::string> keys = citableKeys(file);
+    for (std::size_t i = 0; i < file.sections.size(); ++i) {
+        const std::string& body = file.sections[i].body;
+        if (!keys[i].empty() && startsWith(keys[i], "p") &&
+            (body.find("durch Rechtsverordnung") != std::string::npos || body.find("ermächtigt") != std::string::npos))
+            empowering.insert(keys[i]);
+    }
+    return empowering;
+}
+
+std::string_view enablingFormula(const StatuteFile& file) {
+    std::string_view formula = file.preamble;
+    for (const Section& section : file.sections)
+        if (section.designation.key == "ein")
+            formula = section.body;
+    return formula;
+}
 
 int convertingLine() { return currentLine; }
 
@@ -382,16 +636,7 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
         return result;
     }
     const std::vector<std::string> ids = sectionIds(file, info.id);
-    const std::vector<std::vector<int>> children = childrenOf(file);
-
-    Footnotes notes;
-    for (const Footnote& note : file.footnotes)
-        notes.byLabel.emplace(note.label, &note);
-    collectReferences(file.preamble, notes.referenced);
-    for (const Section& s : file.sections) {
-        collectReferences(s.body, notes.referenced);
-        collectReferences(s.heading, notes.referenced);
-    }
+    const Footnotes notes = footnotesOf(file);
 
     Images images(info.file.parent_path(), info.id, result, fileName);
     CitationContext context{&catalogue, statute, {}};
@@ -400,198 +645,19 @@ ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::st
     std::unordered_set<std::string> empowering;
     if (info.kind == "Verordnungen") {
         context.ordinance = true;
-        const std::vector<std::string> keys = citableKeys(file);
-        std::string_view formula = file.preamble;
-        for (std::size_t i = 0; i < file.sections.size(); ++i) {
-            const std::string& body = file.sections[i].body;
-            if (!keys[i].empty() && startsWith(keys[i], "p") &&
-                (body.find("durch Rechtsverordnung") != std::string::npos ||
-                 body.find("ermächtigt") != std::string::npos))
-                empowering.insert(keys[i]);
-            if (file.sections[i].designation.key == "ein")
-                formula = body;
-        }
+        empowering = empoweringParagraphs(file);
         context.empowering = &empowering;
-        context.enablingAct = enablingActOf(formula, context);
+        context.enablingAct = enablingActOf(enablingFormula(file), context);
     }
     Hooks hooks(context, images);
+    const std::unordered_map<int, LocalHeadings> annexes = annexHeadings(file, ids);
 
-    // Annexes that number their own paragraphs or articles.
-    std::unordered_map<int, LocalHeadings> annexes;
-    for (std::size_t i = 0; i < file.sections.size(); ++i) {
-        const std::string& key = file.sections[i].designation.key;
-        int annex = annexOf(file, static_cast<int>(i));
-        if (annex < 0 || !annexLocalKind(key))
-            continue;
-        LocalHeadings& local = annexes[annex];
-        local.ids.emplace(key, ids[i]);
-        (key[0] == 'p' ? local.paragraphs : local.articles) = true;
-    }
-
-    const std::string letter = letterId(info.letter);
-    const std::string statuteTitle = statuteTopicTitle(info.abbreviation, info.title);
-
-    // The overview.
-    {
-        build::TopicRecord topic;
-        topic.textId = info.id;
-        topic.title = statuteTitle;
-        topic.inContents = true;
-        topic.parentId = letter;
-        topic.level = statuteLevel;
-        topic.printGroup = info.id;
-        topic.where = {fileName, 1};
-        topic.keywords = {fitWindows1252(info.abbreviation), fitWindows1252(shortened(info.title, 250))};
-        for (std::string& form : citationForms(info))
-            topic.keywords.push_back(std::move(form));
-        std::string numbered = numberedOrdinanceForm(info, catalogue);
-        if (!numbered.empty() &&
-            std::find(topic.keywords.begin(), topic.keywords.end(), numbered) == topic.keywords.end())
-            topic.keywords.push_back(std::move(numbered));
-        std::string listTitle = shortened(statuteTitle, 160);
-        topic.categories.push_back({kindCategoryKey(info), listTitle});
-        if (!info.gazette.empty())
-            topic.categories.push_back(
-                {gazetteCategoryKey(info), info.page.empty() ? listTitle : listTitle + " (S. " + info.page + ")"});
-        hooks.setSelf(info.id);
-
-        std::string& html = topic.html;
-        html += "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"";
-        html += startTopicId;
-        html += "\">Inhalt</a> \xE2\x80\xBA <a href=\"" + letter + "\">";
-        html += letterLabel(info.letter);
-        html += "</a></p>\n<h1>";
-        appendEscaped(html, info.title);
-        if (!info.abbreviation.empty()) {
-            html += " <span class=\"abk\">";
-            appendEscaped(html, info.abbreviation);
-            html += "</span>";
-        }
-        html += "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n";
-        // The amendments not yet worked in, often a long list, follow the
-        // contents instead of pushing them down.
-        auto amendment = [](const MetadataEntry& entry) { return entry.term == "Änderung durch"; };
-        auto writeMetadata = [&](bool amendments) {
-            bool any = false;
-            for (const MetadataEntry& entry : file.metadata) {
-                if (amendment(entry) != amendments)
-                    continue;
-                if (!any) {
-                    if (amendments)
-                        html += "<h2>Änderungen</h2>\n";
-                    html += "<table class=\"fundstelle\">\n";
-                    hooks.setLinking(false);
-                    any = true;
-                }
-                html += "<tr><th>";
-                appendEscaped(html, entry.term);
-                html += "</th><td>";
-                std::string value = entry.term == "Ausfertigungsdatum" ? germanDate(entry.value) : entry.value;
-                renderInline(value, hooks, html);
-                html += "</td></tr>\n";
-            }
-            if (any) {
-                hooks.setLinking(true);
-                html += "</table>\n";
-            }
-        };
-        writeMetadata(false);
-        FootnoteMarks marks;
-        if (!file.preamble.empty()) {
-            currentLine = file.preambleLine;
-            images.setText(file.preamble, file.preambleLine);
-            // Before the first heading: the enabling formula, if any.
-            hooks.setEnabling(true);
-            renderMarkdown(prepareMarkdown(file.preamble, marks), hooks, html);
-            hooks.setEnabling(false);
-        }
-
-        // PDF attachments of the folder.
-        std::vector<fs::path> pdfFiles;
-        std::error_code ec;
-        for (fs::directory_iterator it(info.file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-            std::string extension = asciiLower(it->path().extension().string());
-            if (extension == ".pdf" && it->is_regular_file(ec))
-                pdfFiles.push_back(it->path());
-        }
-        std::sort(pdfFiles.begin(), pdfFiles.end());
-        if (!pdfFiles.empty()) {
-            html += "<h2>Anlagen als PDF</h2>\n<ul class=\"pdf\">\n";
-            for (const fs::path& pdf : pdfFiles) {
-                std::string name = safeName(info.id + "-" + pdf.stem().string());
-                result.pdfs.emplace_back(name, readFile(pdf));
-                html += "<li><a href=\"pdf" + escaped(name) + "\">";
-                appendEscaped(html, pdf.filename().string());
-                html += "</a></li>\n";
-            }
-            html += "</ul>\n";
-        }
-        if (!file.sections.empty()) {
-            html += "<h2>Inhalt</h2>\n";
-            writeContentsList(file, ids, children, -1, html, true);
-        }
-        writeMetadata(true);
-        addUnreferencedNotes(-1, file, notes, marks);
-        writeFootnotes(marks, notes, hooks, html);
-        html += "</div>\n";
-        result.topics.push_back(std::move(topic));
-    }
-
-    const std::vector<std::string> titles = sectionTitles(file, info.abbreviation);
-
+    const PageContext pages{catalogue, statute, info, fileName, file, ids, childrenOf(file), notes, images, hooks, result};
+    result.topics.push_back(overviewTopic(pages));
     // One topic per heading.
-    for (std::size_t i = 0; i < file.sections.size(); ++i) {
-        const Section& s = file.sections[i];
-        currentLine = s.line;
-        build::TopicRecord topic;
-        topic.textId = ids[i];
-        topic.title = titles[i];
-        const int annex = annexOf(file, static_cast<int>(i));
-        topic.inContents = true;
-        topic.parentId = s.parent < 0 ? info.id : ids[static_cast<std::size_t>(s.parent)];
-        topic.level = sectionLevel(statute, s.depth);
-        topic.printGroup = info.id;
-        topic.where = {fileName, s.line};
-        topic.htmlFirstLine = 0;
-        std::string keyword = headingKeyword(s);
-        if (keywordTerm(keyword))
-            topic.keywords.push_back(std::move(keyword));
-        for (std::string& defined : definedTerms(s.title, s.body, text)) {
-            if (!keywordTerm(defined) ||
-                std::find(topic.keywords.begin(), topic.keywords.end(), defined) != topic.keywords.end())
-                continue;
-            topic.keywords.push_back(std::move(defined));
-            ++result.definitions;
-        }
-        hooks.setSelf(ids[i]);
-        hooks.setEnabling(s.designation.key == "ein");
-        auto local = annexes.find(annex);
-        hooks.setLocal(local == annexes.end() ? nullptr : &local->second);
-        images.setText(s.body, s.bodyLine);
-
-        std::string& html = topic.html;
-        html += "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"" + escaped(info.id) + "\" title=\"";
-        appendEscaped(html, info.title);
-        html += "\">";
-        appendEscaped(html, info.abbreviation.empty() ? shortened(info.title, 60) : info.abbreviation);
-        html += "</a>";
-        std::vector<int> chain;
-        for (int p = s.parent; p >= 0; p = file.sections[static_cast<std::size_t>(p)].parent)
-            chain.push_back(p);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            html += " \xE2\x80\xBA <a href=\"" + escaped(ids[static_cast<std::size_t>(*it)]) + "\">";
-            appendEscaped(html, shortLabel(file.sections[static_cast<std::size_t>(*it)]));
-            html += "</a>";
-        }
-        html += "</p>\n<h1>" + headingHtml(s.heading, hooks) + "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n";
-        FootnoteMarks marks;
-        renderMarkdown(prepareMarkdown(s.body, marks), hooks, html);
-        writeContentsList(file, ids, children, static_cast<int>(i), html, false);
-        addUnreferencedNotes(static_cast<int>(i), file, notes, marks);
-        writeFootnotes(marks, notes, hooks, html);
-        html += "</div>\n";
-        result.topics.push_back(std::move(topic));
-    }
+    const std::vector<std::string> titles = sectionTitles(file, info.abbreviation);
+    for (std::size_t i = 0; i < file.sections.size(); ++i)
+        result.topics.push_back(sectionTopic(pages, i, titles[i], text, annexes));
     return result;
 }
 

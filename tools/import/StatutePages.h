@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "tools/build/LibraryWriter.h"
 #include "tools/import/Catalogue.h"
+#include "tools/import/StatuteFile.h"
 
 namespace normaris::import {
 
@@ -41,6 +43,11 @@ std::string gazetteCategoryKey(const StatuteInfo& info);
 
 // Converts the statute `statute` of the catalogue, whose index.md holds `text`.
 ConvertedStatute convertStatute(const Catalogue& catalogue, int statute, std::string_view text);
+// An ordinance's paragraphs that empower further ordinances (their keys:
+// "p6"), and the text of its enabling formula (the "Eingangsformel", else
+// the text before the first heading), from which the act it rests on is read.
+std::unordered_set<std::string> empoweringParagraphs(const StatuteFile& file);
+std::string_view enablingFormula(const StatuteFile& file);
 // The source line of the part convertStatute works on in this thread, so that
 // a statute it cannot convert is reported with a line.
 int convertingLine();
