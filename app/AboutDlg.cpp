@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "BuildRevision.h"
-#include "app/DialogUnits.h"
+#include "services/DialogUnits.h"
 #include "app/StaticLink.h"
 #include "store/Settings.h"
 

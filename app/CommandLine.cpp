@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/TopicRequest.h"
 #include "store/Encoding.h"
 #include "store/MessageBox.h"

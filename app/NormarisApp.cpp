@@ -8,10 +8,10 @@
 #include <cstdio>
 
 #include "app/AboutDlg.h"
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/CommandLine.h"
-#include "app/HelpWindow.h"
-#include "app/QtMessageBox.h"
+#include "helpviewer/HelpWindow.h"
+#include "services/QtMessageBox.h"
 #include "app/SingleInstance.h"
 #include "app/StartupWait.h"
 #include "app/WindowState.h"

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include "app/HelpWindow.h"
+#include "helpviewer/HelpWindow.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 

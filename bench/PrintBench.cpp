@@ -23,7 +23,7 @@
 #include <map>
 #include <string>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 #include "store/MessageBox.h"

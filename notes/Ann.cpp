@@ -6,8 +6,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "app/AppFunctions.h"
-#include "app/DialogUnits.h"
+#include "services/AppFunctions.h"
+#include "services/DialogUnits.h"
 #include "notes/NotesSupport.h"
 #include "store/ContentDatabase.h"
 #include "viewer/NormarisView.h"

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/AppFunctions.h"
-#include "app/DialogUnits.h"
+#include "services/AppFunctions.h"
+#include "services/DialogUnits.h"
 #include "notes/NotesSupport.h"
 #include "store/ContentDatabase.h"
 #include "store/MessageBox.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppFunctions.h"
-#include "app/DialogUnits.h"
+#include "services/AppFunctions.h"
+#include "services/DialogUnits.h"
 #include "notes/BookmarkDlg.h"
 #include "notes/NotesSupport.h"
 #include "store/ContentDatabase.h"

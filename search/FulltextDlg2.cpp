@@ -15,7 +15,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "search/DialogSupport.h"
 #include "search/SearchRules.h"
 #include "search/TopicLineModel.h"

@@ -14,7 +14,7 @@
 
 #include <sqlite3.h>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "content/ContentUrl.h"
 #include "content/QuickPage.h"
 #include "content/qt/ContentSchemes.h"

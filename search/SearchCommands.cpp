@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "search/DialogSupport.h"
 #include "search/FulltextDlg2.h"
 #include "search/TopicListDlg.h"

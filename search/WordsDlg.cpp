@@ -12,7 +12,7 @@
 #include <climits>
 #include <exception>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "search/DialogSupport.h"
 #include "search/TopicLineModel.h"
 #include "store/ContentDatabase.h"

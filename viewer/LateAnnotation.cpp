@@ -8,7 +8,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "content/PageAssembly.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "content/qt/ContentSchemes.h"
 #include "store/ContentDatabase.h"
 #include "store/Editions.h"

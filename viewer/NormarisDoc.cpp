@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/Editions.h"
 #include "store/CppSQLite3.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "content/qt/ContentSchemes.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"

@@ -22,7 +22,7 @@
 #include <atomic>
 #include <memory>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "content/ContentUrl.h"
 #include "content/qt/ContentSchemes.h"
 #include "store/ContentDatabase.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "app/SingleInstance.h"
 #include "content/qt/ContentSchemes.h"

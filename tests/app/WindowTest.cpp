@@ -21,8 +21,8 @@
 #include <iterator>
 
 #include "app/AboutDlg.h"
-#include "app/AppFunctions.h"
-#include "app/HelpWindow.h"
+#include "services/AppFunctions.h"
+#include "helpviewer/HelpWindow.h"
 #include "app/NormarisApp.h"
 #include "app/StaticLink.h"
 #include "content/qt/ContentSchemes.h"

@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "app/SingleInstance.h"
 #include "content/qt/ContentSchemes.h"

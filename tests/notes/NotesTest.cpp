@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 #include "notes/Ann.h"

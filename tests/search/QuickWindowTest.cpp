@@ -13,7 +13,7 @@
 #include <atomic>
 #include <filesystem>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "content/QuickPage.h"
 #include "search/QuickSearch.h"

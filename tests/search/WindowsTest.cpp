@@ -20,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 #include "search/FulltextDlg2.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"

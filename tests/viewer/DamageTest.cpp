@@ -11,7 +11,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 #include "store/CppSQLite3.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "store/ContentDatabase.h"
 #include "store/Editions.h"

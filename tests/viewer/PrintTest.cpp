@@ -26,7 +26,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 #include "tests/support/TestEnv.h"

@@ -21,7 +21,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "app/SingleInstance.h"
 #include "content/qt/ContentSchemes.h"

@@ -24,9 +24,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "app/NormarisApp.h"
-#include "app/QtMessageBox.h"
+#include "services/QtMessageBox.h"
 #include "content/qt/ContentSchemes.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"

@@ -24,8 +24,8 @@
 
 #include <cstring>
 
-#include "app/AppFunctions.h"
-#include "app/HelpWindow.h"
+#include "services/AppFunctions.h"
+#include "helpviewer/HelpWindow.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 #include "tests/support/TestEnv.h"

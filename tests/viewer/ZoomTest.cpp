@@ -21,8 +21,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppFunctions.h"
-#include "app/HelpWindow.h"
+#include "services/AppFunctions.h"
+#include "helpviewer/HelpWindow.h"
 #include "app/NormarisApp.h"
 #include "store/ContentDatabase.h"
 #include "tests/support/TestEnv.h"
