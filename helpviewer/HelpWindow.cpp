@@ -28,9 +28,9 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
-#include "services/AppFunctions.h"
-#include "helpviewer/HelpSearch.h"
 #include "content/qt/ContentSchemes.h"
+#include "helpviewer/HelpSearch.h"
+#include "services/AppFunctions.h"
 #include "viewer/Zoom.h"
 
 namespace {

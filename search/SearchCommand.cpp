@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "search/QuickSearch.h"
-#include "search/SearchRules.h"
 #include "search/ResultLines.h"
+#include "search/SearchRules.h"
 #include "store/CommandError.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
