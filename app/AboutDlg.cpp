@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "BuildRevision.h"
-#include "app/DialogUnits.h"
 #include "app/StaticLink.h"
+#include "services/DialogUnits.h"
 #include "store/Settings.h"
 
 QString CAboutDlg::revisionText()

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/AppFunctions.h"
 #include "app/TopicRequest.h"
+#include "services/AppFunctions.h"
 #include "store/Encoding.h"
 #include "store/MessageBox.h"
 #include "store/Settings.h"

@@ -2,9 +2,9 @@
 
 #include <QtGlobal>
 
-#include "app/HelpWindow.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
+#include "helpviewer/HelpWindow.h"
 
 int main(int argc, char** argv)
 {

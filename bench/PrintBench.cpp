@@ -23,9 +23,9 @@
 #include <map>
 #include <string>
 
-#include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
+#include "services/AppFunctions.h"
 #include "store/MessageBox.h"
 #include "viewer/Commands.h"
 #include "viewer/MainFrame.h"

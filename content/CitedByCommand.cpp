@@ -4,10 +4,10 @@
 #include <string>
 
 #include "content/CitedBySection.h"
+#include "store/CommandError.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
-#include "store/Exceptions.h"
 
 namespace {
 
@@ -42,12 +42,8 @@ int citedByCommand(int argc, char** argv)
             error(ansi("Die Liste konnte nicht geschrieben werden"));
             return 1;
         }
-    } catch (const BaseException& e) {
-        error(e.message());
-        return 1;
-    } catch (const CppSQLite3Exception& e) {
-        error(e.message());
-        return 1;
+    } catch (...) {
+        return reportCommandError("normaris-build cited-by");
     }
     return 0;
 }

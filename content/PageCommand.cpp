@@ -6,10 +6,10 @@
 
 #include "content/PageAssembly.h"
 #include "content/Synopsis.h"
+#include "store/CommandError.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
-#include "store/Exceptions.h"
 
 namespace {
 
@@ -88,12 +88,8 @@ int pageCommand(int argc, char** argv)
             error(ansi("Die Seite konnte nicht geschrieben werden"));
             return 1;
         }
-    } catch (const BaseException& e) {
-        error(e.message());
-        return 1;
-    } catch (const CppSQLite3Exception& e) {
-        error(e.message());
-        return 1;
+    } catch (...) {
+        return reportCommandError("normaris-build page");
     }
     return 0;
 }

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "ScratchFolder.h"
-#include "app/HelpArchive.h"
-#include "app/HelpFile.h"
+#include "helpviewer/HelpArchive.h"
+#include "helpviewer/HelpFile.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "app/AppFunctions.h"
-#include "app/DialogUnits.h"
 #include "notes/NotesSupport.h"
+#include "services/AppFunctions.h"
+#include "services/DialogUnits.h"
 #include "store/ContentDatabase.h"
-#include "viewer/NormarisView.h"
 #include "store/Editions.h"
+#include "viewer/NormarisView.h"
 
 CAnn::CAnn(std::string textId, CNormarisView* view, QWidget* parent)
     : QDialog(parent), m_textId(std::move(textId)), m_view(view)

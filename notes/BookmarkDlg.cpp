@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/AppFunctions.h"
-#include "app/DialogUnits.h"
 #include "notes/NotesSupport.h"
+#include "services/AppFunctions.h"
+#include "services/DialogUnits.h"
 #include "store/ContentDatabase.h"
+#include "store/Editions.h"
 #include "store/MessageBox.h"
 #include "viewer/NormarisDoc.h"
-#include "store/Editions.h"
 
 CBookmarkDlg::CBookmarkDlg(std::string textId, CNormarisDoc* document, QWidget* parent)
     : QDialog(parent), m_textId(std::move(textId)), m_document(document)

@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppFunctions.h"
-#include "app/DialogUnits.h"
 #include "notes/BookmarkDlg.h"
 #include "notes/NotesSupport.h"
+#include "services/AppFunctions.h"
+#include "services/DialogUnits.h"
 #include "store/ContentDatabase.h"
+#include "store/Editions.h"
 #include "store/Encoding.h"
 #include "store/MessageBox.h"
 #include "viewer/NormarisDoc.h"
-#include "store/Editions.h"
 
 CBookmarkListDlg::CBookmarkListDlg(CNormarisDoc* document, QWidget* parent) : QDialog(parent), m_document(document)
 {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "store/Editions.h"
 #include "store/Encoding.h"
 #include "store/MessageBox.h"

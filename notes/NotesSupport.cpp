@@ -9,7 +9,7 @@
 #include <exception>
 #include <thread>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"

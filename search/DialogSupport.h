@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/DialogUnits.h"
+#include "services/DialogUnits.h"
 
 #include "store/Encoding.h"
 #include "store/MessageBox.h"
@@ -25,7 +25,7 @@ inline void invalidSelection(QWidget* owner, BoxIcon icon) { showBox(owner, "Ung
 
 }  // namespace searchui
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 
 namespace searchui {
 

@@ -15,10 +15,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/AppFunctions.h"
 #include "search/DialogSupport.h"
 #include "search/SearchRules.h"
 #include "search/TopicLineModel.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/NumberText.h"

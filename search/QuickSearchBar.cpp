@@ -14,12 +14,12 @@
 
 #include <sqlite3.h>
 
-#include "app/AppFunctions.h"
 #include "content/ContentUrl.h"
 #include "content/QuickPage.h"
 #include "content/qt/ContentSchemes.h"
 #include "search/QuickSearch.h"
 #include "search/QuickSearchWorker.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"

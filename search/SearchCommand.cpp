@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "search/QuickSearch.h"
-#include "search/SearchRules.h"
 #include "search/ResultLines.h"
+#include "search/SearchRules.h"
+#include "store/CommandError.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"
@@ -219,12 +220,8 @@ int quickCommand(const char* library, const std::string& query, search::QuickOpt
             error("Die Treffer konnten nicht geschrieben werden");
             return 1;
         }
-    } catch (const BaseException& e) {
-        error(utf8(e.message()));
-        return 1;
-    } catch (const CppSQLite3Exception& e) {
-        error(e.message());
-        return 1;
+    } catch (...) {
+        return reportCommandError("normaris-build search");
     }
     return 0;
 }
@@ -409,12 +406,8 @@ int searchCommand(int argc, char** argv)
             error("Die Treffer konnten nicht geschrieben werden");
             return 1;
         }
-    } catch (const BaseException& e) {
-        error(utf8(e.message()));
-        return 1;
-    } catch (const CppSQLite3Exception& e) {
-        error(e.message());
-        return 1;
+    } catch (...) {
+        return reportCommandError("normaris-build search");
     }
     return 0;
 }

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "app/AppFunctions.h"
 #include "search/DialogSupport.h"
 #include "search/FulltextDlg2.h"
 #include "search/TopicListDlg.h"
 #include "search/WordsDlg.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/Exceptions.h"
 #include "viewer/Commands.h"

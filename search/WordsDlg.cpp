@@ -12,9 +12,9 @@
 #include <climits>
 #include <exception>
 
-#include "app/AppFunctions.h"
 #include "search/DialogSupport.h"
 #include "search/TopicLineModel.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 
 using namespace searchui;

@@ -5,19 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "content/CitedByCommand.h"
+#include "content/PageCommand.h"
+#include "search/SearchCommand.h"
 #include "tools/Commands.h"
-#ifdef NORMARIS_HAVE_IMPORT
 #include "tools/import/Edition.h"
 #include "tools/import/Fidelity.h"
 #include "tools/import/ImportCommand.h"
-#endif
-#ifdef NORMARIS_HAVE_PAGE
-#include "content/CitedByCommand.h"
-#include "content/PageCommand.h"
-#endif
-#ifdef NORMARIS_HAVE_SEARCH
-#include "search/SearchCommand.h"
-#endif
 
 namespace {
 
@@ -31,20 +25,14 @@ struct Subcommand {
 const Subcommand subcommands[] = {
     {"build", buildCommand, "build QUELLORDNER AUSGABE.dat   Bibliothek aus einem Quellordner bauen"},
     {"check", checkCommand, "check BIBLIOTHEK.dat            Bibliothek prüfen"},
-#ifdef NORMARIS_HAVE_IMPORT
     {"import", importCommand, "import ...                      Bundesrecht aus dem Korpus importieren"},
     {"changes", normaris::import::changesCommand,
      "changes BIBLIOTHEK.dat          Änderungen gegenüber der früheren Ausgabe auflisten"},
     {"fidelity", normaris::import::fidelityCommand,
      "fidelity KORPUS BIBLIOTHEK.dat  importiertes Bundesrecht mit dem Korpus vergleichen"},
-#endif
-#ifdef NORMARIS_HAVE_PAGE
     {"page", pageCommand, "page BIBLIOTHEK.dat ID ...      Seite eines Themas ausgeben"},
     {"cited-by", citedByCommand, "cited-by BIBLIOTHEK.dat ID      Themen ausgeben, die auf ID verweisen"},
-#endif
-#ifdef NORMARIS_HAVE_SEARCH
     {"search", searchCommand, "search BIBLIOTHEK.dat ... TEXT  im Volltext suchen"},
-#endif
 };
 
 int usage() {

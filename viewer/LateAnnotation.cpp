@@ -8,8 +8,8 @@
 #include <atomic>
 #include <chrono>
 
-#include "app/AppFunctions.h"
 #include "content/PageAssembly.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "store/Encoding.h"

@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "app/AppFunctions.h"
 #include "content/qt/ContentSchemes.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/Editions.h"
 #include "store/Encoding.h"

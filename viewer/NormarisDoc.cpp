@@ -4,10 +4,10 @@
 
 #include <chrono>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
-#include "store/Editions.h"
 #include "store/CppSQLite3.h"
+#include "store/Editions.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"

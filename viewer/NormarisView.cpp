@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/AppFunctions.h"
 #include "content/qt/ContentSchemes.h"
+#include "services/AppFunctions.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"

@@ -5,7 +5,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 
 namespace {
 

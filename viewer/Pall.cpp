@@ -11,8 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/AppFunctions.h"
-#include "app/DialogUnits.h"
+#include "services/AppFunctions.h"
+#include "services/DialogUnits.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"

@@ -22,9 +22,9 @@
 #include <atomic>
 #include <memory>
 
-#include "app/AppFunctions.h"
 #include "content/ContentUrl.h"
 #include "content/qt/ContentSchemes.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
@@ -32,9 +32,9 @@
 #include "viewer/NormarisDoc.h"
 #include "viewer/NormarisPage.h"
 #include "viewer/NormarisView.h"
-#include "viewer/PrintTarget.h"
 #include "viewer/Pall.h"
 #include "viewer/PdfFooter.h"
+#include "viewer/PrintTarget.h"
 #include "viewer/ScriptText.h"
 
 const char* const printFooterText = "NORMARIS - Klarwerk";

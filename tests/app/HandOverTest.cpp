@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "app/SingleInstance.h"
 #include "content/qt/ContentSchemes.h"
+#include "services/AppFunctions.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"

@@ -21,11 +21,11 @@
 #include <iterator>
 
 #include "app/AboutDlg.h"
-#include "app/AppFunctions.h"
-#include "app/HelpWindow.h"
 #include "app/NormarisApp.h"
 #include "app/StaticLink.h"
 #include "content/qt/ContentSchemes.h"
+#include "helpviewer/HelpWindow.h"
+#include "services/AppFunctions.h"
 #include "store/Settings.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"

@@ -26,7 +26,6 @@
 #include <memory>
 #include <string>
 
-#include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "app/SingleInstance.h"
 #include "content/qt/ContentSchemes.h"
@@ -34,6 +33,7 @@
 #include "notes/BookmarkDlg.h"
 #include "notes/BookmarkListDlg.h"
 #include "notes/NotesSupport.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "tests/notes/WhenShown.h"

@@ -21,12 +21,12 @@
 #include <memory>
 #include <string>
 
-#include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 #include "notes/Ann.h"
 #include "notes/BookmarkDlg.h"
 #include "notes/BookmarkListDlg.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
 #include "tests/notes/WhenShown.h"

@@ -13,12 +13,12 @@
 #include <atomic>
 #include <filesystem>
 
-#include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "content/QuickPage.h"
 #include "search/QuickSearch.h"
 #include "search/QuickSearchBar.h"
 #include "search/QuickSearchWorker.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
 #include "tests/search/QuickFixture.h"

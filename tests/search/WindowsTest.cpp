@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 #include "search/FulltextDlg2.h"
@@ -28,6 +27,7 @@
 #include "search/TopicLineModel.h"
 #include "search/TopicListDlg.h"
 #include "search/WordsDlg.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/Encoding.h"
 #include "tests/search/SearchFixture.h"

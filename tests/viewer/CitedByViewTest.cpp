@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
+#include "services/AppFunctions.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"

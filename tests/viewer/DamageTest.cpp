@@ -11,9 +11,9 @@
 #include <fstream>
 #include <memory>
 
-#include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
+#include "services/AppFunctions.h"
 #include "store/CppSQLite3.h"
 #include "tests/support/BrokenFiles.h"
 #include "tests/support/TestEnv.h"

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/Editions.h"
 #include "tests/support/TestEnv.h"

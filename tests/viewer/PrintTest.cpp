@@ -26,9 +26,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
+#include "services/AppFunctions.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"

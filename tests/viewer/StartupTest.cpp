@@ -21,10 +21,10 @@
 #include <fstream>
 #include <memory>
 
-#include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
 #include "app/SingleInstance.h"
 #include "content/qt/ContentSchemes.h"
+#include "services/AppFunctions.h"
 #include "store/CppSQLite3.h"
 #include "store/Exceptions.h"
 #include "tests/support/TestEnv.h"

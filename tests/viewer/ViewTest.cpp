@@ -24,10 +24,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppFunctions.h"
 #include "app/NormarisApp.h"
-#include "app/QtMessageBox.h"
 #include "content/qt/ContentSchemes.h"
+#include "services/AppFunctions.h"
+#include "services/QtMessageBox.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "tests/support/TestEnv.h"

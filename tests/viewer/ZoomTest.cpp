@@ -21,9 +21,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppFunctions.h"
-#include "app/HelpWindow.h"
 #include "app/NormarisApp.h"
+#include "helpviewer/HelpWindow.h"
+#include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"

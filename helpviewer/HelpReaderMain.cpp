@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/HelpArchive.h"
+#include "helpviewer/HelpArchive.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NORMARIS_ASAN 1

@@ -1,4 +1,4 @@
-#include "app/QtMessageBox.h"
+#include "services/QtMessageBox.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

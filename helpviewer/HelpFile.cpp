@@ -1,4 +1,4 @@
-#include "app/HelpFile.h"
+#include "helpviewer/HelpFile.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/HelpArchive.h"
+#include "helpviewer/HelpArchive.h"
 #include "store/Encoding.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/HelpWindow.h"
+#include "helpviewer/HelpWindow.h"
 
 #include <algorithm>
 
@@ -28,9 +28,9 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
-#include "app/AppFunctions.h"
-#include "app/HelpSearch.h"
 #include "content/qt/ContentSchemes.h"
+#include "helpviewer/HelpSearch.h"
+#include "services/AppFunctions.h"
 #include "viewer/Zoom.h"
 
 namespace {

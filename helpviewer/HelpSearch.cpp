@@ -1,4 +1,4 @@
-#include "app/HelpSearch.h"
+#include "helpviewer/HelpSearch.h"
 
 #include <QRegularExpression>
 #include <QTextDocumentFragment>

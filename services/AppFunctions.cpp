@@ -1,4 +1,4 @@
-#include "app/AppFunctions.h"
+#include "services/AppFunctions.h"
 
 #include <unistd.h>
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/HelpFile.h"
+#include "helpviewer/HelpFile.h"
 
 class QLineEdit;
 class QListWidget;

@@ -1,4 +1,4 @@
-#include "app/HelpArchive.h"
+#include "helpviewer/HelpArchive.h"
 
 #include <chm_lib.h>
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/HelpFile.h"
+#include "helpviewer/HelpFile.h"
 
 namespace help_archive {
 namespace {

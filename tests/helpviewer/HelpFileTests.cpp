@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/HelpArchive.h"
-#include "app/HelpFile.h"
+#include "helpviewer/HelpArchive.h"
+#include "helpviewer/HelpFile.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;
