@@ -333,6 +333,9 @@ int searchCommand(int argc, char** argv)
             std::string expression =
                 plan.useTerms ? search::buildExpression(terms, plan.modeCode, plan.anyWord) : plan.expression;
             AnsiToUtf8(expression);
+            // The statement's compile and its run in one read of the file:
+            // each on its own would take the locks and check the file anew.
+            db.contentConnection().execute("BEGIN");
             CppSQLite3Statement statement = db.contentConnection().prepare(plan.phrase ? phraseHitsSql : hitsSql);
             statement.bindText(1, expression);
             for (CppSQLite3Query rows = statement.query(); !rows.atEnd(); rows.next()) {
@@ -347,6 +350,8 @@ int searchCommand(int argc, char** argv)
                 if (textId)
                     textIds.add(topicId, textId, static_cast<std::size_t>(idLength > 0 ? idLength : 0));
             }
+            statement.finalize();
+            db.contentConnection().execute("COMMIT");
         } catch (const CppSQLite3Exception& e) {
             error("Bei der Abfrage ist ein Fehler aufgetreten. Bitte beachten Sie die Abfragesyntax!");
             error(e.message());
