@@ -169,18 +169,47 @@ void appendAnsiAsUtf8(std::string& out, std::string_view text)
 }
 
 // The title as the window shows it, in UTF-8. One field: tabs and line
-// breaks become blanks.
+// breaks become blanks. Printable ASCII, nearly all of a title, is copied
+// eight bytes at a time and a Latin-1 letter (ä, ß, §) as it stands; any
+// other sequence goes through the conversion on its own, which turns it
+// into what the whole title's conversion would.
 void appendTitle(std::string& out, std::string_view utf8Title)
 {
-    const std::size_t start = out.size();
-    appendUtf8ThroughAnsi(out, utf8Title.data(), utf8Title.size());
-    const char* const added = out.data() + start;
-    const std::size_t length = out.size() - start;
-    if (!std::memchr(added, '\t', length) && !std::memchr(added, '\n', length) && !std::memchr(added, '\r', length))
-        return;
-    for (std::size_t i = start; i < out.size(); ++i)
-        if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r')
-            out[i] = ' ';
+    const char* p = utf8Title.data();
+    const char* const end = p + utf8Title.size();
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    constexpr std::uint64_t upper = 0x6060606060606060ull;
+    while (p < end) {
+        const char* run = p;
+        // A byte of 0x80 or more, or one below 0x20 (no 0x20 or 0x40 bit).
+        for (std::uint64_t word; end - run >= 8; run += 8) {
+            std::memcpy(&word, run, 8);
+            if ((word | ~((word & upper) + upper)) & high)
+                break;
+        }
+        while (run < end && static_cast<unsigned char>(*run) >= 0x20 && static_cast<unsigned char>(*run) < 0x80)
+            ++run;
+        out.append(p, static_cast<std::size_t>(run - p));
+        if (run == end)
+            break;
+        const auto c = static_cast<unsigned char>(*run);
+        if (c < 0x80) {
+            out += c == '\t' || c == '\n' || c == '\r' ? ' ' : static_cast<char>(c);
+            p = run + 1;
+            continue;
+        }
+        const auto next = end - run > 1 ? static_cast<unsigned char>(run[1]) : 0;
+        if ((c == 0xC3 || (c == 0xC2 && next >= 0xA0)) && (next & 0xC0) == 0x80) {
+            out.append(run, 2);
+            p = run + 2;
+            continue;
+        }
+        const char* stop = run + 1;
+        while (stop < end && (static_cast<unsigned char>(*stop) & 0xC0) == 0x80)
+            ++stop;
+        appendUtf8ThroughAnsi(out, run, static_cast<std::size_t>(stop - run));
+        p = stop;
+    }
 }
 
 std::string oneLine(std::string text)
@@ -330,6 +359,9 @@ int searchCommand(int argc, char** argv)
             std::string expression =
                 plan.useTerms ? search::buildExpression(terms, plan.modeCode, plan.anyWord) : plan.expression;
             AnsiToUtf8(expression);
+            // The statement's compile and its run in one read of the file:
+            // each on its own would take the locks and check the file anew.
+            db.contentConnection().execute("BEGIN");
             CppSQLite3Statement statement = db.contentConnection().prepare(plan.phrase ? phraseHitsSql : hitsSql);
             statement.bindText(1, expression);
             for (CppSQLite3Query rows = statement.query(); !rows.atEnd(); rows.next()) {
@@ -344,6 +376,8 @@ int searchCommand(int argc, char** argv)
                 if (textId)
                     textIds.add(topicId, textId, static_cast<std::size_t>(idLength > 0 ? idLength : 0));
             }
+            statement.finalize();
+            db.contentConnection().execute("COMMIT");
         } catch (const CppSQLite3Exception& e) {
             error("Bei der Abfrage ist ein Fehler aufgetreten. Bitte beachten Sie die Abfragesyntax!");
             error(e.message());

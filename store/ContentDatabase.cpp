@@ -5,9 +5,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
@@ -137,8 +140,14 @@ void ContentDatabase::open(const std::string& path, bool withUserStore)
         if (withUserStore)
             openUserStore();
 
+        // One read of the schema for all the checks: compiling a statement
+        // for each would cost more than the checks themselves.
+        std::vector<std::string> tables;
+        for (CppSQLite3Query names = m_content.query("SELECT name FROM sqlite_master WHERE type='table'");
+             !names.atEnd(); names.next())
+            tables.emplace_back(names.textValue(0, ""));
         for (const char* table : kContentTables) {
-            if (!m_content.hasTable(table))
+            if (std::find(tables.begin(), tables.end(), table) == tables.end())
                 throw DatabaseException(format("Die Datenbank ist beschädigt (Tabelle %s nicht gefunden)", table));
         }
         if (!withUserStore)

@@ -249,7 +249,8 @@ private:
 TEST_P(Command, WritesWhatTheWindowShowsOnEitherLayout)
 {
     const std::map<int, std::string> titles = {
-        {2, "Ärzte\tmit „Zitat“ Ω 😀"}, {3, "bad \xC3( \xFF x"}, {5, "Zeilen\r\nbruch – ™"}};
+        {2, "Ärzte\tmit „Zitat“ Ω 😀"}, {3, "bad \xC3( \xFF x \x01\x7F\xC3\xA4\x80\xC2\x9F \xE2\x82 \xF0\x9F\x98 \xED\xA0\x80 Langer Rest der Zeile\xC3"},
+        {5, "Zeilen\r\nbruch – ™"}};
     {
         Sql sql(library);
         for (const auto& [id, title] : titles)

@@ -81,6 +81,35 @@ TEST_F(ContentDb, MissingTablesAreNamedInOrderAfterTheUserStoreExists)
     }
 }
 
+// Only a table of exactly that name counts: not a view, not another case.
+TEST_F(ContentDb, OnlyATableOfTheExactNameCounts)
+{
+    const struct {
+        const char* change;
+        const char* missing;
+    } cases[] = {
+        {"DROP TABLE topics; CREATE VIEW topics AS SELECT 1 AS topicID", "topics"},
+        {"ALTER TABLE keywords RENAME TO Keywords_; ALTER TABLE Keywords_ RENAME TO Keywords", "keywords"},
+        {"DROP TABLE images; CREATE INDEX images ON topics(topicID)", "images"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir.file("normaris.dat"));
+        const std::string path = library();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, c.change, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        const std::string expected = std::string("Die Datenbank ist beschädigt (Tabelle ") + c.missing + " nicht gefunden)";
+        EXPECT_EQ(openFailure(path), expected) << c.change;
+        try {
+            ContentDatabase tool(path, ContentDatabase::ContentOnly{});
+            ADD_FAILURE() << c.change;
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(utf8(e.message()), expected) << c.change;
+        }
+    }
+}
+
 // A tool's opening: the same checks and messages, no user store, and no
 // lock left behind on the library once it is open.
 TEST_F(ContentDb, ContentOnlyChecksAsTheViewerAndHoldsNoLock)
