@@ -18,7 +18,7 @@
 #include <fstream>
 
 #include "app/HelpArchive.h"
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace normaris::build {
 
