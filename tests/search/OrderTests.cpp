@@ -134,7 +134,7 @@ TEST(ResultLines, Utf8LinesInTheOrderOfTheirWholeKeys)
         Utf8ToAnsi(text);
         EXPECT_EQ(lines.text(lines.size() - 1), text) << title;
         Expected line{{}, text, id};
-        search::appendSortKey(text.data(), text.size(), line.key);
+        normaris::text::appendSortKey(text.data(), text.size(), line.key);
         expected.push_back(line);
     }
     std::sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
