@@ -148,8 +148,8 @@ TEST(ResultLines, Utf8LinesInTheOrderOfTheirWholeKeys)
 TEST(SearchOrder, ModelShowsProgramText)
 {
     const std::string text = ansi("Währung € „Zitat“ Œuvre");
-    EXPECT_EQ(fromProgramText(text), QString::fromUtf8("Währung € „Zitat“ Œuvre"));
-    EXPECT_EQ(toProgramText(fromProgramText(text)), text);
+    EXPECT_EQ(toQString(text), QString::fromUtf8("Währung € „Zitat“ Œuvre"));
+    EXPECT_EQ(toProgramText(toQString(text)), text);
     EXPECT_EQ(toProgramText(QString::fromUtf8("Ω")), "?");
 
     TopicLineModel model;
