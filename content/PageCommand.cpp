@@ -9,7 +9,7 @@
 #include "store/CommandError.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -11,20 +11,10 @@
 
 #include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
 
 namespace notes {
-
-QString toQString(const std::string& programText) { return QString::fromUtf8(utf8(programText)); }
-
-std::string toProgramText(const QString& text)
-{
-    std::string bytes = text.toStdString();
-    Utf8ToAnsi(bytes);
-    return bytes;
-}
 
 namespace {
 

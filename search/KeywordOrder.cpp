@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
-#include "search/SortKey.h"
 #include "store/CppSQLite3.h"
+#include "text/SortKey.h"
 
 namespace search {
+
+using normaris::text::appendSortKey;
 
 KeywordOrder::KeywordOrder(CppSQLite3DB& db)
 {

@@ -18,9 +18,9 @@
 #include "store/CommandError.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/NumberText.h"
+#include "text/Encoding.h"
 
 namespace {
 

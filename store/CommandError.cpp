@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "text/Encoding.h"
 
 int reportCommandError(const char* command)
 {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/Inflate.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -7,16 +7,14 @@
 #include <QVariant>
 #include <QWebEngineScript>
 
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "text/QtText.h"
 #include "viewer/NormarisWebPage.h"
 #include "viewer/ScriptText.h"
 
 namespace {
 
 const char* const sourceName = ".\\NormarisPage";
-
-QString toQString(const std::string& programText) { return QString::fromUtf8(utf8(programText)); }
 
 QString literal(const QString& text) { return scriptLiteral(text); }
 

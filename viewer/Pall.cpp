@@ -13,9 +13,9 @@
 
 #include "services/AppFunctions.h"
 #include "services/DialogUnits.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
+#include "text/Encoding.h"
 
 CPall::CPall(QWidget* parent) : QDialog(parent)
 {

@@ -9,8 +9,8 @@
 
 #include "store/CommandError.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "store/Encoding.h"
 #include "store/Inflate.h"
 #include "store/Settings.h"
+#include "text/Encoding.h"
 #include "tools/build/Html.h"
 #include "tools/build/Sqlite.h"
 

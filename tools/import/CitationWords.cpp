@@ -7,10 +7,6 @@
 
 namespace normaris::import::citations {
 
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isAsciiLetter(char c) { return isLower(c) || isUpper(c); }
-
 // Blanks, line breaks and the no-break spaces legal texts put after "§".
 std::size_t spaceLength(std::string_view text, std::size_t at) {
     if (at >= text.size())
@@ -56,7 +52,7 @@ std::size_t numberLength(std::string_view text, std::size_t at, bool letters) {
             break;
         // "18a"; for annexes also "2A" ("Anlage 2A").
         if (i < text.size() && (isLower(text[i]) || (letters && isUpper(text[i]))) &&
-            (i + 1 >= text.size() || !isAsciiLetter(text[i + 1])) &&
+            (i + 1 >= text.size() || !isAlpha(text[i + 1])) &&
             (i + 1 >= text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80))
             ++i;
         if (i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1])) {
@@ -79,7 +75,7 @@ std::size_t numberLength(std::string_view text, std::size_t at, bool letters) {
         ++end;
     if (end == at && end < text.size() && isUpper(text[end]))
         ++end;
-    if (end == at || (end < text.size() && (isAsciiLetter(text[end]) || static_cast<unsigned char>(text[end]) >= 0x80)))
+    if (end == at || (end < text.size() && (isAlpha(text[end]) || static_cast<unsigned char>(text[end]) >= 0x80)))
         return 0;
     return end - at;
 }
@@ -164,7 +160,7 @@ bool triggerAt(std::string_view text, std::size_t at, Trigger& trigger) {
         return false;
     if (at > 0) {
         unsigned char before = static_cast<unsigned char>(text[at - 1]);
-        if (isAsciiLetter(static_cast<char>(before)) || isDigit(static_cast<char>(before)) || before >= 0x80 ||
+        if (isAlpha(static_cast<char>(before)) || isDigit(static_cast<char>(before)) || before >= 0x80 ||
             before == '-')
             return false;
     }

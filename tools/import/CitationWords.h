@@ -14,9 +14,6 @@ namespace normaris::import::citations {
 
 inline constexpr std::string_view section = "\xC2\xA7";  // §
 
-bool isLower(char c);
-bool isUpper(char c);
-bool isAsciiLetter(char c);
 bool isPunctuation(char c);
 
 // Bytes of the blank at `at` (also the no-break spaces after "§"); 0: none.

@@ -390,7 +390,7 @@ std::size_t sentenceStart(std::string_view text, std::size_t at) {
             break;
         if (c == '.') {
             std::size_t word = from - 1;
-            while (word > 0 && isAsciiLetter(text[word - 1]))
+            while (word > 0 && isAlpha(text[word - 1]))
                 --word;
             std::string_view before = text.substr(word, from - 1 - word);
             if (before.size() >= 4 && !isOneOf(before, {"Buchst", "Unterabs", "Halbs", "Ziff", "Anh", "Anl"}))
@@ -656,7 +656,7 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
         }
         // "Anlage 2A" where only "2" was read, "§ 5a1": a number this reading
         // does not know is left alone rather than linked to a neighbour.
-        if (end < text.size() && (isAsciiLetter(text[end]) || isDigit(text[end]))) {
+        if (end < text.size() && (isAlpha(text[end]) || isDigit(text[end]))) {
             i = end;
             continue;
         }

@@ -1,6 +1,6 @@
 #include "tools/import/TextUtil.h"
 
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 #include <cstdint>
 
@@ -65,14 +65,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 std::string germanLower(std::string_view text) {

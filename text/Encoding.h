@@ -1,5 +1,8 @@
 #pragma once
 
+// The encoding rule of the program: its own texts are Windows-1252, what it
+// reads and writes outside is UTF-8; and the decoding of %XX escapes.
+
 #include <cstddef>
 #include <string>
 #include <string_view>
