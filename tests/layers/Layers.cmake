@@ -19,7 +19,7 @@ set(rules
   "search/*|search viewer services content store text"
   "notes/*|notes viewer services store text"
   "app/*|app notes search helpviewer viewer services content store desktop text"
-  "normrate/*|normrate"
+  "normrate/*|normrate text"
   "desktop/*|desktop normrate")
 
 set(failures "")
