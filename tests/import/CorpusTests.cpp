@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include <sqlite3.h>
 
 #include "content/PageAssembly.h"
 #include "content/Synopsis.h"

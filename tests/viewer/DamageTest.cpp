@@ -16,6 +16,7 @@
 #include "content/qt/ContentSchemes.h"
 #include "store/CppSQLite3.h"
 #include "tests/support/BrokenFiles.h"
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -49,10 +50,7 @@ void buildLibrary(const std::string& path)
     lib.options.checkLinks = false;
     buildFixtureLibrary(lib, path);
     // The pictures the page names are gone from this library.
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "DELETE FROM images;", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    normaris::test::Sql(path).exec("DELETE FROM images;");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "content/qt/ContentSchemes.h"
 #include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -43,6 +44,7 @@
 #include "viewer/NormarisWebPage.h"
 
 using namespace viewertest;
+using normaris::test::app;
 namespace fs = std::filesystem;
 
 namespace {
@@ -126,7 +128,6 @@ private:
     CNormarisView* m_view = nullptr;
     OpenedFiles m_opened;
 
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
 
     void show(const char* id)
     {
@@ -158,15 +159,9 @@ private:
 private slots:
     void initTestCase()
     {
-        m_program = m_root.path() / "program";
-        fs::create_directories(m_program);
-        buildLibrary(m_program / "normaris.dat");
-        OverrideModuleDirectory(m_program.string());
+        m_program = normaris::test::useProgramFolder(m_root.path(), buildLibrary).parent_path();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
-        QVERIFY(app()->InitInstance({}));
-        m_frame = app()->mainFrame();
-        m_view = m_frame->GetActiveView();
-        QVERIFY(waitForTopic(m_view, "start"));
+        QVERIFY(normaris::test::startProgram(m_frame, m_view));
         m_frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_frame));
     }
@@ -174,8 +169,7 @@ private slots:
     void cleanupTestCase()
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        app()->ExitInstance();
-        OverrideModuleDirectory(std::string());
+        normaris::test::stopProgram();
     }
 
     // ------------------------------------------------------------ tables
