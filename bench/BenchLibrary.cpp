@@ -1,6 +1,5 @@
 #include "bench/BenchLibrary.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -11,7 +11,6 @@
 //            lie outside the list)
 //   rest     the query text as typed, in Windows-1252
 
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

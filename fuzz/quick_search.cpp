@@ -5,7 +5,6 @@
 //
 // An input is the typed text, in Windows-1252.
 
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,6 @@
 // The small library the content tests read, built once per test program
 // through the builder's fixture code.
 
-
 #include <memory>
 #include <stdexcept>
 #include <string>

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 
-
 #include "content/PageAssembly.h"
 #include "content/Synopsis.h"
 #include "store/ContentDatabase.h"

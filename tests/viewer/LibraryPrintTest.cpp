@@ -7,10 +7,10 @@
 #include <QTest>
 #include <QWebEnginePage>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/Corpus.h"
 #include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/PrintTestSupport.h"
@@ -112,10 +112,8 @@ private slots:
         // From the archive where it is: the corpus test may be unpacking the
         // whole of it into the build folder at this very moment.
         if (fs::exists(archive)) {
-            fs::create_directories(source);
-            const std::string command =
-                "tar -xJf '" + archive.string() + "' -C '" + source.string() + "' " + statute;
-            QCOMPARE(std::system(command.c_str()), 0);
+            const std::string failure = normaris::test::unpackFromCorpus(archive, source, statute);
+            QVERIFY2(failure.empty(), failure.c_str());
         } else if (fs::exists(unpacked / statute / "index.md")) {
             fs::create_directories(source / "gesetze" / "b");
             fs::copy(unpacked / statute, source / statute, fs::copy_options::recursive);

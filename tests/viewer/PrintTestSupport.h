@@ -37,7 +37,6 @@ inline const QString footer = QStringLiteral("NORMARIS - Klarwerk");
 inline const QString oneTopicMessage =
     text("Diese Vorschrift besteht nur aus der aktuellen Seite. Bitte wählen Sie die Option \"Aktuelle Seite\".");
 
-
 // A PDF read back: its text per page, and whether text runs under the footer.
 struct PdfText {
     QStringList pages;

@@ -1,7 +1,6 @@
 // Start-up of the viewer: each failure with its box, the single instance,
 // the first topic, and the report of exceptions that escape while running.
 
-
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
