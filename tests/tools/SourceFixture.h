@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/Sql.h"
+#include "tests/support/TestEnv.h"
 
 namespace toolsfixture {
 
@@ -26,11 +27,7 @@ inline void writeFiles(const std::filesystem::path& root, const Files& files)
     }
 }
 
-inline std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using normaris::test::readFile;
 
 // 1 x 1 GIF.
 inline std::string tinyGif()

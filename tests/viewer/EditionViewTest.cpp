@@ -29,12 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 void writeEdition(const fs::path& corpus, bool second)
 {
     std::string text = "---\nTitle: Verordnung AltV\njurabk: AltV\nslug: altv\n---\n\n# Verordnung AltV (AltV)\n\n"
@@ -42,7 +36,7 @@ void writeEdition(const fs::path& corpus, bool second)
     text += second ? "## § 2 Pflichten\n\nDer Betreiber hat die Anlage jährlich zu prüfen.\n"
                    : "## § 2 Pflichten\n\nDer Betreiber hat die Anlage monatlich zu prüfen.\n\n"
                      "## § 3 Ausnahmen\n\nAlte Ausnahmen gelten fort.\n";
-    write(corpus / "gesetze/a/altv/index.md", text);
+    normaris::test::writeFile(corpus / "gesetze/a/altv/index.md", text);
 }
 
 void importEdition(const fs::path& corpus, const fs::path& output, const fs::path& previous, const char* stand)
