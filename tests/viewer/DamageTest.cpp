@@ -16,6 +16,7 @@
 #include "content/qt/ContentSchemes.h"
 #include "store/CppSQLite3.h"
 #include "tests/support/BrokenFiles.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
@@ -26,6 +27,7 @@
 #include "viewer/NormarisView.h"
 
 using namespace viewertest;
+using normaris::test::app;
 namespace fs = std::filesystem;
 
 namespace {
@@ -59,7 +61,6 @@ class DamageTest : public QObject {
     Q_OBJECT
 
 private:
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
 
     normaris::test::TempDir m_dir;
     std::string library() const { return m_dir.file("normaris.dat"); }

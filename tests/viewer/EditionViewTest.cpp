@@ -15,6 +15,7 @@
 #include "app/NormarisApp.h"
 #include "store/ContentDatabase.h"
 #include "store/Editions.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -25,6 +26,7 @@
 #include "viewer/Printing.h"
 
 using namespace viewertest;
+using normaris::test::app;
 namespace fs = std::filesystem;
 
 namespace {
@@ -69,7 +71,6 @@ class EditionViewTest : public QObject {
     Q_OBJECT
 
 private:
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
     normaris::test::TempDir m_dir;
 
 private slots:

@@ -25,6 +25,7 @@
 #include "content/qt/ContentSchemes.h"
 #include "store/CppSQLite3.h"
 #include "store/Exceptions.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
@@ -36,6 +37,7 @@
 #include "viewer/NormarisView.h"
 
 using namespace viewertest;
+using normaris::test::app;
 
 namespace {
 
@@ -113,7 +115,6 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private:
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
 
     normaris::test::TempDir m_dir;
 

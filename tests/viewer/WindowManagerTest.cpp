@@ -28,6 +28,7 @@
 #include "app/HelpWindow.h"
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -43,6 +44,7 @@
 #include "viewer/NormarisView.h"
 
 using namespace viewertest;
+using normaris::test::app;
 
 namespace {
 
@@ -178,7 +180,6 @@ class WindowManagerTest : public QObject {
 private:
     normaris::test::TempDir m_dir;
 
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
 
 private slots:
     void initTestCase()
