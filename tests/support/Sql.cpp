@@ -28,7 +28,7 @@ void bindAll(build::Statement& statement, const std::vector<std::string>& params
 Sql::Sql(const std::filesystem::path& path, Mode mode)
 {
     if (sqlite3_open_v2(path.c_str(), &m_db, openFlags(mode), nullptr) != SQLITE_OK) {
-        const std::string message = m_db ? sqlite3_errmsg(m_db) : "kein Speicher";
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
         throw build::SqliteError("cannot open " + path.string() + ": " + message);
     }
