@@ -1,7 +1,5 @@
 #include "bench/BenchLibrary.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "tests/support/Sql.h"
 #include "tools/build/LibraryWriter.h"
 
 namespace bench {
@@ -101,16 +100,9 @@ const std::string& libraryPath()
 const std::vector<std::string>& topicIds()
 {
     static const std::vector<std::string> ids = [] {
-        std::vector<std::string> result;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(libraryPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open " + libraryPath());
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT topic_textID FROM topic_ids ORDER BY topicID", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            result.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        sqlite3_close(db);
+        std::vector<std::string> result =
+            normaris::test::Sql(libraryPath(), normaris::test::Sql::Mode::ReadOnly)
+                .column("SELECT topic_textID FROM topic_ids ORDER BY topicID");
         if (result.empty())
             throw std::runtime_error("no topics in " + libraryPath());
         std::shuffle(result.begin(), result.end(), std::mt19937(7));

@@ -4,7 +4,6 @@
 // the benchmarks report that and skip.
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "content/PageAssembly.h"
 #include "content/PageBuffer.h"
 #include "store/ContentDatabase.h"
+#include "tests/support/Sql.h"
 
 namespace {
 
@@ -33,17 +33,12 @@ const std::vector<std::string>& citedIds()
 {
     static const std::vector<std::string> ids = [] {
         std::vector<std::string> result;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(bench::libraryPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open the library");
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT i.topic_textID FROM cited_by AS c JOIN topic_ids AS i ON i.topicID = c.topicID",
-                               -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                result.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        sqlite3_close(db);
+        normaris::test::Sql db(bench::libraryPath(), normaris::test::Sql::Mode::ReadOnly);
+        try {
+            result = db.column("SELECT i.topic_textID FROM cited_by AS c JOIN topic_ids AS i ON i.topicID = c.topicID");
+        } catch (const normaris::build::SqliteError&) {
+            // a library without the table
+        }
         std::shuffle(result.begin(), result.end(), std::mt19937(29));
         return result;
     }();
@@ -70,48 +65,38 @@ void BM_CitedPageFloor(benchmark::State& state)
         ContentDatabase created(bench::libraryPath());
         userStore = created.userStorePath();
     }
-    sqlite3* db = nullptr;
-    sqlite3* user = nullptr;
-    sqlite3_open_v2(bench::libraryPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_open_v2(userStore.c_str(), &user, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* ann = nullptr;
-    sqlite3_prepare_v2(user, "SELECT * FROM ann WHERE topic_textID = ?", -1, &ann, nullptr);
-    sqlite3_stmt* topic = nullptr;
-    sqlite3_stmt* list = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT t.topic, t.length FROM topic_ids AS i JOIN topics AS t ON t.rowid = i.topicID "
-                       "WHERE i.topic_textID = ?",
-                       -1, &topic, nullptr);
-    sqlite3_prepare_v2(db,
-                       "SELECT c.entries, c.length FROM topic_ids AS i JOIN cited_by AS c ON c.topicID = i.topicID "
-                       "WHERE i.topic_textID = ?",
-                       -1, &list, nullptr);
+    using normaris::test::Sql;
+    Sql db(bench::libraryPath(), Sql::Mode::ReadOnly);
+    Sql user(userStore, Sql::Mode::ReadWrite);
+    normaris::build::Statement ann = user.prepare("SELECT * FROM ann WHERE topic_textID = ?");
+    normaris::build::Statement topic = db.prepare(
+        "SELECT t.topic, t.length FROM topic_ids AS i JOIN topics AS t ON t.rowid = i.topicID "
+        "WHERE i.topic_textID = ?");
+    normaris::build::Statement list = db.prepare(
+        "SELECT c.entries, c.length FROM topic_ids AS i JOIN cited_by AS c ON c.topicID = i.topicID "
+        "WHERE i.topic_textID = ?");
     std::vector<unsigned char> out;
     std::size_t next = 0;
     for (auto _ : state) {
         const std::string& id = ids[next++ % ids.size()];
-        for (sqlite3_stmt* st : {topic, list}) {
-            sqlite3_reset(st);
-            sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_STATIC);
-            if (sqlite3_step(st) != SQLITE_ROW)
+        for (normaris::build::Statement* st : {&topic, &list}) {
+            st->reset();
+            st->bind(1, id);
+            if (!st->step())
                 continue;
-            const int length = sqlite3_column_int(st, 1);
+            const auto length = static_cast<int>(st->integer(1));
             if (out.size() < static_cast<std::size_t>(length))
                 out.resize(static_cast<std::size_t>(length));
             uLongf produced = static_cast<uLongf>(length);
-            uncompress(out.data(), &produced, static_cast<const Bytef*>(sqlite3_column_blob(st, 0)),
-                       static_cast<uLong>(sqlite3_column_bytes(st, 0)));
+            int size = 0;
+            const void* blob = st->blob(0, size);
+            uncompress(out.data(), &produced, static_cast<const Bytef*>(blob), static_cast<uLong>(size));
             benchmark::DoNotOptimize(out.data());
         }
-        sqlite3_reset(ann);
-        sqlite3_bind_text(ann, 1, id.c_str(), -1, SQLITE_STATIC);
-        benchmark::DoNotOptimize(sqlite3_step(ann));
+        ann.reset();
+        ann.bind(1, id);
+        benchmark::DoNotOptimize(ann.step());
     }
-    sqlite3_finalize(ann);
-    sqlite3_close(user);
-    sqlite3_finalize(list);
-    sqlite3_finalize(topic);
-    sqlite3_close(db);
 }
 
 void BM_CitedPage(benchmark::State& state)

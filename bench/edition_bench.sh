@@ -11,20 +11,9 @@ if [ $# -lt 1 ]; then
     exit 2
 fi
 build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-shared="$here/../../shared/corpus"
-for pair in "current:gesetze-de.tar.xz" "2022-01:gesetze-de-2022-01.tar.xz"; do
-    folder="$build/corpus-editions/${pair%%:*}"
-    archive="$shared/${pair#*:}"
-    if [ ! -d "$folder/gesetze" ]; then
-        if [ ! -f "$archive" ]; then
-            echo "Korpus nicht gefunden ($archive); Messung übersprungen"
-            exit 0
-        fi
-        mkdir -p "$folder"
-        tar -xJf "$archive" -C "$folder"
-    fi
-done
+. "$(dirname "$0")/corpus.sh"
+unpack_corpus "$corpus_archives/gesetze-de.tar.xz" "$build/corpus-editions/current"
+unpack_corpus "$corpus_archives/gesetze-de-2022-01.tar.xz" "$build/corpus-editions/2022-01"
 ninja -C "$build" normaris-build normaris_bench >/dev/null
 program="$build/bin/normaris-build"
 scratch=$(mktemp -d)

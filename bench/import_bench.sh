@@ -17,17 +17,9 @@ if [ $# -lt 1 ]; then
     exit 2
 fi
 build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
 corpus=${2:-$build/corpus}
-archive="$here/../../shared/corpus/gesetze-de.tar.xz"
-if [ ! -d "$corpus/gesetze" ]; then
-    if [ ! -f "$archive" ]; then
-        echo "Korpus nicht gefunden ($archive); Messung übersprungen"
-        exit 0
-    fi
-    mkdir -p "$corpus"
-    tar -xJf "$archive" -C "$corpus"
-fi
+. "$(dirname "$0")/corpus.sh"
+unpack_corpus "$corpus_archives/gesetze-de.tar.xz" "$corpus"
 ninja -C "$build" normaris-build >/dev/null
 program="$build/bin/normaris-build"
 scratch=$(mktemp -d)

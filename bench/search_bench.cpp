@@ -14,7 +14,6 @@
 // opening the keyword dialog until its list has painted.
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QCollator>
@@ -36,6 +35,7 @@
 #include "search/TopicLineModel.h"
 #include "search/WordsDlg.h"
 #include "store/ContentDatabase.h"
+#include "tests/support/Sql.h"
 #include "text/Encoding.h"
 
 namespace {
@@ -51,23 +51,19 @@ ContentDatabase& database()
 }
 
 // The floor's own connection.
-sqlite3* rawConnection()
+normaris::test::Sql& rawConnection()
 {
-    static sqlite3* db = [] {
-        sqlite3* handle = nullptr;
-        if (sqlite3_open_v2(bench::libraryPath().c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open the library");
-        return handle;
-    }();
+    static normaris::test::Sql db(bench::libraryPath(), normaris::test::Sql::Mode::ReadOnly);
     return db;
 }
 
-sqlite3_stmt* rawStatement(const char* sql)
+normaris::build::Statement rawStatement(const char* sql) { return rawConnection().prepare(sql); }
+
+// A text column as it stands, without a copy.
+const void* rawText(const normaris::build::Statement& st, int column)
 {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(rawConnection(), sql, -1, &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(rawConnection()));
-    return st;
+    int size = 0;
+    return st.blob(column, size);
 }
 
 struct Search {
@@ -126,19 +122,18 @@ Prepared prepare(const Search& s)
 void fullTextFloor(benchmark::State& state, const Search& s)
 {
     const Prepared p = prepare(s);
-    sqlite3_stmt* st = rawStatement(matchSql);
+    normaris::build::Statement st = rawStatement(matchSql);
     std::int64_t hits = 0;
     for (auto _ : state) {
-        sqlite3_reset(st);
-        sqlite3_bind_text(st, 1, p.utf8Expression.c_str(), -1, SQLITE_STATIC);
+        st.reset();
+        st.bind(1, p.utf8Expression);
         hits = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int(st, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
+        while (st.step()) {
+            benchmark::DoNotOptimize(st.integer(0));
+            benchmark::DoNotOptimize(rawText(st, 1));
             ++hits;
         }
     }
-    sqlite3_finalize(st);
     state.counters["hits"] = static_cast<double>(hits);
 }
 
@@ -309,11 +304,9 @@ int rowAt(const Place& place, int count)
 
 std::string keywordAt(int row)
 {
-    sqlite3_stmt* st = rawStatement("SELECT keyword FROM keywords ORDER BY keyword ASC LIMIT ?,1");
-    sqlite3_bind_int(st, 1, row);
-    std::string text = sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
-    sqlite3_finalize(st);
-    return text;
+    normaris::build::Statement st = rawStatement("SELECT keyword FROM keywords ORDER BY keyword ASC LIMIT ?,1");
+    st.bind(1, row);
+    return st.step() ? st.text(0) : "";
 }
 
 bool haveKeywords(benchmark::State& state, int& count)
@@ -333,15 +326,14 @@ void keywordJumpFloor(benchmark::State& state, const Place& place)
         return;
     const std::string typed = keywordAt(rowAt(place, count)) + "*";
     const bool upper = typed.compare(keywordAt(count / 2)) >= 0;
-    sqlite3_stmt* st = rawStatement(upper ? "SELECT COUNT(*) FROM keywords WHERE keyword > ?"
-                                          : "SELECT COUNT(*) FROM keywords WHERE keyword <= ?");
+    normaris::build::Statement st = rawStatement(upper ? "SELECT COUNT(*) FROM keywords WHERE keyword > ?"
+                                                       : "SELECT COUNT(*) FROM keywords WHERE keyword <= ?");
     for (auto _ : state) {
-        sqlite3_reset(st);
-        sqlite3_bind_text(st, 1, typed.c_str(), -1, SQLITE_STATIC);
-        sqlite3_step(st);
-        benchmark::DoNotOptimize(upper ? count - sqlite3_column_int(st, 0) : sqlite3_column_int(st, 0));
+        st.reset();
+        st.bind(1, typed);
+        st.step();
+        benchmark::DoNotOptimize(upper ? count - st.integer(0) : st.integer(0));
     }
-    sqlite3_finalize(st);
     state.counters["keywords"] = count;
 }
 
@@ -369,17 +361,16 @@ void keywordPageFloor(benchmark::State& state, const Place& place)
     if (!haveKeywords(state, count))
         return;
     const int from = rowAt(place, count);
-    sqlite3_stmt* st = rawStatement("SELECT keywordID, keyword FROM keywords ORDER BY keyword ASC LIMIT ?,?");
+    normaris::build::Statement st = rawStatement("SELECT keywordID, keyword FROM keywords ORDER BY keyword ASC LIMIT ?,?");
     for (auto _ : state) {
-        sqlite3_reset(st);
-        sqlite3_bind_int(st, 1, from);
-        sqlite3_bind_int(st, 2, CWordsDlg::window);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int(st, 0));
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
+        st.reset();
+        st.bind(1, from);
+        st.bind(2, CWordsDlg::window);
+        while (st.step()) {
+            benchmark::DoNotOptimize(st.integer(0));
+            benchmark::DoNotOptimize(rawText(st, 1));
         }
     }
-    sqlite3_finalize(st);
 }
 
 void keywordPage(benchmark::State& state, const Place& place)

@@ -2,7 +2,6 @@
 // done directly with SQLite and zlib, nothing else.
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -16,34 +15,35 @@
 #include "content/PageAssembly.h"
 #include "content/PageBuffer.h"
 #include "store/ContentDatabase.h"
+#include "tests/support/Sql.h"
 
 namespace {
+
+using normaris::build::Statement;
+using normaris::test::Sql;
+
+const char* const topicSql = "SELECT t.topic, t.length, t.topic_title FROM topic_ids AS i JOIN topics AS t"
+                             " ON t.rowid = i.topicID WHERE i.topic_textID = ?;";
 
 void BM_TopicPageFloor(benchmark::State& state)
 {
     const std::vector<std::string>& ids = bench::topicIds();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(bench::libraryPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open the library");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT t.topic, t.length, t.topic_title FROM topic_ids AS i JOIN topics AS t"
-                       " ON t.rowid = i.topicID WHERE i.topic_textID = ?;",
-                       -1, &st, nullptr);
+    Sql db(bench::libraryPath(), Sql::Mode::ReadOnly);
+    Statement st = db.prepare(topicSql);
     std::vector<unsigned char> out;
     std::size_t next = 0;
     std::int64_t bytes = 0;
     for (auto _ : state) {
         const std::string& id = ids[next++ % ids.size()];
-        sqlite3_reset(st);
-        sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_STATIC);
-        if (sqlite3_step(st) != SQLITE_ROW) {
+        st.reset();
+        st.bind(1, id);
+        if (!st.step()) {
             state.SkipWithError("topic missing");
             break;
         }
-        const void* blob = sqlite3_column_blob(st, 0);
-        const int blobSize = sqlite3_column_bytes(st, 0);
-        const int length = sqlite3_column_int(st, 1);
+        int blobSize = 0;
+        const void* blob = st.blob(0, blobSize);
+        const auto length = static_cast<int>(st.integer(1));
         if (out.size() < static_cast<std::size_t>(length))
             out.resize(static_cast<std::size_t>(length));
         uLongf produced = static_cast<uLongf>(length);
@@ -52,8 +52,6 @@ void BM_TopicPageFloor(benchmark::State& state)
         bytes += length;
     }
     state.SetBytesProcessed(bytes);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
 }
 
 // The floor plus the annotation lookup of every topic page, the statement
@@ -66,43 +64,32 @@ void BM_TopicPageFloorWithAnnotation(benchmark::State& state)
         ContentDatabase created(bench::libraryPath());
         userStore = created.userStorePath();
     }
-    sqlite3* db = nullptr;
-    sqlite3* user = nullptr;
-    if (sqlite3_open_v2(bench::libraryPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-        sqlite3_open_v2(userStore.c_str(), &user, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open the databases");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT t.topic, t.length, t.topic_title FROM topic_ids AS i JOIN topics AS t"
-                       " ON t.rowid = i.topicID WHERE i.topic_textID = ?;",
-                       -1, &st, nullptr);
-    sqlite3_stmt* ann = nullptr;
-    sqlite3_prepare_v2(user, "SELECT * FROM ann WHERE topic_textID = ?", -1, &ann, nullptr);
+    Sql db(bench::libraryPath(), Sql::Mode::ReadOnly);
+    Sql user(userStore, Sql::Mode::ReadWrite);
+    Statement st = db.prepare(topicSql);
+    Statement ann = user.prepare("SELECT * FROM ann WHERE topic_textID = ?");
     std::vector<unsigned char> out;
     std::size_t next = 0;
     for (auto _ : state) {
         const std::string& id = ids[next++ % ids.size()];
-        sqlite3_reset(st);
-        sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_STATIC);
-        if (sqlite3_step(st) != SQLITE_ROW) {
+        st.reset();
+        st.bind(1, id);
+        if (!st.step()) {
             state.SkipWithError("topic missing");
             break;
         }
-        const int length = sqlite3_column_int(st, 1);
+        const auto length = static_cast<int>(st.integer(1));
         if (out.size() < static_cast<std::size_t>(length))
             out.resize(static_cast<std::size_t>(length));
         uLongf produced = static_cast<uLongf>(length);
-        uncompress(out.data(), &produced, static_cast<const Bytef*>(sqlite3_column_blob(st, 0)),
-                   static_cast<uLong>(sqlite3_column_bytes(st, 0)));
+        int blobSize = 0;
+        const void* blob = st.blob(0, blobSize);
+        uncompress(out.data(), &produced, static_cast<const Bytef*>(blob), static_cast<uLong>(blobSize));
         benchmark::DoNotOptimize(out.data());
-        sqlite3_reset(ann);
-        sqlite3_bind_text(ann, 1, id.c_str(), -1, SQLITE_STATIC);
-        benchmark::DoNotOptimize(sqlite3_step(ann));
+        ann.reset();
+        ann.bind(1, id);
+        benchmark::DoNotOptimize(ann.step());
     }
-    sqlite3_finalize(ann);
-    sqlite3_finalize(st);
-    sqlite3_close(user);
-    sqlite3_close(db);
 }
 
 // The two lookups of a topic page on their own.

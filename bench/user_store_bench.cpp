@@ -3,13 +3,13 @@
 // disk, not the processor, so these report wall time.
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <stdexcept>
 #include <string>
 
 #include "bench/BenchLibrary.h"
 #include "store/ContentDatabase.h"
+#include "tests/support/Sql.h"
 
 namespace {
 
@@ -32,26 +32,22 @@ void BM_SaveAnnotation(benchmark::State& state)
 // The statement alone on a connection opened with `settings`.
 void saveWith(benchmark::State& state, const char* settings)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(userStorePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, settings, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open the user store");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO ann VALUES(?, ?);", -1, &st, nullptr);
-    long next = 0;
-    for (auto _ : state) {
-        const std::string id = "bench" + std::to_string(next++ % 500);
-        sqlite3_reset(st);
-        sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, comment.c_str(), -1, SQLITE_STATIC);
-        if (sqlite3_step(st) != SQLITE_DONE) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            break;
+    normaris::test::Sql db(userStorePath(), normaris::test::Sql::Mode::ReadWrite);
+    db.exec(settings);
+    {
+        normaris::build::Statement st = db.prepare("INSERT OR REPLACE INTO ann VALUES(?, ?);");
+        long next = 0;
+        for (auto _ : state) {
+            const std::string id = "bench" + std::to_string(next++ % 500);
+            try {
+                st.bind(1, id).bind(2, comment).run();
+            } catch (const normaris::build::SqliteError& error) {
+                state.SkipWithError(error.what());
+                break;
+            }
         }
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    db.exec("PRAGMA journal_mode=DELETE;");
 }
 
 void BM_SaveAnnotationFull(benchmark::State& state) { saveWith(state, "PRAGMA synchronous=FULL;"); }

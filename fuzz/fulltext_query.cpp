@@ -11,8 +11,6 @@
 //            lie outside the list)
 //   rest     the query text as typed, in Windows-1252
 
-#include <sqlite3.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +25,7 @@
 #include "search/SearchRules.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
+#include "tests/support/Sql.h"
 #include "text/Encoding.h"
 #include "tools/build/Fixture.h"
 
@@ -77,14 +76,12 @@ Libraries& libraries()
             const std::string path = (l.folder / (std::string(fulltextFormName(form)) + ".dat")).string();
             buildFixtureLibrary(fixture, path);
             // A full-text row whose topic is gone.
-            sqlite3* db = nullptr;
-            if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
-                sqlite3_exec(db,
-                             "INSERT INTO fulltext(docid, content, rev) VALUES(99, 'Waisenwort Prüfung', "
-                             "'troWnesiaW gnufürP')",
-                             nullptr, nullptr, nullptr) != SQLITE_OK)
-                fail("fixture", sqlite3_errmsg(db));
-            sqlite3_close(db);
+            try {
+                normaris::test::Sql(path).exec("INSERT INTO fulltext(docid, content, rev) VALUES(99, 'Waisenwort "
+                                               "Prüfung', 'troWnesiaW gnufürP')");
+            } catch (const normaris::build::SqliteError& error) {
+                fail("fixture", error.what());
+            }
             l.forms.push_back(new ContentDatabase(path));
         }
         return l;

@@ -13,7 +13,6 @@
 // applied to a small library; then every URL of the library is requested,
 // and the rows are put back.
 
-#include <sqlite3.h>
 #include <zlib.h>
 
 #include <cstddef>
@@ -22,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +29,7 @@
 #include "fuzz/ScratchFolder.h"
 #include "store/ContentDatabase.h"
 #include "store/MessageBox.h"
+#include "tests/support/Sql.h"
 #include "tools/build/Fixture.h"
 
 namespace {
@@ -47,22 +48,24 @@ struct Library {
     std::filesystem::path folder;
     std::string path;
     ContentDatabase* content = nullptr;
-    sqlite3* writer = nullptr;
+    std::shared_ptr<normaris::test::Sql> writer;
     std::vector<std::string> urls;
 
     ~Library()
     {
-        sqlite3_close(writer);
+        writer.reset();
         delete content;
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
 };
 
-void exec(sqlite3* db, const char* sql)
+void exec(normaris::test::Sql& db, const char* sql)
 {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+    try {
+        db.exec(sql);
+    } catch (const normaris::build::SqliteError& error) {
+        std::fprintf(stderr, "%s: %s\n", sql, error.what());
         std::abort();
     }
 }
@@ -90,12 +93,15 @@ Library& library()
         buildFixtureLibrary(fixture, l.path);
 
         l.content = new ContentDatabase(l.path);
-        if (sqlite3_open_v2(l.path.c_str(), &l.writer, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        try {
+            l.writer = std::make_shared<normaris::test::Sql>(l.path, normaris::test::Sql::Mode::ReadWrite);
+        } catch (const normaris::build::SqliteError&) {
             std::abort();
-        exec(l.writer, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;");
+        }
+        exec(*l.writer, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;");
         // What the changes are put back from.
         // The rowid with the rows: topicID is a column equal to it.
-        exec(l.writer, "CREATE TEMP TABLE saved_topics AS SELECT rowid AS saved_rowid, * FROM topics;"
+        exec(*l.writer, "CREATE TEMP TABLE saved_topics AS SELECT rowid AS saved_rowid, * FROM topics;"
                        "CREATE TEMP TABLE saved_cited_by AS SELECT * FROM cited_by;"
                        "CREATE TEMP TABLE saved_images AS SELECT * FROM images;"
                        "CREATE TEMP TABLE saved_resources AS SELECT * FROM resources;");
@@ -140,7 +146,6 @@ void change(Library& l, std::uint8_t what, long long length, std::string payload
     std::string blob = (what & 0x10) ? deflated(payload) : payload;
     if ((what & 0x40) && !blob.empty())
         blob.resize(blob.size() / 2);
-    sqlite3_stmt* st = nullptr;
     const char* sql = table == 0   ? "UPDATE topics SET topic = ?1, length = ?2, topic_title = "
                                      "CASE WHEN ?4 THEN ?3 ELSE topic_title END WHERE topicID = "
                                      "(SELECT topicID FROM topic_ids WHERE topic_textID = ?5)"
@@ -148,17 +153,17 @@ void change(Library& l, std::uint8_t what, long long length, std::string payload
                       : table == 2 ? "UPDATE resources SET resource = ?1, length = ?2 WHERE resourceID = ?5"
                                    : "INSERT OR REPLACE INTO cited_by(topicID, entries, length) SELECT topicID, ?1, ?2 "
                                      "FROM topic_ids WHERE topic_textID = ?5";
-    if (sqlite3_prepare_v2(l.writer, sql, -1, &st, nullptr) != SQLITE_OK)
-        std::abort();
     const char* id = table == 1 ? imageIds[row] : table == 2 ? resourceIds[row] : topicIds[row];
-    sqlite3_bind_blob(st, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 2, length);
-    // Only the topics' statement has parameters 3 and 4.
-    sqlite3_bind_text(st, 3, payload.data(), static_cast<int>(payload.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(st, 4, (what & 0x20) ? 1 : 0);
-    sqlite3_bind_text(st, 5, id, -1, SQLITE_STATIC);
-    sqlite3_step(st);
-    sqlite3_finalize(st);
+    try {
+        normaris::build::Statement st = l.writer->prepare(sql);
+        st.bindBlob(1, blob.data(), blob.size()).bind(2, static_cast<long long>(length)).bind(5, std::string(id));
+        // Only the topics' statement has parameters 3 and 4.
+        if (table == 0)
+            st.bind(3, payload).bind(4, (what & 0x20) ? 1 : 0);
+        st.step();
+    } catch (const normaris::build::SqliteError&) {
+        // a change SQLite refuses leaves the row as it was
+    }
 }
 
 }  // namespace
@@ -166,7 +171,7 @@ void change(Library& l, std::uint8_t what, long long length, std::string payload
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Library& l = library();
-    exec(l.writer, "BEGIN");
+    exec(*l.writer, "BEGIN");
     for (int changes = 0; size >= 11 && changes < 8; ++changes) {
         const std::uint8_t what = data[0];
         const long long length = static_cast<long long>(readLittleEndian(data + 1, 8));
@@ -178,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data += n;
         size -= n;
     }
-    exec(l.writer, "COMMIT");
+    exec(*l.writer, "COMMIT");
 
     for (const std::string& url : l.urls) {
         CQenPluggableProtocol protocol(*l.content);
@@ -200,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The topic fetch keeps its statement, and with it a read lock, between
     // runs; the rows can only be put back once it has let go.
     releaseCachedStatements();
-    exec(l.writer, "BEGIN;"
+    exec(*l.writer, "BEGIN;"
                    "DELETE FROM topics; INSERT INTO topics(rowid, topicID, topic_title, length, topic) "
                    "SELECT saved_rowid, topicID, topic_title, length, topic FROM saved_topics;"
                    "DELETE FROM cited_by; INSERT INTO cited_by SELECT * FROM saved_cited_by;"

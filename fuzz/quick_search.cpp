@@ -5,8 +5,6 @@
 //
 // An input is the typed text, in Windows-1252.
 
-#include <sqlite3.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include "search/QuickSearch.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
+#include "tests/support/Sql.h"
 #include "tests/search/QuickFixture.h"
 
 namespace {
@@ -55,11 +54,11 @@ void build(Libraries& l)
                 const std::string path = (l.folder / (std::to_string(n++) + ".dat")).string();
                 searchtest::buildStatutes(path, form);
                 if (!titles) {
-                    sqlite3* db = nullptr;
-                    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
-                        sqlite3_exec(db, "DROP TABLE quicktitles", nullptr, nullptr, nullptr) != SQLITE_OK)
-                        fail("fixture", sqlite3_errmsg(db));
-                    sqlite3_close(db);
+                    try {
+                        normaris::test::Sql(path).exec("DROP TABLE quicktitles");
+                    } catch (const normaris::build::SqliteError& error) {
+                        fail("fixture", error.what());
+                    }
                 }
                 auto connection = std::make_unique<CppSQLite3DB>();
                 connection->open(path.c_str(), SQLITE_OPEN_READONLY);

@@ -22,6 +22,7 @@
 #include "app/SingleInstance.h"
 #include "content/qt/ContentSchemes.h"
 #include "services/AppFunctions.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"
@@ -29,6 +30,7 @@
 #include "viewer/NormarisDoc.h"
 
 using namespace viewertest;
+using normaris::test::app;
 
 namespace {
 
@@ -48,7 +50,6 @@ class HandOverTest : public QObject {
     Q_OBJECT
 
 private:
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
     QString currentTopic() { return QString::fromStdString(app()->mainFrame()->GetDocument()->m_currentTopic); }
 
     normaris::test::TempDir m_dir;

@@ -27,6 +27,7 @@
 #include "helpviewer/HelpWindow.h"
 #include "services/AppFunctions.h"
 #include "store/Settings.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -36,11 +37,10 @@
 #include "viewer/NormarisView.h"
 
 using namespace viewertest;
+using normaris::test::app;
 namespace fs = std::filesystem;
 
 namespace {
-
-CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
 
 // Receives what the program hands to the desktop.
 class Desktop : public QObject {

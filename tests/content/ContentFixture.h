@@ -3,13 +3,12 @@
 // The small library the content tests read, built once per test program
 // through the builder's fixture code.
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "store/ContentDatabase.h"
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "tools/build/Fixture.h"
 
@@ -37,19 +36,7 @@ inline std::string tinyPng()
     return std::string(reinterpret_cast<const char*>(png), sizeof png);
 }
 
-inline void exec(const std::string& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-        throw std::runtime_error("cannot open " + path);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    if (rc != SQLITE_OK)
-        throw std::runtime_error(message + " in " + sql);
-}
+inline void exec(const std::string& path, const char* sql) { normaris::test::Sql(path).exec(sql); }
 
 // Topics, in topicID order:
 //   1 zeta   "Zeta"            print group "vo"

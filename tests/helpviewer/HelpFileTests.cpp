@@ -22,12 +22,6 @@ namespace {
 
 fs::path builtHelp() { return normaris::test::programDir() / "normaris.chm"; }
 
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void write(const fs::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -143,7 +137,7 @@ TEST(HelpFile, MissingOrDamagedFilesAreRefusedOrReadSafely)
     TempDir dir;
     EXPECT_FALSE(CHelpFile::Open(dir.file("fehlt.chm")));
     EXPECT_FALSE(CHelpFile::Open(dir.path().string()));
-    const std::string good = slurp(builtHelp());
+    const std::string good = normaris::test::readFile(builtHelp());
     ASSERT_GT(good.size(), 4096u);
 
     std::vector<std::string> damaged = {"", "ITSF", std::string(4096, 'x'), good.substr(0, 0x57)};
@@ -294,7 +288,7 @@ std::string withDword(std::string bytes, std::size_t offset, std::uint32_t value
 TEST(HelpFile, DamagedArchivesAreRefusedOrReadAsText)
 {
     TempDir dir;
-    const std::string good = slurp(builtHelp());
+    const std::string good = normaris::test::readFile(builtHelp());
     const std::size_t lzxc = good.find("LZXC");
     ASSERT_NE(lzxc, std::string::npos);
     struct Case {

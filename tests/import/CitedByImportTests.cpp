@@ -55,20 +55,14 @@ Die Bundesregierung regelt Anlagen.
 Anlagen nach § 3 MusterV sind zu melden.
 )";
 
-void write(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 }  // namespace
 
 TEST(ImportCitedBy, RecordsEveryLinkedCitation)
 {
     test::isolateHome();
     test::TempDir dir;
-    write(dir.path() / "korpus/gesetze/m/musterv/index.md", muster);
-    write(dir.path() / "korpus/gesetze/b/beispg/index.md", beispiel);
+    normaris::test::writeFile(dir.path() / "korpus/gesetze/m/musterv/index.md", muster);
+    normaris::test::writeFile(dir.path() / "korpus/gesetze/b/beispg/index.md", beispiel);
     import::ImportOptions options;
     options.source = dir.path() / "korpus";
     options.output = dir.path() / "normaris.dat";

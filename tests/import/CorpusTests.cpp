@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +11,7 @@
 
 #include "store/ContentDatabase.h"
 #include "tests/import/QueryColumn.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestEnv.h"
 #include "tools/build/Checker.h"
 #include "tools/import/Fidelity.h"
@@ -38,24 +36,12 @@ struct CorpusImport {
 CorpusImport& corpus() {
     static CorpusImport result = [] {
         CorpusImport r;
-        const char* skip = std::getenv("NORMARIS_SKIP_CORPUS");
-        if (skip && std::string(skip) == "1") {
-            r.skipReason = "NORMARIS_SKIP_CORPUS=1: der Korpus-Import wird übersprungen";
+        r.skipReason = test::corpusSkipReason({corpusArchive});
+        if (!r.skipReason.empty())
             return r;
-        }
-        if (!fs::exists(corpusArchive)) {
-            r.skipReason = "Der Korpus fehlt (" + corpusArchive.string() + "); Test übersprungen";
+        r.failure = test::unpackCorpus(corpusArchive, unpackFolder);
+        if (!r.failure.empty())
             return r;
-        }
-        // Unpacked once into the build folder, never into the source tree.
-        if (!fs::exists(unpackFolder / "gesetze")) {
-            fs::create_directories(unpackFolder);
-            std::string command = "tar -xJf '" + corpusArchive.string() + "' -C '" + unpackFolder.string() + "'";
-            if (std::system(command.c_str()) != 0) {
-                r.failure = "Entpacken fehlgeschlagen: " + command;
-                return r;
-            }
-        }
         r.output = std::make_unique<test::TempDir>();
         r.database = r.output->path() / "normaris.dat";
         import::ImportOptions options;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "store/CppSQLite3.h"
 #include "store/Editions.h"
 #include "tests/import/QueryColumn.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestEnv.h"
 #include "tools/import/Importer.h"
 
@@ -38,31 +38,16 @@ struct Editions {
     import::ImportSummary first, second;
 };
 
-bool unpack(const fs::path& archive, const fs::path& folder, std::string& failure) {
-    if (fs::exists(folder / "gesetze"))
-        return true;
-    fs::create_directories(folder);
-    const std::string command = "tar -xJf '" + archive.string() + "' -C '" + folder.string() + "'";
-    if (std::system(command.c_str()) == 0)
-        return true;
-    failure = "Entpacken fehlgeschlagen: " + command;
-    return false;
-}
-
 Editions& editions() {
     static Editions result = [] {
         Editions r;
-        const char* skip = std::getenv("NORMARIS_SKIP_CORPUS");
-        if (skip && std::string(skip) == "1") {
-            r.skipReason = "NORMARIS_SKIP_CORPUS=1: der Korpus-Import wird übersprungen";
+        r.skipReason = test::corpusSkipReason({currentArchive, earlierArchive});
+        if (!r.skipReason.empty())
             return r;
-        }
-        for (const fs::path& archive : {currentArchive, earlierArchive})
-            if (!fs::exists(archive)) {
-                r.skipReason = "Der Korpus fehlt (" + archive.string() + "); Test übersprungen";
-                return r;
-            }
-        if (!unpack(currentArchive, unpackFolder, r.failure) || !unpack(earlierArchive, earlierUnpackFolder, r.failure))
+        r.failure = test::unpackCorpus(currentArchive, unpackFolder);
+        if (r.failure.empty())
+            r.failure = test::unpackCorpus(earlierArchive, earlierUnpackFolder);
+        if (!r.failure.empty())
             return r;
         r.output = std::make_unique<test::TempDir>();
         r.earlier = r.output->path() / "2022-01" / "normaris.dat";

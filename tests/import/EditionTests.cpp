@@ -10,8 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include <sqlite3.h>
-
 #include "content/PageAssembly.h"
 #include "content/Synopsis.h"
 #include "store/ContentDatabase.h"
@@ -26,18 +24,6 @@ namespace fs = std::filesystem;
 using namespace normaris;
 
 namespace {
-
-void write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string statute(const std::string& slug, const std::string& abbreviation, const std::string& body,
                     const std::string& stand = "") {
@@ -74,13 +60,13 @@ struct TwoEditions {
                         "## § 4 Übergang\n\nNeu eingefügt.\n"
                       : "## § 2 Pflichten\n\nDer Betreiber hat die Anlage monatlich zu prüfen.\n\n"
                         "## § 3 Ausnahmen\n\nAlte Ausnahmen gelten fort.\n";
-        write(corpus / "gesetze/a/altv/index.md",
+        normaris::test::writeFile(corpus / "gesetze/a/altv/index.md",
               statute("altv", "AltV", alt));
-        write(corpus / "gesetze/g/gleichv/index.md", statute("gleichv", "GleichV", "## § 1 Inhalt\n\nBleibt.\n"));
+        normaris::test::writeFile(corpus / "gesetze/g/gleichv/index.md", statute("gleichv", "GleichV", "## § 1 Inhalt\n\nBleibt.\n"));
         if (!second)
-            write(corpus / "gesetze/w/wegv/index.md", statute("wegv", "WegV", "## § 1 Alt\n\nEntfällt.\n"));
+            normaris::test::writeFile(corpus / "gesetze/w/wegv/index.md", statute("wegv", "WegV", "## § 1 Alt\n\nEntfällt.\n"));
         else
-            write(corpus / "gesetze/n/neuv/index.md", statute("neuv", "NeuV", "## § 1 Neu\n\nKommt hinzu.\n"));
+            normaris::test::writeFile(corpus / "gesetze/n/neuv/index.md", statute("neuv", "NeuV", "## § 1 Neu\n\nKommt hinzu.\n"));
     }
 
     TwoEditions() {
@@ -119,7 +105,7 @@ std::string topicPage(ContentDatabase& db, const std::string& id) {
 // table in pandoc's list form with a cell of nothing but "###".
 TEST(Edition, TableCellOfHeadingMarksIsAnEmptyCell) {
     test::TempDir dir;
-    write(dir.path() / "korpus/gesetze/b/binsch/index.md",
+    normaris::test::writeFile(dir.path() / "korpus/gesetze/b/binsch/index.md",
           statute("binsch", "BinSchV", "## Anlage 1 Muster\n\n*    *   7.\n\n    *   ###\n\n    *   6.\n\n"
                                        "*    *   8.\n\n    *   Zeile\n\n    *   9.\n"));
     import::ImportSummary summary = importFolder(dir.path() / "korpus", dir.path() / "normaris.dat");
@@ -135,12 +121,12 @@ TEST(Edition, TableCellOfHeadingMarksIsAnEmptyCell) {
 TEST(Edition, AnUnreadableStatuteIsSkippedAndReported) {
     test::TempDir dir;
     const fs::path corpus = dir.path() / "korpus";
-    write(corpus / "gesetze/g/gut/index.md", statute("gut", "GutV", "## § 1 Zweck\n\nText.\n"));
-    write(corpus / "gesetze/k/kaputt/index.md", "# Ohne Vorspann\n");
+    normaris::test::writeFile(corpus / "gesetze/g/gut/index.md", statute("gut", "GutV", "## § 1 Zweck\n\nText.\n"));
+    normaris::test::writeFile(corpus / "gesetze/k/kaputt/index.md", "# Ohne Vorspann\n");
     import::ImportSummary summary = importFolder(corpus, dir.path() / "normaris.dat");
     EXPECT_EQ(summary.statutes, 1u);
     EXPECT_EQ(summary.failed, 1u);
-    const std::string log = read(summary.log);
+    const std::string log = normaris::test::readFile(summary.log);
     EXPECT_NE(log.find("Vorschrift übersprungen: " + (corpus / "gesetze/k/kaputt/index.md").string() + ":1: "),
               std::string::npos)
         << log;
@@ -226,11 +212,11 @@ TEST(Edition, ChangesAgainstTheEarlierEditionAreRecorded) {
 
 TEST(Edition, NameOfTheEdition) {
     test::TempDir dir;
-    write(dir.path() / "k/gesetze/a/a/index.md",
+    normaris::test::writeFile(dir.path() / "k/gesetze/a/a/index.md",
           statute("a", "AV", "## § 1 X\n\nText.\n"));
     std::string text = statute("b", "BV", "## § 1 X\n\nText.\n");
     text.insert(text.find("Ausfertigungsdatum"), "Zuletzt geändert durch\n:   Art. 2 V v. 6.1.2022 I 14\n\n");
-    write(dir.path() / "k/gesetze/b/b/index.md", text);
+    normaris::test::writeFile(dir.path() / "k/gesetze/b/b/index.md", text);
     EXPECT_EQ(importFolder(dir.path() / "k", dir.path() / "1.dat").edition, "Bundesrecht, Stand 6. Januar 2022");
     EXPECT_EQ(importFolder(dir.path() / "k", dir.path() / "2.dat", {}, "1. März 2022").edition,
               "Bundesrecht, Stand 1. März 2022");
@@ -243,9 +229,9 @@ TEST(Edition, AnEarlierEditionThatIsNoneIsRefused) {
     const fs::path corpus = editions.dir.path() / "zwei";
     const fs::path out = editions.dir.path() / "drei" / "normaris.dat";
     // Text, a damaged copy, a library of other topics.
-    write(editions.dir.path() / "text.dat", "kein SQLite\n");
-    std::string bytes = read(editions.earlier);
-    write(editions.dir.path() / "kaputt.dat", bytes.substr(0, bytes.size() / 3));
+    normaris::test::writeFile(editions.dir.path() / "text.dat", "kein SQLite\n");
+    std::string bytes = normaris::test::readFile(editions.earlier);
+    normaris::test::writeFile(editions.dir.path() / "kaputt.dat", bytes.substr(0, bytes.size() / 3));
     {
         build::WriterOptions options;
         options.checkLinks = false;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,24 +82,12 @@ Das Gesetz wird durch die MusterV ergänzt, siehe § 3 MusterV.
 Text.
 )";
 
-void write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 void writeCorpus(const fs::path& root, bool withBeispiel) {
-    write(root / "gesetze/m/musterv_2020/index.md", muster);
-    write(root / "gesetze/m/musterv_2020/bild.png", std::string("\x89PNG\r\n\x1a\n", 8) + "bild");
-    write(root / "gesetze/m/musterv_2020/anlage.pdf", "%PDF-1.4 anlage");
+    normaris::test::writeFile(root / "gesetze/m/musterv_2020/index.md", muster);
+    normaris::test::writeFile(root / "gesetze/m/musterv_2020/bild.png", std::string("\x89PNG\r\n\x1a\n", 8) + "bild");
+    normaris::test::writeFile(root / "gesetze/m/musterv_2020/anlage.pdf", "%PDF-1.4 anlage");
     if (withBeispiel)
-        write(root / "gesetze/b/beispg/index.md", beispiel);
+        normaris::test::writeFile(root / "gesetze/b/beispg/index.md", beispiel);
 }
 
 using normaris::import::test::column;
@@ -156,7 +142,7 @@ TEST(Importer, BuildsALibraryTheViewerCanRead) {
     EXPECT_NE(html.find("BGBl I: 2020, 123"), std::string::npos) << html;
     EXPECT_NE(html.find("<a href=\"pdfmusterv_2020-anlage\">anlage.pdf</a>"), std::string::npos) << html;
     EXPECT_NE(html.find("<a href=\"musterv_2020.p2\">§ 2 Übergangsvorschrift</a>"), std::string::npos) << html;
-    EXPECT_EQ(read(lib.database.parent_path() / "pdf" / "musterv_2020-anlage.pdf"), "%PDF-1.4 anlage");
+    EXPECT_EQ(normaris::test::readFile(lib.database.parent_path() / "pdf" / "musterv_2020-anlage.pdf"), "%PDF-1.4 anlage");
 
     // The contents: start, the letter, the statute, its sections.
     db.fetchTopic("start", html, title);
@@ -185,7 +171,7 @@ TEST(Importer, BuildsALibraryTheViewerCanRead) {
     EXPECT_EQ(parts, 7u);
 
     // Log beside the output.
-    std::string log = read(lib.summary.log);
+    std::string log = normaris::test::readFile(lib.summary.log);
     EXPECT_EQ(lib.summary.log, lib.database.parent_path() / "normaris.log");
     EXPECT_NE(log.find("index.md:21: Das Bild \"fehlt.png\" fehlt"), std::string::npos) << log;
 }
@@ -348,12 +334,12 @@ struct Mended {
     import::ImportOptions options;
     import::ImportSummary summary;
     Mended() {
-        write(corpus / "gesetze/b/beispg/index.md", beispiel);
-        write(corpus / "gesetze/k/kesselv/index.md", kessel);
-        write(corpus / "gesetze/1/1-dm-goldmuenzg/index.md", goldmuenz);
-        write(corpus / "gesetze/k/leer/liesmich.txt", "kein index.md");
-        write(corpus / "gesetze/g/gsgv_9/index.md", gsgv9);
-        write(corpus / "gesetze/g/gsgv_14_2016/index.md", gsgv14);
+        normaris::test::writeFile(corpus / "gesetze/b/beispg/index.md", beispiel);
+        normaris::test::writeFile(corpus / "gesetze/k/kesselv/index.md", kessel);
+        normaris::test::writeFile(corpus / "gesetze/1/1-dm-goldmuenzg/index.md", goldmuenz);
+        normaris::test::writeFile(corpus / "gesetze/k/leer/liesmich.txt", "kein index.md");
+        normaris::test::writeFile(corpus / "gesetze/g/gsgv_9/index.md", gsgv9);
+        normaris::test::writeFile(corpus / "gesetze/g/gsgv_14_2016/index.md", gsgv14);
         options.source = corpus;
         options.output = dir.path() / "normaris.dat";
         options.threads = 2;
@@ -370,7 +356,7 @@ TEST(Importer, EveryFolderIsReadNothingSkippedSilently) {
     const fs::path& corpus = lib.corpus;
     const import::ImportOptions& options = lib.options;
     EXPECT_EQ(summary.statutes, 5u);
-    std::string log = read(summary.log);
+    std::string log = normaris::test::readFile(summary.log);
     EXPECT_NE(log.find("Übersprungen: " + (corpus / "gesetze/k/leer").string() + ": keine Vorschrift (ohne index.md)"),
               std::string::npos)
         << log;
@@ -466,7 +452,7 @@ TEST(Importer, RefusesWhatIsNoCorpus) {
     EXPECT_THROW(import::importStatutes(options), import::ImportError);
 
     // A corpus of nothing but unreadable statutes is no corpus either.
-    write(dir.path() / "gesetze/k/kaputt/index.md", "# Ohne Vorspann\n");
+    normaris::test::writeFile(dir.path() / "gesetze/k/kaputt/index.md", "# Ohne Vorspann\n");
     EXPECT_THROW(import::importStatutes(options), import::ImportError);
     EXPECT_FALSE(fs::exists(options.output));
 }

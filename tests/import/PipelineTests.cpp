@@ -21,13 +21,6 @@ using normaris::import::test::column;
 
 namespace {
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // Statute k: "PrüfV k" with three sections; every fifth one long, so that
 // workers finish out of order.
 std::string statute(int k) {
@@ -77,9 +70,9 @@ const Corpus& corpus() {
 TEST(ImportPipeline, SameLibraryOnOneThreadAndOnMany) {
     const fs::path one = corpus().import("eins", 1);
     const fs::path many = corpus().import("viele", 6);
-    const std::string bytes = readBytes(one);
+    const std::string bytes = normaris::test::readFile(one);
     ASSERT_GT(bytes.size(), 100000u);
-    EXPECT_TRUE(bytes == readBytes(many)) << "the two libraries differ";
+    EXPECT_TRUE(bytes == normaris::test::readFile(many)) << "the two libraries differ";
 }
 
 TEST(ImportPipeline, LibraryHasNoFreePagesAndTitlesBeforeBlobs) {

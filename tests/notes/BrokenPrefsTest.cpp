@@ -4,7 +4,6 @@
 // with one report, the dialogs keep what was typed, nothing stored is lost,
 // and where the fault can be lifted the same buttons finish the work.
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -38,6 +37,8 @@
 #include "store/CppSQLite3.h"
 #include "tests/notes/WhenShown.h"
 #include "tests/support/BrokenFiles.h"
+#include "tests/support/ProgramWindow.h"
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -48,6 +49,7 @@
 #include "viewer/NormarisView.h"
 
 using namespace viewertest;
+using normaris::test::app;
 using notestest::WhenShown;
 namespace fs = std::filesystem;
 
@@ -59,26 +61,20 @@ const QStringList storedAtFirst = {"ann a Meine Notiz", "ann b Zweite Notiz", "b
 // "bookmark id title", sorted; or the SQLite error.
 QStringList storedIn(const std::string& path)
 {
-    sqlite3* db = nullptr;
     QStringList out;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    try {
+        normaris::test::Sql db(path, normaris::test::Sql::Mode::ReadOnly);
         for (const char* sql : {"SELECT 'ann', topic_textID, comment FROM ann",
-                                "SELECT 'bookmark', topic_textID, title FROM bookmarks"}) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-                break;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                QStringList row;
-                for (int c = 0; c < 3; ++c)
-                    row << QString::fromLatin1(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
-                out << row.join(' ');
+                                "SELECT 'bookmark', topic_textID, title FROM bookmarks"})
+            for (const std::vector<std::string>& row : db.rows(sql)) {
+                QStringList fields;
+                for (const std::string& field : row)
+                    fields << QString::fromLatin1(field.c_str());
+                out << fields.join(' ');
             }
-            sqlite3_finalize(st);
-        }
+    } catch (const std::exception& error) {
+        out = QStringList{QString::fromUtf8(error.what())};
     }
-    if (sqlite3_errcode(db) != SQLITE_OK && sqlite3_errcode(db) != SQLITE_DONE)
-        out = QStringList{QString::fromUtf8(sqlite3_errmsg(db))};
-    sqlite3_close(db);
     out.sort();
     return out;
 }
@@ -107,18 +103,15 @@ private:
     CNormarisView* m_view = nullptr;
     CNormarisDoc* m_doc = nullptr;
 
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
     static fs::path folder() { return normaris::test::isolateHome() / ".local/share/Normaris"; }
     static std::string prefs() { return (folder() / "prefs.dat").string(); }
 
     bool start()
     {
-        if (!app()->InitInstance({}))
+        if (!normaris::test::startProgram(m_frame, m_view))
             return false;
-        m_frame = app()->mainFrame();
-        m_view = m_frame->GetActiveView();
         m_doc = m_frame->GetDocument();
-        return waitForTopic(m_view, "start");
+        return true;
     }
 
     void stop()
@@ -132,17 +125,16 @@ private:
 private slots:
     void initTestCase()
     {
-        const fs::path program = m_root.path() / "program";
-        fs::create_directories(program);
-        using namespace normaris::build;
-        FixtureLibrary lib;
-        lib.topics = {
-            fixtureTopic("start", "Inhalt", "<p>Start</p>"),
-            fixtureTopic("a", "Erstes Thema", "<p>Seite A</p>"),
-            fixtureTopic("b", "Zweites Thema", "<p>Seite B</p>"),
-        };
-        buildFixtureLibrary(lib, program / "normaris.dat");
-        OverrideModuleDirectory(program.string());
+        normaris::test::useProgramFolder(m_root.path(), [](const fs::path& library) {
+            using namespace normaris::build;
+            FixtureLibrary lib;
+            lib.topics = {
+                fixtureTopic("start", "Inhalt", "<p>Start</p>"),
+                fixtureTopic("a", "Erstes Thema", "<p>Seite A</p>"),
+                fixtureTopic("b", "Zweites Thema", "<p>Seite B</p>"),
+            };
+            buildFixtureLibrary(lib, library);
+        });
         // The wait for a lock is 60 s; the test need not sit through it.
         CppSQLite3DB::setDefaultBusyTimeout(300);
     }

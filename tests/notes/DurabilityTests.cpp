@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -24,6 +24,7 @@
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "tests/store/Fixture.h"
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 
 using normaris::test::TempDir;
@@ -105,32 +106,19 @@ void perform(ContentDatabase& db, const Change& c)
 
 class Sqlite {
 public:
-    explicit Sqlite(const std::string& path)
-    {
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-    }
-    ~Sqlite() { sqlite3_close(m_db); }
-    Sqlite(const Sqlite&) = delete;
-    Sqlite& operator=(const Sqlite&) = delete;
+    explicit Sqlite(const std::string& path) : m_sql(path, normaris::test::Sql::Mode::ReadWrite) {}
 
     // First column of every row, with the second after a tab when there is one.
     std::vector<std::string> rows(const char* sql)
     {
         std::vector<std::string> out;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::string row(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            if (sqlite3_column_count(st) > 1) {
-                const unsigned char* second = sqlite3_column_text(st, 1);
-                row += '\t';
-                row += second ? reinterpret_cast<const char*>(second) : "";
-            }
+        normaris::build::Statement st = m_sql.prepare(sql);
+        while (st.step()) {
+            std::string row = st.text(0);
+            if (st.columnCount() > 1)
+                row += '\t' + st.text(1);
             out.push_back(row);
         }
-        sqlite3_finalize(st);
         return out;
     }
 
@@ -157,14 +145,10 @@ public:
         return notes;
     }
 
-    void exec(const char* sql)
-    {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-    }
+    void exec(const char* sql) { m_sql.exec(sql); }
 
 private:
-    sqlite3* m_db = nullptr;
+    normaris::test::Sql m_sql;
 };
 
 class Durability : public ::testing::Test {
@@ -218,23 +202,22 @@ public:
 private:
     [[noreturn]] static void serve(const std::string& path, int in, int out)
     {
-        sqlite3* db = nullptr;
+        std::optional<normaris::test::HeldLock> lock;
         char command = 0;
         while (::read(in, &command, 1) == 1) {
             if (command == 'L' || command == 'W') {
-                sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-                if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                try {
+                    lock.emplace(path);
+                } catch (...) {
                     ::_exit(4);
+                }
             }
             if (::write(out, &command, 1) != 1)
                 ::_exit(5);
             if (command == 'W')
                 ::usleep(1500 * 1000);
-            if (command != 'L') {
-                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-                sqlite3_close(db);
-                db = nullptr;
-            }
+            if (command != 'L')
+                lock.reset();
         }
         ::_exit(0);
     }
@@ -367,7 +350,7 @@ TEST_F(Durability, LockedFileIsWaitedForAndAFailedSaveLosesNothing)
 
     // Held past the wait (shortened here): the save fails as SQLITE_BUSY,
     // and once the lock is gone the file holds what it held, and saves again.
-    sqlite3_busy_timeout(db.userConnection().handle(), 200);
+    normaris::test::setBusyTimeout(db.userConnection().handle(), 200);
     other.lock();
     try {
         db.saveAnnotation("x", "verloren?");

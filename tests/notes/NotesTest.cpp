@@ -3,7 +3,6 @@
 // start serves all cases; each case starts from empty tables.
 
 #include <algorithm>
-#include <sqlite3.h>
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +28,8 @@
 #include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "tests/notes/WhenShown.h"
+#include "tests/support/ProgramWindow.h"
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -40,6 +41,7 @@
 #include "viewer/NormarisView.h"
 
 using namespace viewertest;
+using normaris::test::app;
 using notestest::WhenShown;
 namespace fs = std::filesystem;
 
@@ -72,7 +74,6 @@ private:
     CNormarisView* m_view = nullptr;
     CNormarisDoc* m_doc = nullptr;
 
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
     ContentDatabase& db() { return GetDatabase(); }
     CppSQLite3DB& user() { return GetDatabase().userConnection(); }
 
@@ -133,26 +134,16 @@ private:
 private slots:
     void initTestCase()
     {
-        const fs::path program = m_root.path() / "program";
-        fs::create_directories(program);
-        buildLibrary(program / "normaris.dat");
-        OverrideModuleDirectory(program.string());
-        QVERIFY(app()->InitInstance({}));
-        m_frame = app()->mainFrame();
-        m_view = m_frame->GetActiveView();
+        normaris::test::useProgramFolder(m_root.path(), buildLibrary);
+        QVERIFY(normaris::test::startProgram(m_frame, m_view));
         m_doc = m_frame->GetDocument();
-        QVERIFY(waitForTopic(m_view, "start"));
     }
 
-    void cleanupTestCase()
-    {
-        app()->ExitInstance();
-        OverrideModuleDirectory(std::string());
-    }
+    void cleanupTestCase() { normaris::test::stopProgram(); }
 
     void init()
     {
-        sqlite3_busy_timeout(user().handle(), 60000);
+        normaris::test::setBusyTimeout(user().handle(), 60000);
         user().execute("DELETE FROM ann");
         user().execute("DELETE FROM bookmarks");
         m_doc->ReloadBookmarks();
@@ -614,18 +605,15 @@ private slots:
         list.list()->setCurrentRow(0);
 
         // Another program holds the file past the wait (shortened here).
-        sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(db().userStorePath().c_str(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_busy_timeout(user().handle(), 200);
+        normaris::test::HeldLock other(db().userStorePath());
+        normaris::test::setBusyTimeout(user().handle(), 200);
         BoxRecorder boxes;
         boxes.answer = BoxResult::Yes;
         annotation.okButton()->click();
         bookmark.okButton()->click();
         list.deleteButton()->click();
         m_doc->ReloadBookmarks();
-        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        other.release();
 
         QStringList shown;
         for (const RecordedBox& box : boxes.boxes)
@@ -647,7 +635,7 @@ private slots:
         QVERIFY(!bookmark.isVisible());
         QCOMPARE(storedComment("a"), std::string("Wichtig"));
         QCOMPARE(menuEntries(), (QStringList{"32000 Eins", "32001 Zweites Thema"}));
-        sqlite3_busy_timeout(user().handle(), 60000);
+        normaris::test::setBusyTimeout(user().handle(), 60000);
         QTRY_VERIFY(hasMarker());
     }
 };

@@ -21,6 +21,7 @@
 #include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "tests/search/QuickFixture.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -31,6 +32,7 @@
 #include "viewer/NormarisView.h"
 
 using namespace viewertest;
+using normaris::test::app;
 namespace fs = std::filesystem;
 
 class QuickWindowTest : public QObject {
@@ -42,7 +44,6 @@ private:
     CQuickSearchField* m_field = nullptr;
     std::string m_library;
 
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
     QString body() { return runScript(m_view->page(), QStringLiteral("document.body.innerHTML")).toString(); }
     bool showsResultPage()
     {
@@ -52,26 +53,17 @@ private:
 private slots:
     void initTestCase()
     {
-        const fs::path program = m_root.path() / "program";
-        fs::create_directories(program);
-        m_library = (program / "normaris.dat").string();
-        searchtest::buildStatutes(m_library);
-        OverrideModuleDirectory(program.string());
-        QVERIFY(app()->InitInstance({}));
-        m_frame = app()->mainFrame();
-        m_view = m_frame->GetActiveView();
-        QVERIFY(waitForTopic(m_view, "start"));
+        m_library = normaris::test::useProgramFolder(m_root.path(), [](const fs::path& library) {
+                        searchtest::buildStatutes(library);
+                    }).string();
+        QVERIFY(normaris::test::startProgram(m_frame, m_view));
         m_field = m_frame->toolBar()->findChild<CQuickSearchField*>(QStringLiteral("quickSearch"));
         QVERIFY(m_field);
         m_frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_frame));
     }
 
-    void cleanupTestCase()
-    {
-        app()->ExitInstance();
-        OverrideModuleDirectory(std::string());
-    }
+    void cleanupTestCase() { normaris::test::stopProgram(); }
 
     void fieldIsReachedByTheUsualKeys()
     {

@@ -30,6 +30,7 @@
 #include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "tests/search/SearchFixture.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -39,6 +40,7 @@
 #include "viewer/NormarisView.h"
 
 using namespace viewertest;
+using normaris::test::app;
 namespace fs = std::filesystem;
 
 namespace {
@@ -103,7 +105,6 @@ private:
     CNormarisView* m_view = nullptr;
     std::unique_ptr<ContentDatabase> m_many;  // 1,500 keywords
 
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
     ContentDatabase& db() { return *app()->database(); }
 
     FulltextDlg2* openSearchWindow()
@@ -129,21 +130,14 @@ private:
 private slots:
     void initTestCase()
     {
-        const fs::path program = m_root.path() / "program";
-        fs::create_directories(program);
-        const std::string library = (program / "normaris.dat").string();
-        searchtest::buildSearchLibrary(library);
-        {
+        normaris::test::useProgramFolder(m_root.path(), [](const fs::path& library) {
+            searchtest::buildSearchLibrary(library);
             searchtest::Sql sql(library);
             // A keyword without topics, and a category line whose topic is gone.
             sql.exec("INSERT INTO keywords(keyword) VALUES('Leer')");
             sql.exec("INSERT INTO topic_categories(topicID, categoryID, listtitle) VALUES(77, 3, 'Verwaist')");
-        }
-        OverrideModuleDirectory(program.string());
-        QVERIFY(app()->InitInstance({}));
-        m_frame = app()->mainFrame();
-        m_view = m_frame->GetActiveView();
-        QVERIFY(waitForTopic(m_view, "start"));
+        });
+        QVERIFY(normaris::test::startProgram(m_frame, m_view));
 
         using namespace normaris::build;
         FixtureLibrary many;
@@ -162,8 +156,7 @@ private slots:
     void cleanupTestCase()
     {
         m_many.reset();
-        app()->ExitInstance();
-        OverrideModuleDirectory(std::string());
+        normaris::test::stopProgram();
     }
 
     // ------------------------------------------------------------ full text

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +13,13 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "store/ContentDatabase.h"
 #include "store/Exceptions.h"
 #include "tests/store/Fixture.h"
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "text/Encoding.h"
 
@@ -157,15 +158,16 @@ TEST_F(ChangedStore, LockedFileTellsPagesToComeBackLater)
     ASSERT_EQ(::pipe(release), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        sqlite3* other = nullptr;
+        std::optional<normaris::test::HeldLock> other;
         char byte = 0;
-        if (sqlite3_open(utf8(store).c_str(), &other) != SQLITE_OK ||
-            sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        try {
+            other.emplace(utf8(store));
+        } catch (...) {
             ::_exit(1);
+        }
         (void)!::write(ready[1], "l", 1);
         (void)!::read(release[0], &byte, 1);
-        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        other.reset();
         ::_exit(0);
     }
     char byte = 0;

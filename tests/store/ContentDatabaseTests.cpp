@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "store/ContentDatabase.h"
 #include "store/Exceptions.h"
 #include "tests/store/Fixture.h"
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "text/Encoding.h"
 
@@ -132,11 +132,7 @@ TEST_F(ContentDb, ContentOnlyChecksAsTheViewerAndHoldsNoLock)
 
     const std::string path = library();
     ContentDatabase db(path, ContentDatabase::ContentOnly{});
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(other);
-    sqlite3_close(other);
+    EXPECT_NO_THROW(normaris::test::Sql(path).exec("BEGIN EXCLUSIVE; COMMIT"));
     EXPECT_EQ(db.dataVersion(), "");
     EXPECT_FALSE(fs::exists(data));
 }

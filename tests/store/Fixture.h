@@ -2,7 +2,6 @@
 
 // Hand-made content databases for the store's own tests, including broken ones.
 
-#include <sqlite3.h>
 #include <zlib.h>
 
 #include <initializer_list>
@@ -10,7 +9,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/Sql.h"
+
 namespace fixture {
+
+namespace build = normaris::build;
 
 inline std::string deflate(const std::string& data)
 {
@@ -25,22 +28,9 @@ inline std::string deflate(const std::string& data)
 
 class Db {
 public:
-    explicit Db(const std::string& path)
-    {
-        if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK)
-            throw std::runtime_error("cannot create fixture");
-    }
-    ~Db() { sqlite3_close(m_db); }
+    explicit Db(const std::string& path) : m_sql(path) {}
 
-    void exec(const std::string& sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            std::string message = error ? error : "?";
-            sqlite3_free(error);
-            throw std::runtime_error(message + " in " + sql);
-        }
-    }
+    void exec(const std::string& sql) { m_sql.exec(sql); }
 
     // All tables of a content database except those named in `without`.
     void schema(const std::set<std::string>& without = {})
@@ -70,62 +60,43 @@ public:
     void topic(int id, const std::string& textId, const std::string& title, const std::string& html,
                int lengthDelta = 0)
     {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(m_db, "INSERT INTO topics VALUES(?, ?, ?, ?)", -1, &st, nullptr);
         const std::string packed = deflate(html);
-        sqlite3_bind_int(st, 1, id);
-        sqlite3_bind_blob(st, 2, packed.data(), static_cast<int>(packed.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 3, static_cast<int>(html.size()) + lengthDelta);
-        sqlite3_bind_text(st, 4, title.data(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
-        step(st);
-        sqlite3_prepare_v2(m_db, "INSERT INTO topic_ids VALUES(?, ?)", -1, &st, nullptr);
-        sqlite3_bind_int(st, 1, id);
-        sqlite3_bind_text(st, 2, textId.c_str(), -1, SQLITE_TRANSIENT);
-        step(st);
+        m_sql.prepare("INSERT INTO topics VALUES(?, ?, ?, ?)")
+            .bind(1, id)
+            .bindBlob(2, packed.data(), packed.size())
+            .bind(3, static_cast<int>(html.size()) + lengthDelta)
+            .bind(4, title)
+            .run();
+        m_sql.prepare("INSERT INTO topic_ids VALUES(?, ?)").bind(1, id).bind(2, textId).run();
     }
 
     void blob(const char* table, const std::string& id, const std::string& data)
     {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(m_db, (std::string("INSERT INTO ") + table + " VALUES(?, ?, ?)").c_str(), -1, &st, nullptr);
         const std::string packed = deflate(data);
-        sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_blob(st, 2, packed.data(), static_cast<int>(packed.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 3, static_cast<int>(data.size()));
-        step(st);
+        m_sql.prepare(std::string("INSERT INTO ") + table + " VALUES(?, ?, ?)")
+            .bind(1, id)
+            .bindBlob(2, packed.data(), packed.size())
+            .bind(3, static_cast<int>(data.size()))
+            .run();
     }
 
     // sql with ?1 a text id, ?2 a blob and ?3 a 64-bit length.
     void blobRow(const char* sql, const std::string& id, const std::string& blob, long long length)
     {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_blob(st, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 3, length);
-        step(st);
+        m_sql.prepare(sql).bind(1, id).bindBlob(2, blob.data(), blob.size()).bind(3, length).run();
     }
 
     void insert(const char* sql, std::initializer_list<std::string> values)
     {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr);
+        build::Statement statement = m_sql.prepare(sql);
         int i = 0;
         for (const auto& v : values)
-            sqlite3_bind_text(st, ++i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        step(st);
+            statement.bind(++i, v);
+        statement.run();
     }
 
 private:
-    static void step(sqlite3_stmt* st)
-    {
-        const int rc = sqlite3_step(st);
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error("fixture insert failed");
-    }
-
-    sqlite3* m_db = nullptr;
+    normaris::test::Sql m_sql;
 };
 
 }  // namespace fixture

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "store/ContentDatabase.h"
 #include "tests/store/Fixture.h"
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 
 using normaris::test::TempDir;
@@ -66,19 +66,14 @@ TEST_F(UserStore, Annotations)
 TEST_F(UserStore, AnnotationLookupBetweenPages)
 {
     db->saveAnnotation("a", "Notiz");
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(db->userStorePath().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    normaris::test::Sql other(db->userStorePath(), normaris::test::Sql::Mode::ReadWrite);
     for (int page = 0; page < 3; ++page) {
         EXPECT_EQ(annotation("a"), "Notiz");
-        EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(other);
+        EXPECT_NO_THROW(other.exec("BEGIN EXCLUSIVE; COMMIT;"));
     }
-    ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE eigene(x); INSERT INTO ann VALUES('b', 'von außen');", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_NO_THROW(other.exec("CREATE TABLE eigene(x); INSERT INTO ann VALUES('b', 'von außen');"));
     EXPECT_EQ(annotation("b"), "von außen");
     EXPECT_EQ(annotation("a"), "Notiz");
-    sqlite3_close(other);
 }
 
 TEST_F(UserStore, BookmarksInByteOrderOfTheirTitles)

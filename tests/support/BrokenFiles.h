@@ -5,7 +5,6 @@
 // database another program holds locked, a full disk, a read-only file.
 
 #include <linux/capability.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,6 +15,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "tests/support/Sql.h"  // HeldLock
 
 namespace normaris::test {
 
@@ -45,33 +46,6 @@ inline void flipBit(const std::filesystem::path& path, std::streamoff offset, in
     file.seekp(offset);
     file.put(byte);
 }
-
-// Holds an exclusive lock on an SQLite file, as another program writing to
-// it would, until destroyed or release()d.
-class HeldLock {
-public:
-    explicit HeldLock(const std::string& path)
-    {
-        if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK ||
-            sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot lock " + path);
-    }
-    ~HeldLock() { release(); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-    void release()
-    {
-        if (m_db) {
-            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-            sqlite3_close(m_db);
-            m_db = nullptr;
-        }
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
 
 // A disk that is full for every file this process writes beyond `bytes`.
 class FullDisk {

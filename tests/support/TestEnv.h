@@ -25,6 +25,11 @@ private:
     std::filesystem::path m_path;
 };
 
+// A file's bytes; empty where it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+// Writes bytes to path, making its folders as needed.
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
 // Source tree and build tree of the project, as seen by the tests.
 std::filesystem::path sourceDir();
 std::filesystem::path programDir();

@@ -81,14 +81,11 @@ TEST_F(Check, FindsDanglingLinksOrphanIdsAndParents)
     const std::string html = "<p>\n<a href=\"weg\">x</a> <img src=\"normaris://images/nix.png\"> <a href=\"pdfNix\">p</a></p>";
     {
         Sql sql(library.string());
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(sql.handle(), "UPDATE topics SET topic = ?, length = ? WHERE topicID = 5", -1, &stmt,
-                           nullptr);
         const std::string packed = deflate(html);
-        sqlite3_bind_blob(stmt, 1, packed.data(), static_cast<int>(packed.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(stmt, 2, static_cast<int>(html.size()));
-        ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE);
-        sqlite3_finalize(stmt);
+        ASSERT_NO_THROW(sql.prepare("UPDATE topics SET topic = ?, length = ? WHERE topicID = 5")
+                            .bindBlob(1, packed.data(), packed.size())
+                            .bind(2, static_cast<int>(html.size()))
+                            .run());
         sql.exec("INSERT INTO topic_ids(topicID, topic_textID) VALUES(99, 'geist')");
         sql.exec("UPDATE navigation SET parent_topicID = 77 WHERE topicID = 3");
     }

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -74,23 +72,17 @@ protected:
     // "Fehler" when SQLite refuses the expression.
     static std::vector<std::string> hits(FulltextForm form, const std::string& expression)
     {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(paths[form].c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* statement = nullptr;
+        Sql db(paths[form], Sql::Mode::ReadOnly);
         std::vector<std::string> rows;
-        sqlite3_prepare_v2(db,
-                           "SELECT topicID, topic_title FROM fulltext AS f LEFT JOIN topics AS t ON t.topicID = "
-                           "f.rowid WHERE fulltext MATCH ? ",
-                           -1, &statement, nullptr);
-        sqlite3_bind_text(statement, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
-        int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-            rows.push_back(std::to_string(sqlite3_column_int64(statement, 0)) + " " +
-                           reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
-        if (rc != SQLITE_DONE)
+        try {
+            for (const std::vector<std::string>& row :
+                 db.rows("SELECT topicID, topic_title FROM fulltext AS f LEFT JOIN topics AS t ON t.topicID = "
+                         "f.rowid WHERE fulltext MATCH ? ",
+                         {expression}))
+                rows.push_back(row[0] + " " + row[1]);
+        } catch (const normaris::build::SqliteError&) {
             rows = {"Fehler"};
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
+        }
         std::sort(rows.begin(), rows.end());
         return rows;
     }

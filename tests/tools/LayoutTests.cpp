@@ -4,7 +4,6 @@
 // the same answers from both.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -24,15 +23,11 @@ namespace {
 
 std::string plan(const std::string& library, const char* sql)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    toolsfixture::Sql db(library, toolsfixture::Sql::Mode::ReadOnly);
     std::string out;
-    {
-        Statement q(db, (std::string("EXPLAIN QUERY PLAN ") + sql).c_str());
-        while (q.step())
-            out += q.text(3) + "\n";
-    }
-    sqlite3_close(db);
+    Statement q = db.prepare(std::string("EXPLAIN QUERY PLAN ") + sql);
+    while (q.step())
+        out += q.text(3) + "\n";
     return out;
 }
 

@@ -3,14 +3,15 @@
 // A small source folder written by the tests, and helpers to read a built
 // library back.
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/Sql.h"
+#include "tests/support/TestEnv.h"
 
 namespace toolsfixture {
 
@@ -26,11 +27,7 @@ inline void writeFiles(const std::filesystem::path& root, const Files& files)
     }
 }
 
-inline std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using normaris::test::readFile;
 
 // 1 x 1 GIF.
 inline std::string tinyGif()
@@ -101,49 +98,7 @@ inline Files baseSource()
     return f;
 }
 
-class Sql {
-public:
-    explicit Sql(const std::string& path)
-    {
-        if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK)
-            throw std::runtime_error("cannot open " + path);
-    }
-    ~Sql() { sqlite3_close(m_db); }
-    void exec(const std::string& sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            std::string message = error ? error : "?";
-            sqlite3_free(error);
-            throw std::runtime_error(message + " in " + sql);
-        }
-    }
-    // Rows of text columns (NULL as "<null>"), parameters bound as text.
-    std::vector<std::vector<std::string>> rows(const std::string& sql, const std::vector<std::string>& params = {})
-    {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string(sqlite3_errmsg(m_db)) + " in " + sql);
-        for (std::size_t i = 0; i < params.size(); ++i)
-            sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].c_str(), -1, SQLITE_TRANSIENT);
-        std::vector<std::vector<std::string>> out;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const unsigned char* t = sqlite3_column_text(stmt, c);
-                row.push_back(t ? std::string(reinterpret_cast<const char*>(t),
-                                              static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)))
-                                : "<null>");
-            }
-            out.push_back(row);
-        }
-        sqlite3_finalize(stmt);
-        return out;
-    }
-    sqlite3* handle() { return m_db; }
-
-private:
-    sqlite3* m_db = nullptr;
-};
+// Reads and edits of a built library.
+using Sql = normaris::test::Sql;
 
 }  // namespace toolsfixture

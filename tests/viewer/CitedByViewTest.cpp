@@ -12,6 +12,7 @@
 
 #include "app/NormarisApp.h"
 #include "services/AppFunctions.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -21,6 +22,7 @@
 #include "viewer/Printing.h"
 
 using namespace viewertest;
+using normaris::test::app;
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,27 +59,16 @@ private:
     CMainFrame* m_frame = nullptr;
     CNormarisView* m_view = nullptr;
 
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
     QVariant js(const QString& script) { return runScript(m_view->page(), script); }
 
 private slots:
     void initTestCase()
     {
-        const fs::path program = m_root.path() / "program";
-        fs::create_directories(program);
-        buildLibrary(program / "normaris.dat");
-        OverrideModuleDirectory(program.string());
-        QVERIFY(app()->InitInstance({}));
-        m_frame = app()->mainFrame();
-        m_view = m_frame->GetActiveView();
-        QVERIFY(waitForTopic(m_view, "start"));
+        normaris::test::useProgramFolder(m_root.path(), buildLibrary);
+        QVERIFY(normaris::test::startProgram(m_frame, m_view));
     }
 
-    void cleanupTestCase()
-    {
-        app()->ExitInstance();
-        OverrideModuleDirectory(std::string());
-    }
+    void cleanupTestCase() { normaris::test::stopProgram(); }
 
     void entryOpensTheCitingPageAtTheCitation()
     {

@@ -16,6 +16,8 @@
 #include "services/AppFunctions.h"
 #include "store/CppSQLite3.h"
 #include "tests/support/BrokenFiles.h"
+#include "tests/support/ProgramWindow.h"
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -25,6 +27,7 @@
 #include "viewer/NormarisView.h"
 
 using namespace viewertest;
+using normaris::test::app;
 namespace fs = std::filesystem;
 
 namespace {
@@ -49,10 +52,7 @@ void buildLibrary(const std::string& path)
     lib.options.checkLinks = false;
     buildFixtureLibrary(lib, path);
     // The pictures the page names are gone from this library.
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "DELETE FROM images;", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    normaris::test::Sql(path).exec("DELETE FROM images;");
 }
 
 }  // namespace
@@ -61,7 +61,6 @@ class DamageTest : public QObject {
     Q_OBJECT
 
 private:
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
 
     normaris::test::TempDir m_dir;
     std::string library() const { return m_dir.file("normaris.dat"); }

@@ -15,6 +15,7 @@
 #include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
 #include "store/Editions.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -25,15 +26,10 @@
 #include "viewer/Printing.h"
 
 using namespace viewertest;
+using normaris::test::app;
 namespace fs = std::filesystem;
 
 namespace {
-
-void write(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 void writeEdition(const fs::path& corpus, bool second)
 {
@@ -42,7 +38,7 @@ void writeEdition(const fs::path& corpus, bool second)
     text += second ? "## § 2 Pflichten\n\nDer Betreiber hat die Anlage jährlich zu prüfen.\n"
                    : "## § 2 Pflichten\n\nDer Betreiber hat die Anlage monatlich zu prüfen.\n\n"
                      "## § 3 Ausnahmen\n\nAlte Ausnahmen gelten fort.\n";
-    write(corpus / "gesetze/a/altv/index.md", text);
+    normaris::test::writeFile(corpus / "gesetze/a/altv/index.md", text);
 }
 
 void importEdition(const fs::path& corpus, const fs::path& output, const fs::path& previous, const char* stand)
@@ -75,7 +71,6 @@ class EditionViewTest : public QObject {
     Q_OBJECT
 
 private:
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
     normaris::test::TempDir m_dir;
 
 private slots:

@@ -1,12 +1,12 @@
 // Neighbour lookup of the contents tree: parent, previous and next topic.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <string>
 
 #include "store/ContentDatabase.h"
 #include "store/Exceptions.h"
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "tools/build/Fixture.h"
 
@@ -26,10 +26,7 @@ TopicRecord placed(const std::string& id, const std::string& parent, int level, 
 
 void execute(const std::string& path, const char* sql)
 {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    ASSERT_NO_THROW(normaris::test::Sql(path).exec(sql));
 }
 
 class NavigationTest : public ::testing::Test {

@@ -19,12 +19,6 @@ using normaris::test::TempDir;
 
 namespace {
 
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void write(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -47,8 +41,8 @@ TEST(PrintTarget, ExistingFileKeepsPermissionsAndHardLinks)
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(info.st_nlink, 2u);
-    EXPECT_EQ(slurp(target), "%PDF-1.4 neu");
-    EXPECT_EQ(slurp(dir.file("zweiter-name.pdf")), "%PDF-1.4 neu");
+    EXPECT_EQ(normaris::test::readFile(target), "%PDF-1.4 neu");
+    EXPECT_EQ(normaris::test::readFile(dir.file("zweiter-name.pdf")), "%PDF-1.4 neu");
 }
 
 TEST(PrintTarget, LinksWriteTheFileTheyPointTo)
@@ -62,7 +56,7 @@ TEST(PrintTarget, LinksWriteTheFileTheyPointTo)
     fs::create_symlink("ziel/neu.pdf", dir.path() / "haengt.pdf");
     ASSERT_TRUE(writePrintTarget(pdf, dir.file("haengt.pdf")));
     EXPECT_TRUE(fs::is_symlink(dir.path() / "haengt.pdf"));
-    EXPECT_EQ(slurp(dir.path() / "ziel/neu.pdf"), "%PDF-1.4");
+    EXPECT_EQ(normaris::test::readFile(dir.path() / "ziel/neu.pdf"), "%PDF-1.4");
 
     // Two links to an existing file.
     write(dir.path() / "ziel/alt.pdf", "alt");
@@ -70,11 +64,11 @@ TEST(PrintTarget, LinksWriteTheFileTheyPointTo)
     fs::create_symlink("eins.pdf", dir.path() / "zwei.pdf");
     ASSERT_TRUE(writePrintTarget(pdf, dir.file("zwei.pdf")));
     EXPECT_TRUE(fs::is_symlink(dir.path() / "zwei.pdf"));
-    EXPECT_EQ(slurp(dir.path() / "ziel/alt.pdf"), "%PDF-1.4");
+    EXPECT_EQ(normaris::test::readFile(dir.path() / "ziel/alt.pdf"), "%PDF-1.4");
 
     // A new file.
     ASSERT_TRUE(writePrintTarget(pdf, dir.file("frisch.pdf")));
-    EXPECT_EQ(slurp(dir.file("frisch.pdf")), "%PDF-1.4");
+    EXPECT_EQ(normaris::test::readFile(dir.file("frisch.pdf")), "%PDF-1.4");
 }
 
 TEST(PrintTarget, WhatIsNoFileIsRefused)

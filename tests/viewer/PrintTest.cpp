@@ -1,10 +1,9 @@
 // Printing: the print command's dialog, the current page and the whole
 // regulation printed to PDF (text, footer, order, hideAll), to a printer
 // through a stand-in lp, the messages, and the view left as it was. The PDFs
-// are read back with pdftotext. Runs on a fixture library, the demo library
-// and a statute of the corpus.
+// are read back with pdftotext. Runs on a fixture library; the demo library
+// and a statute of the corpus are LibraryPrintTest.cpp's.
 
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +28,9 @@
 #include "app/NormarisApp.h"
 #include "content/qt/ContentSchemes.h"
 #include "services/AppFunctions.h"
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
+#include "tests/viewer/PrintTestSupport.h"
 #include "tests/viewer/ViewerTestSupport.h"
 #include "tools/build/Fixture.h"
 #include "tools/import/Importer.h"
@@ -41,180 +42,10 @@
 #include "viewer/Printing.h"
 
 using namespace viewertest;
+using namespace printtest;
 namespace fs = std::filesystem;
 
 namespace {
-
-const QString footer = QStringLiteral("NORMARIS - Klarwerk");
-const QString oneTopicMessage =
-    text("Diese Vorschrift besteht nur aus der aktuellen Seite. Bitte wählen Sie die Option \"Aktuelle Seite\".");
-
-CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
-
-// A PDF read back: its text per page, and whether text runs under the footer.
-struct PdfText {
-    QStringList pages;
-    int footers = 0;          // pages whose lowest line is the footer
-    int textUnderFooter = 0;  // words at or below the footer's top
-    QStringList numbers;      // per page: the words beside the footer ("Seite 1 von 3")
-    QList<double> numberOffsets;  // how far the number's line lies from the footer's
-
-    QString all() const { return pages.join(QLatin1Char('\n')); }
-};
-
-PdfText readPdf(const QString& path)
-{
-    PdfText result;
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!text.waitForFinished(60000))
-        return result;
-    result.pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!result.pages.isEmpty() && result.pages.last().trimmed().isEmpty())
-        result.pages.removeLast();
-
-    QProcess boxes;
-    boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    if (!boxes.waitForFinished(60000))
-        return result;
-    const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
-    static const QRegularExpression pageExpression(QStringLiteral("<page [^>]*>(.*?)</page>"),
-                                                   QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression wordExpression(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    struct Word {
-        double left, top, bottom;
-        QString text;
-        double right;
-    };
-    QList<QList<Word>> pages;
-    for (auto page = pageExpression.globalMatch(html); page.hasNext();) {
-        const QString content = page.next().captured(1);
-        QList<Word> words;
-        for (auto word = wordExpression.globalMatch(content); word.hasNext();) {
-            const auto match = word.next();
-            words.append({match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(4).toDouble(),
-                          match.captured(5), match.captured(3).toDouble()});
-        }
-        pages.append(words);
-    }
-    // The first line of a page may leave a clipped sliver of a tall letter
-    // ("Ä") at the foot of the page before; pdftotext reads it as a word.
-    auto sliverOfNextPage = [&](qsizetype page, const Word& word) {
-        if (page + 1 >= pages.size())
-            return false;
-        for (const Word& next : pages[page + 1])
-            if (next.top < 60 && std::abs(next.left - word.left) < 0.5 && next.text.startsWith(word.text))
-                return true;
-        return false;
-    };
-    for (qsizetype p = 0; p < pages.size(); ++p) {
-        const QList<Word>& words = pages[p];
-        double footerTop = -1;
-        for (const Word& word : words)
-            if (word.text == QLatin1String("Klarwerk"))
-                footerTop = std::max(footerTop, word.top);
-        if (footerTop < 0) {
-            result.numbers << QString();
-            continue;
-        }
-        // The page number shares the footer's line, on the right.
-        QStringList number;
-        double numberTop = 0;
-        for (const Word& word : words) {
-            if (word.left > 200 && std::abs(word.top - footerTop) < 3) {
-                number << word.text;
-                numberTop = word.top;
-            }
-        }
-        result.numbers << number.join(QLatin1Char(' '));
-        result.numberOffsets << (number.isEmpty() ? 99.0 : std::abs(numberTop - footerTop));
-        bool lowest = true;
-        for (const Word& word : words) {
-            if (word.text == QLatin1String("NORMARIS") || word.text == QLatin1String("-") ||
-                word.text == QLatin1String("Klarwerk") || sliverOfNextPage(p, word) ||
-                (word.left > 200 && std::abs(word.top - footerTop) < 3))
-                continue;
-            if (word.bottom > footerTop) {
-                lowest = false;
-                ++result.textUnderFooter;
-            }
-        }
-        if (lowest)
-            ++result.footers;
-    }
-    return result;
-}
-
-// Every page carries "Seite N von M" on the footer's line, N counted over
-// the document (first: the number of the first page in the file).
-bool numbered(const PdfText& pdf, int total, int first = 1)
-{
-    for (qsizetype i = 0; i < pdf.pages.size(); ++i) {
-        const QString expected = QStringLiteral("Seite %1 von %2").arg(first + i).arg(total);
-        if (i >= pdf.numbers.size() || pdf.numbers[i] != expected || pdf.numberOffsets[i] > 1.5) {
-            qWarning() << "page" << i + 1 << pdf.numbers.value(i) << "expected" << expected;
-            return false;
-        }
-    }
-    return !pdf.pages.isEmpty();
-}
-
-// Stands in for the print dialog: records its calls and answers with the
-// settings the test chose.
-struct FakePrintDialog {
-    FakePrintDialog()
-    {
-        settings.layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 12, 15, 12),
-                                      QPageLayout::Millimeter);
-        m_previous = setPrintDialogFunction([this](PrintSettings& out, const QString& name, QWidget* owner) {
-            names << name;
-            owners << owner;
-            if (during)
-                during();
-            out = settings;
-            return accept;
-        });
-    }
-    ~FakePrintDialog() { setPrintDialogFunction(m_previous); }
-
-    PrintSettings settings;
-    bool accept = true;
-    std::function<void()> during;
-    QStringList names;
-    QList<QWidget*> owners;
-
-private:
-    PrintDialogFunction m_previous;
-};
-
-// Runs `act` on the print command's dialog once it is up.
-void whenPallShows(std::function<void(CPall*)> act)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* dialog = qobject_cast<CPall*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        }
-    });
-    timer->start(10);
-}
-
-// The print command with one of the dialog's buttons.
-void printWith(CMainFrame* frame, const char* button)
-{
-    whenPallShows([button](CPall* dialog) {
-        QPushButton* which = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
-        QVERIFY(which);
-        QVERIFY(dialog->waitLabel()->isHidden());
-        which->click();
-    });
-    frame->OnCommand(cmd::Print);
-}
-
-QString scriptText(QWebEnginePage* page, const QString& script) { return runScript(page, script).toString(); }
 
 normaris::build::TopicRecord member(const std::string& id, const std::string& html, const std::string& group)
 {
@@ -272,40 +103,10 @@ void buildLibrary(const fs::path& path)
                                      " if (e) e.style.display = 'none'; }\n"}};
     buildFixtureLibrary(lib, path);
     // k2 cannot be inflated: the print-all page of its group fails.
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "UPDATE topics SET topic = x'00' WHERE topicID ="
-                     " (SELECT topicID FROM topic_ids WHERE topic_textID = 'k2')",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    normaris::test::Sql(path).exec("UPDATE topics SET topic = x'00' WHERE topicID ="
+                                   " (SELECT topicID FROM topic_ids WHERE topic_textID = 'k2')");
 }
 
-// A print run on the library the program was started with.
-class PrintFixture {
-public:
-    bool start(const fs::path& program)
-    {
-        OverrideModuleDirectory(program.string());
-        if (!app()->InitInstance({}))
-            return false;
-        frame = app()->mainFrame();
-        view = frame->GetActiveView();
-        return waitForTopic(view, QStringLiteral("start"));
-    }
-    void stop()
-    {
-        app()->ExitInstance();
-        OverrideModuleDirectory(std::string());
-    }
-    bool show(const std::string& id)
-    {
-        view->NavigateToTopic(id);
-        return waitForTopic(view, QString::fromStdString(id));
-    }
-
-    CMainFrame* frame = nullptr;
-    CNormarisView* view = nullptr;
-};
 
 }  // namespace
 
@@ -716,136 +517,6 @@ private slots:
     }
 };
 
-// The demo library of the build and a statute of the corpus.
-class LibraryPrintTest : public QObject {
-    Q_OBJECT
-
-private:
-    normaris::test::TempDir m_root;
-
-    // Prints the whole regulation of a topic: the PDF's text, the number of
-    // separators and the headings of the page that was printed, in order.
-    struct Printed {
-        PdfText pdf;
-        int separators = 0;
-        QStringList headings;
-    };
-    Printed printWhole(PrintFixture& run, const std::string& topic)
-    {
-        Printed printed;
-        if (!run.show(topic))
-            return printed;
-        FakePrintDialog dialog;
-        dialog.settings.outputFile = QString::fromStdString(m_root.file(topic + ".pdf"));
-        dialog.during = [&] {
-            auto* sheet = run.view->findChild<QWebEnginePage*>(QStringLiteral("printAllPage"));
-            if (!sheet)
-                return;
-            printed.separators = scriptText(sheet, QStringLiteral("String(document.getElementsByTagName('hr').length)"))
-                                     .toInt();
-            printed.headings = runScript(sheet, QStringLiteral("Array.from(document.querySelectorAll('h1'),"
-                                                               " h => Array.from(h.childNodes, n => n.textContent).join(' '))"))
-                                   .toStringList();
-        };
-        BoxRecorder boxes;
-        printWith(run.frame, "wholeRegulation");
-        if (!boxes.boxes.empty())
-            qWarning("box: %s", qPrintable(boxes.boxes[0].text));
-        printed.pdf = readPdf(dialog.settings.outputFile);
-        return printed;
-    }
-
-    static int groupSize(const fs::path& library, const std::string& topic)
-    {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            return -1;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT COUNT(*) FROM printgroup g1 JOIN topic_ids i ON i.topicID = g1.topicID"
-                           " JOIN printgroup g2 ON g2.printgroup = g1.printgroup JOIN topics t ON"
-                           " t.topicID = g2.topicID WHERE i.topic_textID = ?",
-                           -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, topic.c_str(), -1, SQLITE_TRANSIENT);
-        const int count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return count;
-    }
-
-    // Every topic printed, its heading found in the PDF in the page's order,
-    // the footer on every page and clear of the text.
-    static void checkWhole(const Printed& printed, int topics)
-    {
-        QCOMPARE(printed.separators, topics);
-        QVERIFY(printed.headings.size() >= topics / 2);
-        QVERIFY(!printed.pdf.pages.isEmpty());
-        QCOMPARE(printed.pdf.footers, printed.pdf.pages.size());
-        QCOMPARE(printed.pdf.textUnderFooter, 0);
-        QVERIFY(numbered(printed.pdf, int(printed.pdf.pages.size())));
-        // Words broken at the end of a line are joined again.
-        static const QRegularExpression broken(QStringLiteral("-\\s*\\n\\s*"));
-        const QString all = printed.pdf.all().replace(broken, QString()).simplified();
-        qsizetype at = 0;
-        for (const QString& heading : printed.headings) {
-            const QString start = heading.simplified().section(QLatin1Char(' '), 0, 1).remove(QLatin1Char('-'));
-            const qsizetype found = all.indexOf(start, at);
-            QVERIFY2(found >= 0, qPrintable(start));
-            at = found + start.size();
-        }
-    }
-
-private slots:
-    void demoLibrary()
-    {
-        const fs::path program = normaris::test::programDir();
-        QVERIFY(fs::exists(program / "normaris.dat"));
-        PrintFixture run;
-        QVERIFY(run.start(program));
-        const Printed printed = printWhole(run, "mdgv-2");
-        run.stop();
-        const int topics = groupSize(program / "normaris.dat", "mdgv-2");
-        QVERIFY(topics > 5);
-        checkWhole(printed, topics);
-    }
-
-    void statuteOfTheCorpus()
-    {
-        const fs::path archive = NORMARIS_CORPUS_ARCHIVE;
-        const fs::path unpacked = NORMARIS_CORPUS_UNPACK_DIR;
-        const std::string statute = "gesetze/b/betrsichv_2015";
-        fs::path source = m_root.path() / "korpus";
-        // From the archive where it is: the corpus test may be unpacking the
-        // whole of it into the build folder at this very moment.
-        if (fs::exists(archive)) {
-            fs::create_directories(source);
-            const std::string command =
-                "tar -xJf '" + archive.string() + "' -C '" + source.string() + "' " + statute;
-            QCOMPARE(std::system(command.c_str()), 0);
-        } else if (fs::exists(unpacked / statute / "index.md")) {
-            fs::create_directories(source / "gesetze" / "b");
-            fs::copy(unpacked / statute, source / statute, fs::copy_options::recursive);
-        } else {
-            QSKIP("Der Korpus fehlt");
-        }
-        const fs::path program = m_root.path() / "gesetze";
-        fs::create_directories(program);
-        normaris::import::ImportOptions options;
-        options.source = source;
-        options.output = program / "normaris.dat";
-        options.threads = 2;
-        normaris::import::importStatutes(options);
-
-        PrintFixture run;
-        QVERIFY(run.start(program));
-        const Printed printed = printWhole(run, "betrsichv_2015.p3");
-        run.stop();
-        const int topics = groupSize(program / "normaris.dat", "betrsichv_2015.p3");
-        QVERIFY(topics > 20);
-        QVERIFY(printed.pdf.pages.size() > 10);
-        checkWhole(printed, topics);
-    }
-};
 
 int main(int argc, char** argv)
 {
@@ -855,9 +526,8 @@ int main(int argc, char** argv)
     CNormarisApp app(argc, argv);
     viewertest::answerBoxesUnseen();
     PrintTest print;
-    LibraryPrintTest libraries;
     int failures = QTest::qExec(&print, argc, argv);
-    failures += QTest::qExec(&libraries, argc, argv);
+    failures += printtest::runLibraryPrintTests(argc, argv);
     return failures;
 }
 

@@ -1,8 +1,6 @@
 // Start-up of the viewer: each failure with its box, the single instance,
 // the first topic, and the report of exceptions that escape while running.
 
-#include <sqlite3.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -27,6 +25,8 @@
 #include "services/AppFunctions.h"
 #include "store/CppSQLite3.h"
 #include "store/Exceptions.h"
+#include "tests/support/ProgramWindow.h"
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -37,6 +37,7 @@
 #include "viewer/NormarisView.h"
 
 using namespace viewertest;
+using normaris::test::app;
 
 namespace {
 
@@ -50,38 +51,10 @@ void buildLibrary(const std::string& path)
     buildFixtureLibrary(lib, path);
 }
 
-void execute(const std::string& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-}
+void execute(const std::string& path, const char* sql) { normaris::test::Sql(path).exec(sql); }
 
 // Another program's write lock on a database file, until released.
-class FileLock {
-public:
-    explicit FileLock(const std::string& path)
-    {
-        if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK || sqlite3_exec(m_db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) != SQLITE_OK)
-            qFatal("cannot lock %s", path.c_str());
-    }
-    ~FileLock() { release(); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    void release()
-    {
-        if (!m_db)
-            return;
-        sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
+using FileLock = normaris::test::HeldLock;
 
 // The text of the start-up's wait window while it is shown, else empty.
 QString startupWaitShown()
@@ -142,7 +115,6 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private:
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
 
     normaris::test::TempDir m_dir;
 

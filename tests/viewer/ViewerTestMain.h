@@ -14,9 +14,10 @@
 namespace viewertest {
 
 // `beforeApp` is further set-up that must precede the application object
-// (another scheme, the browser switches).
+// (another scheme, the browser switches); `more` runs further test objects
+// of the same program after Test's.
 template <class Test>
-int runWindowTests(int argc, char** argv, void (*beforeApp)() = nullptr)
+int runWindowTests(int argc, char** argv, void (*beforeApp)() = nullptr, int (*more)(int, char**) = nullptr)
 {
     normaris::test::isolateHome();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -26,7 +27,10 @@ int runWindowTests(int argc, char** argv, void (*beforeApp)() = nullptr)
     CNormarisApp app(argc, argv);
     answerBoxesUnseen();
     Test test;
-    return QTest::qExec(&test, argc, argv);
+    int failures = QTest::qExec(&test, argc, argv);
+    if (more)
+        failures += more(argc, argv);
+    return failures;
 }
 
 }  // namespace viewertest

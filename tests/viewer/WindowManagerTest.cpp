@@ -33,6 +33,7 @@
 #include "search/WordsDlg.h"
 #include "services/AppFunctions.h"
 #include "tests/notes/WhenShown.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -43,6 +44,7 @@
 #include "viewer/NormarisView.h"
 
 using namespace viewertest;
+using normaris::test::app;
 
 namespace {
 
@@ -178,7 +180,6 @@ class WindowManagerTest : public QObject {
 private:
     normaris::test::TempDir m_dir;
 
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
 
 private slots:
     void initTestCase()

@@ -25,6 +25,7 @@
 #include "helpviewer/HelpWindow.h"
 #include "services/AppFunctions.h"
 #include "store/ContentDatabase.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/viewer/ViewerTestMain.h"
 #include "tests/viewer/ViewerTestSupport.h"
@@ -40,6 +41,7 @@
 #include <QLineEdit>
 
 using namespace viewertest;
+using normaris::test::app;
 namespace fs = std::filesystem;
 
 namespace {
@@ -111,7 +113,6 @@ private:
     CMainFrame* m_frame = nullptr;
     CNormarisView* m_view = nullptr;
 
-    CNormarisApp* app() { return static_cast<CNormarisApp*>(QCoreApplication::instance()); }
     QVariant js(const QString& script) { return runScript(m_view->page(), script); }
     QWidget* page() { return m_view->focusProxy() ? m_view->focusProxy() : m_view; }
     int percent() { return qRound(m_view->zoomFactor() * 100); }
@@ -169,9 +170,7 @@ private:
 private slots:
     void initTestCase()
     {
-        fs::create_directories(m_root.path() / "program");
-        buildLibrary(m_root.path() / "program" / "normaris.dat");
-        OverrideModuleDirectory((m_root.path() / "program").string());
+        normaris::test::useProgramFolder(m_root.path(), buildLibrary);
         QFile::remove(settingsFile());
         QVERIFY(start());
     }

@@ -89,6 +89,8 @@ std::string Statement::text(int column) const {
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
 const void* Statement::blob(int column, int& size) const {
     const void* data = sqlite3_column_blob(m_stmt, column);
     size = sqlite3_column_bytes(m_stmt, column);

@@ -41,6 +41,7 @@ public:
     long long integer(int column) const;
     std::string text(int column) const;
     bool isNull(int column) const;
+    int columnCount() const;
     const void* blob(int column, int& size) const;
 
 private:
