@@ -306,6 +306,19 @@ struct QuickSearch::Impl {
         return 0;
     }
 
+    // The statutes the suggestions offer: the first topic of each print
+    // group of more than one topic, its title "<Abk.> – <Titel>".
+    struct StatuteName {
+        int topic = 0;
+        int size = 0;
+        std::string title;         // UTF-8
+        std::string abbreviation;  // folded (suggestFolded)
+        std::string folded;        // the whole title folded
+    };
+    std::vector<StatuteName> statuteNames;
+    bool statuteNamesLoaded = false;
+    void loadStatuteNames();
+
     double scoreOf(const Doc& doc, const std::vector<double>& idf, double lengthNorm) const;
     void titlesFromPages(std::vector<Doc>& docs, const std::vector<QuickTerm>& terms);
 };
