@@ -69,19 +69,13 @@ public:
         const QString label = index.data(kindRole).toString();
         QStyleOptionViewItem item(option);
         initStyleOption(&item, index);
-        const int labelWidth = label.isEmpty() ? 0 : item.fontMetrics.horizontalAdvance(label) + 16;
-        QStyleOptionViewItem text(option);
-        text.rect.setRight(text.rect.right() - labelWidth);
-        QStyledItemDelegate::paint(painter, text, index);
+        // One row drawn whole, its text cut short before the label.
+        const int labelWidth = label.isEmpty() ? 0 : item.fontMetrics.horizontalAdvance(label) + 24;
+        item.text = item.fontMetrics.elidedText(item.text, Qt::ElideRight, std::max(0, option.rect.width() - labelWidth));
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, option.widget);
         if (label.isEmpty())
             return;
-        // The strip beside the shortened text gets the row's background too.
-        QStyleOptionViewItem strip(item);
-        strip.rect.setLeft(option.rect.right() - labelWidth + 1);
-        strip.text.clear();
-        strip.icon = QIcon();
-        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &strip, painter, option.widget);
         painter->save();
         const bool selected = option.state & QStyle::State_Selected;
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
