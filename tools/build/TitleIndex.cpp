@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "search/KeywordOrder.h"
 #include "store/QuickTitles.h"
 #include "tools/build/Sqlite.h"
 
@@ -88,6 +89,26 @@ void writeCitationIndex(sqlite3* db)
     }
 }
 
+// The keyword list's German order, so the list need not sort 75,000
+// keywords when it opens.
+void writeKeywordOrder(sqlite3* db)
+{
+    std::vector<std::pair<int, std::string>> keywords;
+    {
+        Statement rows(db, "SELECT keywordID, keyword FROM keywords");
+        while (rows.step())
+            keywords.emplace_back(static_cast<int>(rows.integer(0)), rows.text(1));
+    }
+    std::vector<unsigned char> blob;
+    blob.reserve(keywords.size() * 4);
+    for (const int id : search::KeywordOrder::sortedIds(std::move(keywords)))
+        for (int b = 0; b < 4; ++b)
+            blob.push_back(static_cast<unsigned char>(static_cast<unsigned>(id) >> (8 * b)));
+    execute(db, search::keywordOrderTableSql);
+    Statement insert(db, "INSERT INTO keywordorder(ids) VALUES(?)");
+    insert.bindBlob(1, blob.data(), blob.size()).run();
+}
+
 }  // namespace
 
 void writeTitleIndex(sqlite3* db)
@@ -129,6 +150,7 @@ void writeTitleIndex(sqlite3* db)
     execute(db, "INSERT INTO quicktitles(quicktitles) VALUES('optimize')");
     writeTopicInfo(db);
     writeCitationIndex(db);
+    writeKeywordOrder(db);
 }
 
 }  // namespace normaris::build
