@@ -18,16 +18,36 @@
 
 namespace search::quick {
 
-
 // More terms add little to a ranking and much to the query.
 constexpr std::size_t maxTerms = 8;
 constexpr std::size_t maxQueryLength = 300;
 
+// Called for every character of a text: inline.
+inline unsigned char lowerAnsi(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned char>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return static_cast<unsigned char>(c + 32);
+    switch (c) {
+    case 0x8A: return 0x9A;
+    case 0x8C: return 0x9C;
+    case 0x8E: return 0x9E;
+    case 0x9F: return 0xFF;
+    default: return c;
+    }
+}
 
-unsigned char lowerAnsi(unsigned char c);
-std::string lowerText(std::string_view text);
-bool isWordChar(unsigned char c);
-bool isDigitChar(char c);
+inline std::string lowerText(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(lowerAnsi(static_cast<unsigned char>(c)));
+    return out;
+}
+
+inline bool isWordChar(unsigned char c) { return c != '_' && isTermCharacter(c); }
+inline bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
 bool hasDigit(std::string_view word);
 bool isStopWord(const std::string& lower);
 bool isCitationWord(const std::string& lower, bool dotFollows);

@@ -8,32 +8,6 @@
 
 namespace search::quick {
 
-unsigned char lowerAnsi(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return static_cast<unsigned char>(c + 32);
-    switch (c) {
-    case 0x8A: return 0x9A;
-    case 0x8C: return 0x9C;
-    case 0x8E: return 0x9E;
-    case 0x9F: return 0xFF;
-    default: return c;
-    }
-}
-
-std::string lowerText(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(lowerAnsi(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool isWordChar(unsigned char c) { return c != '_' && isTermCharacter(c); }
-bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
-
 bool hasDigit(std::string_view word)
 {
     return std::any_of(word.begin(), word.end(), isDigitChar);
@@ -63,7 +37,6 @@ bool isCitationWord(const std::string& lower, bool dotFollows)
         return dotFollows;
     return lower == "absatz" || lower == "satz" || lower == "nummer";
 }
-
 
 void addUnique(std::vector<std::string>& list, const std::string& item)
 {
@@ -182,6 +155,5 @@ bool abbreviationShaped(const std::string& word)
     }
     return word.size() >= 2 && upper >= 2;
 }
-
 
 }  // namespace search::quick
