@@ -195,6 +195,16 @@ std::vector<QuickSearch::Suggestion> QuickSearch::suggest(const std::string& tex
         for (const std::string* other : {&capital, &upper})
             if (std::find(starts.begin(), starts.end(), *other) == starts.end())
                 starts.push_back(*other);
+        // "Kuendigung" and "Strasse" as typed without umlauts and ß, with a capital.
+        const std::vector<std::string> spelled = spellings(lowerText(typed));
+        for (std::size_t i = 1; i < spelled.size() && i < 4; ++i) {
+            std::string variant = spelled[i];
+            const auto first = static_cast<unsigned char>(variant[0]);
+            if ((first >= 'a' && first <= 'z') || (first >= 0xE0 && first <= 0xFE && first != 0xF7))
+                variant[0] = static_cast<char>(first - 32);
+            if (std::find(starts.begin(), starts.end(), variant) == starts.end())
+                starts.push_back(std::move(variant));
+        }
         std::vector<std::pair<std::string, int>> found;
         CppSQLite3Statement st = m.db.prepare(
             "SELECT keyword, keywordID FROM keywords WHERE keyword >= ? AND keyword < ? ORDER BY length(keyword), keyword LIMIT 200");

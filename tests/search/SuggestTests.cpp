@@ -103,6 +103,7 @@ TEST_F(Suggest, EachKindInItsPlace)
         // (one a statute), ß spelled out, a word of a heading above.
         {"Kündigung", {"K:=Kündigung", "K:bgb.p622", "S:kschg", "T:soka.h1", "T:kschg.p1"}},
         {"Strasse", {"S:stvo"}},
+        {"Kuendigungsfr", {"K:bgb.p622"}},
         {"Geschwindigk", {"T:stvo.p3"}},
         {"Schadensersatz unerl", {"T:bgb.p823"}},
         {"Rechtsfähigkeit", {"T:bgb.p1"}},
