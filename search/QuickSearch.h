@@ -108,7 +108,11 @@ public:
         std::string text;     // UTF-8, as listed
         std::string textId;   // program text: the topic it opens; empty: search for `text`
     };
+    // Statutes (by abbreviation and title), keywords, a citation and
+    // topics for what is typed so far, each kind in a block of its own.
     std::vector<Suggestion> suggest(const std::string& text, int limit = 10);
+    // Reads what the suggestions keep in memory, so the first key need not.
+    void prepareSuggestions();
 
     bool hasTitleIndex() const;
     // The text id of the first topic of the statute (print group of more

@@ -1,6 +1,9 @@
 #include "search/QuickSearchBar.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QRect>
 
 #include <algorithm>
@@ -32,10 +35,58 @@
 namespace {
 
 constexpr int textIdRole = Qt::UserRole + 1;
+constexpr int kindRole = Qt::UserRole + 2;
 constexpr int suggestionLimit = 10;
 
-// One suggestion a line: text id (program text, may be empty), a tab, the
-// text shown (UTF-8).
+QString kindLabel(char kind)
+{
+    switch (kind) {
+    case 'C': return QStringLiteral("Fundstelle");
+    case 'S': return QStringLiteral("Vorschrift");
+    case 'K': return QStringLiteral("Stichwort");
+    default: return QStringLiteral("Abschnitt");
+    }
+}
+
+char kindLetter(search::QuickSearch::Suggestion::Kind kind)
+{
+    using Kind = search::QuickSearch::Suggestion::Kind;
+    switch (kind) {
+    case Kind::Citation: return 'C';
+    case Kind::Statute: return 'S';
+    case Kind::Keyword: return 'K';
+    default: return 'T';
+    }
+}
+
+// Each row with its kind at the right, in the colour of secondary text, so
+// statutes, keywords and sections are told apart at a glance.
+class SuggestionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QString label = index.data(kindRole).toString();
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        // One row drawn whole, its text cut short before the label.
+        const int labelWidth = label.isEmpty() ? 0 : item.fontMetrics.horizontalAdvance(label) + 24;
+        item.text = item.fontMetrics.elidedText(item.text, Qt::ElideRight, std::max(0, option.rect.width() - labelWidth));
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, option.widget);
+        if (label.isEmpty())
+            return;
+        painter->save();
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+        painter->drawText(option.rect.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, label);
+        painter->restore();
+    }
+};
+
+// One suggestion a line: text id (program text, may be empty), a tab, its
+// kind's letter, a tab, the text shown (UTF-8).
 std::string suggestionLines(search::QuickSearch& engine, const std::string& typed)
 {
     std::string out;
@@ -44,7 +95,7 @@ std::string suggestionLines(search::QuickSearch& engine, const std::string& type
         for (char& c : shown)
             if (c == '\t' || c == '\n' || c == '\r')
                 c = ' ';
-        out += s.textId + '\t' + shown + '\n';
+        out += s.textId + '\t' + kindLetter(s.kind) + '\t' + shown + '\n';
     }
     return out;
 }
@@ -70,6 +121,12 @@ CQuickSearchField::CQuickSearchField(CMainFrame* frame, const std::string& libra
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_completer->setMaxVisibleItems(suggestionLimit);
     m_completer->setWidget(this);
+    m_completer->popup()->setItemDelegate(new SuggestionDelegate(m_completer->popup()));
+    // The statute names are read while the user has not typed yet.
+    m_suggest->submit([](search::QuickSearch& engine) {
+        engine.prepareSuggestions();
+        return std::string();
+    }, nullptr);
     connect(this, &QLineEdit::textEdited, this, &CQuickSearchField::OnEdited);
     connect(m_completer, QOverload<const QModelIndex&>::of(&QCompleter::activated), this,
             &CQuickSearchField::OnChosen);
@@ -103,10 +160,13 @@ void CQuickSearchField::OnEdited(const QString& typed)
                               const std::string line = lines.substr(pos, end - pos);
                               pos = end == std::string::npos ? lines.size() : end + 1;
                               const std::size_t tab = line.find('\t');
-                              if (tab == std::string::npos)
+                              if (tab == std::string::npos || line.size() < tab + 3 || line[tab + 2] != '\t')
                                   continue;
-                              auto* item = new QStandardItem(QString::fromStdString(line.substr(tab + 1)));
+                              auto* item = new QStandardItem(QString::fromStdString(line.substr(tab + 3)));
                               item->setData(toQString(line.substr(0, tab)), textIdRole);
+                              const QString label = kindLabel(line[tab + 1]);
+                              item->setData(label, kindRole);
+                              item->setData(label, Qt::AccessibleDescriptionRole);
                               item->setEditable(false);
                               self->m_model->appendRow(item);
                           }

@@ -7,6 +7,7 @@
 
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
+#include "store/QuickTitles.h"
 #include "store/StatuteTitle.h"
 #include "text/Ascii.h"
 #include "text/Encoding.h"
@@ -214,8 +215,25 @@ namespace {
 std::vector<std::string> citedTopics(CppSQLite3DB& database, const std::string& abbreviation,
                                      const Citation& citation)
 {
-    // Titles have no index; the pattern narrows the scan to the statute's
-    // headings that hold the number, the exact test is done here.
+    if (database.hasTable(quickCitationsTable)) {
+        CppSQLite3Statement lookup = database.prepare(
+            "SELECT i.topic_textID, c.abbreviation, c.article FROM quickcitations AS c "
+            "JOIN topic_ids AS i ON i.topicID = c.topicID WHERE c.abbreviation = ? AND c.number = ?");
+        lookup.bindText(1, abbreviation);
+        lookup.bindText(2, citation.number);
+        std::vector<std::string> exact;
+        std::vector<std::string> other;
+        for (CppSQLite3Query row = lookup.query(); !row.atEnd(); row.next()) {
+            const bool article = row.intValue(2, 0) != 0;
+            if ((citation.unit == Citation::Unit::Article && !article) ||
+                (citation.unit == Citation::Unit::Paragraph && article))
+                continue;
+            (abbreviation == row.textValue(1, "") ? exact : other).emplace_back(row.textValue(0, ""));
+        }
+        return exact.empty() ? other : exact;
+    }
+    // An older library: the pattern narrows the scan of all titles to the
+    // statute's headings that hold the number, the exact test is done here.
     CppSQLite3Statement statement = database.prepare(
         "SELECT i.topic_textID, t.topic_title FROM topics AS t JOIN topic_ids AS i ON i.topicID = t.rowid "
         "WHERE t.topic_title LIKE ? ESCAPE '\\'");

@@ -15,3 +15,14 @@ inline constexpr const char* quickTitlesTableSql =
 inline constexpr const char* quickTopicsTable = "quicktopics";
 inline constexpr const char* quickTopicsTableSql = "CREATE TABLE quicktopics(groups BLOB NOT NULL, parents BLOB NOT NULL)";
 inline constexpr long long quickTopicsMaxId = 20'000'000;
+
+// The paragraphs and articles a citation names, one row per topic whose
+// title reads "<abbreviation> § <number> ..." or "<abbreviation> Art
+// <number> ...", so a citation is looked up, not searched: the title up to
+// its first marker, the word after it, 1 for an article. Letter case is
+// ignored in the lookup and compared by the reader. A library without the
+// table is searched through its titles instead.
+inline constexpr const char* quickCitationsTable = "quickcitations";
+inline constexpr const char* quickCitationsTableSql =
+    "CREATE TABLE quickcitations(abbreviation TEXT NOT NULL COLLATE NOCASE, number TEXT NOT NULL COLLATE NOCASE, "
+    "article INTEGER NOT NULL, topicID INTEGER NOT NULL, PRIMARY KEY(abbreviation, number, topicID)) WITHOUT ROWID";

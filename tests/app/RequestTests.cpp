@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/TopicRequest.h"
 #include "store/Citation.h"
 #include "store/ContentDatabase.h"
+#include "store/CppSQLite3.h"
 #include "store/StatuteTitle.h"
 #include "tests/support/TestEnv.h"
 #include "text/Encoding.h"
@@ -178,54 +180,71 @@ protected:
     static inline std::unique_ptr<ContentDatabase> s_database;
 };
 
+struct CitedCase {
+    const char* citation;
+    const char* topic;  // "" for none
+};
+const CitedCase citedCases[] = {
+    {"§ 1 TG", "tg.p1"},
+    {"TG 1", "tg.p1"},
+    {"TG § 1", "tg.p1"},
+    {"§ 1 Abs. 2 TG", "tg.p1"},
+    {"§ 1a TG", "tg.p1a"},
+    {"§ 1A TG", "tg.p1a"},
+    {"§ 10 TG", "tg.p10"},
+    {"tg 10", "tg.p10"},
+    {"§ 1 TG 1990", "tg_1990.p1"},
+    {"§ 1 TGÄndG", "tgaendg.p1"},
+    {"§ 3 ÄApprO", "aeappro.p3"},
+    {"§ 12 14. ProdSV", "prodsv14.p12"},
+    {"14. ProdSV 12", "prodsv14.p12"},
+    {"Art. 1 VO", "vo.a1"},
+    {"Art 2 VO", "vo.a2"},
+    {"§ 1 VO", "vo.p1"},
+    {"§ 1 X%_Y", "pct.p1"},
+    {"§ 2 KWG", "kwg.p2"},
+    {"§ 2 KwG", "kwg2.p2"},
+    {"§ 3 AB", "ab_2015.p3"},
+    {"AB 3", "ab_2015.p3"},
+    {"§ 3 Abgabegesetz", "ab_2015.p3"},
+    {"§ 1 CD 2000", "cd_2000.p1"},
+    // none: unknown statute or paragraph, a heading, ambiguous ones
+    {"§ 2 TG", ""},
+    {"§ 3 TG", ""},
+    {"§ 1 T", ""},
+    {"§ 1 TGX", ""},
+    {"§ 1 X__Y", ""},
+    {"§ 4 AB", ""},
+    {"§ 1 CD", ""},  // filed under two statutes
+    {"§ 2 VO", ""},
+    {"Art. 1 TG", ""},
+    {"VO 1", ""},
+    {"§ 5 DupG", ""},
+    {"§ 2 kwg", ""},
+    {"Abschnitt 1 TG", ""},
+    {"§ 1 Testgesetz", ""},
+};
+
 TEST_F(CitationLibrary, CitationsNameOneTopicOrNone)
 {
-    struct Case {
-        const char* citation;
-        const char* topic;  // "" for none
-    };
-    const Case cases[] = {
-        {"§ 1 TG", "tg.p1"},
-        {"TG 1", "tg.p1"},
-        {"TG § 1", "tg.p1"},
-        {"§ 1 Abs. 2 TG", "tg.p1"},
-        {"§ 1a TG", "tg.p1a"},
-        {"§ 1A TG", "tg.p1a"},
-        {"§ 10 TG", "tg.p10"},
-        {"tg 10", "tg.p10"},
-        {"§ 1 TG 1990", "tg_1990.p1"},
-        {"§ 1 TGÄndG", "tgaendg.p1"},
-        {"§ 3 ÄApprO", "aeappro.p3"},
-        {"§ 12 14. ProdSV", "prodsv14.p12"},
-        {"14. ProdSV 12", "prodsv14.p12"},
-        {"Art. 1 VO", "vo.a1"},
-        {"Art 2 VO", "vo.a2"},
-        {"§ 1 VO", "vo.p1"},
-        {"§ 1 X%_Y", "pct.p1"},
-        {"§ 2 KWG", "kwg.p2"},
-        {"§ 2 KwG", "kwg2.p2"},
-        {"§ 3 AB", "ab_2015.p3"},
-        {"AB 3", "ab_2015.p3"},
-        {"§ 3 Abgabegesetz", "ab_2015.p3"},
-        {"§ 1 CD 2000", "cd_2000.p1"},
-        // none: unknown statute or paragraph, a heading, ambiguous ones
-        {"§ 2 TG", ""},
-        {"§ 3 TG", ""},
-        {"§ 1 T", ""},
-        {"§ 1 TGX", ""},
-        {"§ 1 X__Y", ""},
-        {"§ 4 AB", ""},
-        {"§ 1 CD", ""},  // filed under two statutes
-        {"§ 2 VO", ""},
-        {"Art. 1 TG", ""},
-        {"VO 1", ""},
-        {"§ 5 DupG", ""},
-        {"§ 2 kwg", ""},
-        {"Abschnitt 1 TG", ""},
-        {"§ 1 Testgesetz", ""},
-    };
-    for (const Case& c : cases)
+    for (const CitedCase& c : citedCases)
         EXPECT_EQ(find(c.citation), c.topic) << c.citation;
+}
+
+// A library written before the builder kept an index of citations: the
+// titles are searched, with the same answers.
+TEST_F(CitationLibrary, OlderLibraryWithoutTheCitationIndex)
+{
+    normaris::test::TempDir dir;
+    std::filesystem::copy_file(s_dir->file("normaris.dat"), dir.file("normaris.dat"));
+    {
+        CppSQLite3DB db;
+        db.open(dir.file("normaris.dat").c_str(), SQLITE_OPEN_READWRITE);
+        db.execute("DROP TABLE quickcitations");
+    }
+    ContentDatabase older(dir.file("normaris.dat"));
+    for (const CitedCase& c : citedCases)
+        EXPECT_EQ(findCitedTopic(older, ansi(c.citation)), c.topic) << c.citation;
 }
 
 TEST_F(CitationLibrary, RequestsResolveIdsFirstThenCitations)

@@ -8,7 +8,7 @@ set(rules
   "text/*|text"
   "store/*|store text search/SearchRules.h"
   "search/SearchRules.*|search/SearchRules.h text"
-  "search/ResultLines.*,search/SortKey.*,search/QuickSearch.*,search/SearchCommand.*,search/KeywordOrder.*|search store text"
+  "search/ResultLines.*,search/QuickSearch.*,search/QuickSearchImpl.h,search/QuickWords.cpp,search/QuickQuery.cpp,search/QuickSnippets.cpp,search/QuickSuggest.cpp,search/SearchCommand.*,search/KeywordOrder.*|search store text"
   "content/*|content search store text"
   "content/qt/*|content store text"
   "helpviewer/HelpFile.*,helpviewer/HelpArchive.*,helpviewer/HelpReaderMain.cpp|helpviewer store text"

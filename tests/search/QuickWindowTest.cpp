@@ -89,6 +89,7 @@ private slots:
         QVERIFY(shown.last().at(1).toInt() > 0);
         const QAbstractItemModel* model = m_field->suggestions()->model();
         QCOMPARE(model->index(0, 0).data().toString(), text("ABC – Gesetz über Anlagen"));
+        QCOMPARE(model->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Vorschrift"));
         QVERIFY(m_field->suggestions()->popup()->isVisible());
         // Choosing it opens the statute, and the page has the keys.
         m_field->suggestions()->popup()->setCurrentIndex(model->index(0, 0));

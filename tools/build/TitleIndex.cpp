@@ -2,9 +2,11 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "search/KeywordOrder.h"
 #include "store/QuickTitles.h"
 #include "tools/build/Sqlite.h"
 
@@ -47,6 +49,66 @@ void writeTopicInfo(sqlite3* db)
     insert.bindBlob(1, groups.data(), groups.size()).bindBlob(2, parents.data(), parents.size()).run();
 }
 
+bool isTitleMarker(std::string_view word)
+{
+    if (word == "\xC2\xA7")
+        return true;
+    if (word.size() < 3 || word.size() > 4 || (word.size() == 4 && word[3] != '.'))
+        return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(word[0]) == 'a' && lower(word[1]) == 'r' && lower(word[2]) == 't';
+}
+
+// A citation can only name the abbreviation before the first marker of a
+// title, since no abbreviation holds one.
+void writeCitationIndex(sqlite3* db)
+{
+    execute(db, quickCitationsTableSql);
+    Statement insert(db, "INSERT OR IGNORE INTO quickcitations(abbreviation, number, article, topicID) VALUES(?, ?, ?, ?)");
+    Statement rows(db, "SELECT t.rowid, t.topic_title FROM topics AS t JOIN topic_ids AS i ON i.topicID = t.rowid");
+    while (rows.step()) {
+        const std::string title = rows.text(1);
+        for (std::size_t space = title.find(' '); space != std::string::npos && space + 1 < title.size();
+             space = title.find(' ', space + 1)) {
+            const std::size_t markerEnd = title.find(' ', space + 1);
+            if (markerEnd == std::string::npos)
+                break;
+            const std::string_view marker = std::string_view(title).substr(space + 1, markerEnd - space - 1);
+            if (!isTitleMarker(marker))
+                continue;
+            if (space > 0) {
+                const std::size_t numberEnd = title.find(' ', markerEnd + 1);
+                const std::string number =
+                    title.substr(markerEnd + 1, numberEnd == std::string::npos ? std::string::npos : numberEnd - markerEnd - 1);
+                if (!number.empty())
+                    insert.bind(1, title.substr(0, space)).bind(2, number).bind(3, marker[0] == 'A' || marker[0] == 'a' ? 1 : 0)
+                        .bind(4, rows.integer(0)).run();
+            }
+            break;
+        }
+    }
+}
+
+// The keyword list's German order, so the list need not sort 75,000
+// keywords when it opens.
+void writeKeywordOrder(sqlite3* db)
+{
+    std::vector<std::pair<int, std::string>> keywords;
+    {
+        Statement rows(db, "SELECT keywordID, keyword FROM keywords");
+        while (rows.step())
+            keywords.emplace_back(static_cast<int>(rows.integer(0)), rows.text(1));
+    }
+    std::vector<unsigned char> blob;
+    blob.reserve(keywords.size() * 4);
+    for (const int id : search::KeywordOrder::sortedIds(std::move(keywords)))
+        for (int b = 0; b < 4; ++b)
+            blob.push_back(static_cast<unsigned char>(static_cast<unsigned>(id) >> (8 * b)));
+    execute(db, search::keywordOrderTableSql);
+    Statement insert(db, "INSERT INTO keywordorder(ids) VALUES(?)");
+    insert.bindBlob(1, blob.data(), blob.size()).run();
+}
+
 }  // namespace
 
 void writeTitleIndex(sqlite3* db)
@@ -87,6 +149,8 @@ void writeTitleIndex(sqlite3* db)
     insert = Statement();
     execute(db, "INSERT INTO quicktitles(quicktitles) VALUES('optimize')");
     writeTopicInfo(db);
+    writeCitationIndex(db);
+    writeKeywordOrder(db);
 }
 
 }  // namespace normaris::build

@@ -10,7 +10,9 @@
 namespace normaris::build {
 
 // Creates and fills table `quicktitles` from topics, navigation and
-// printgroup as they stand. Throws SqliteError.
+// printgroup as they stand, and the small tables beside it: the topics'
+// groups (`quicktopics`), the citations (`quickcitations`) and the keyword
+// list's order (`keywordorder`). Throws SqliteError.
 void writeTitleIndex(sqlite3* db);
 
 }  // namespace normaris::build

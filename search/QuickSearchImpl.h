@@ -1,0 +1,345 @@
+#pragma once
+
+// Internal to the quick search: what its files share (word forms, snippets,
+// the ranking's constants and per-connection state). Not for other callers.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "search/QuickSearch.h"
+#include "search/SearchRules.h"
+#include "store/CppSQLite3.h"
+#include "store/QuickTitles.h"
+
+namespace search::quick {
+
+// More terms add little to a ranking and much to the query.
+constexpr std::size_t maxTerms = 8;
+constexpr std::size_t maxQueryLength = 300;
+
+// Called for every character of a text: inline.
+inline unsigned char lowerAnsi(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned char>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return static_cast<unsigned char>(c + 32);
+    switch (c) {
+    case 0x8A: return 0x9A;
+    case 0x8C: return 0x9C;
+    case 0x8E: return 0x9E;
+    case 0x9F: return 0xFF;
+    default: return c;
+    }
+}
+
+inline std::string lowerText(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(lowerAnsi(static_cast<unsigned char>(c)));
+    return out;
+}
+
+inline bool isWordChar(unsigned char c) { return c != '_' && isTermCharacter(c); }
+bool hasDigit(std::string_view word);
+bool isStopWord(const std::string& lower);
+bool isCitationWord(const std::string& lower, bool dotFollows);
+void addUnique(std::vector<std::string>& list, const std::string& item);
+std::string replaceAll(std::string text, std::string_view from, std::string_view to);
+std::vector<std::string> spellings(const std::string& word);
+std::string stemOf(const std::string& word);
+std::string quoted(const std::string& ansiWords, bool prefix);
+QuickTerm wordTerm(const std::string& lower);
+QuickTerm phraseTerm(const std::vector<std::string>& words);
+bool abbreviationShaped(const std::string& word);
+
+std::string plainText(std::string_view html);
+void appendEscaped(std::string& out, std::string_view text);
+bool startsWithAny(const std::string& lowerWord, const std::vector<std::string>& marks);
+std::string makeSnippet(const std::string& utf8Text, const std::vector<std::string>& marks);
+
+// Calls f(begin, end) for each run of word characters.
+template <typename F>
+void forEachWord(std::string_view text, F f)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        if (!isWordChar(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        const std::size_t begin = i;
+        while (i < text.size() && isWordChar(static_cast<unsigned char>(text[i])))
+            ++i;
+        f(begin, i);
+    }
+}
+
+constexpr double k1 = 1.2;
+constexpr double lengthWeight = 0.5;   // BM25's b
+constexpr double formWeight = 0.4;     // a hit of an inflected or compound form, beside one of the word
+constexpr double titleWeight = 2.0;    // a word of the topic's own title, in idf units
+constexpr double titleFormWeight = 0.7; // a compound of the word in a title: "Mitbestimmungsrechte"
+constexpr double headsWeight = 0.8;    // a word of a heading above it
+constexpr double overviewWeight = 0.5; // a statute's own page lists all its headings
+constexpr double containerWeight = 0.7; // a part or title lists the headings under it
+constexpr double sizeWeight = 0.08;     // a big statute is more often the one meant
+constexpr int rerankCount = 400;
+
+struct TermStats {
+    float exact = 0;
+    float forms = 0;
+    float title = 0;  // 1: the word, formWeight: a form of it
+    float heads = 0;
+};
+
+struct Doc {
+    int id = 0;
+    double score = 0;
+    int covered = 0;
+    int group = 0;
+    float titleLength = 0;  // words of the title, abbreviation and number included
+    TermStats terms[maxTerms];
+};
+
+// Size and first topic of each print group: by number for the usual small
+// numbers, in a map beyond them.
+class GroupTable {
+public:
+    void add(int group, int topic)
+    {
+        Entry& e = entry(group);
+        ++e.size;
+        if (e.first == 0 || topic < e.first)
+            e.first = topic;
+    }
+    int size(int group) const { return find(group).size; }
+    int first(int group) const { return find(group).first; }
+
+private:
+    struct Entry {
+        int size = 0;
+        int first = 0;
+    };
+    static constexpr int direct = 1 << 20;
+    Entry& entry(int group)
+    {
+        if (group >= 0 && group < direct) {
+            if (static_cast<std::size_t>(group) >= m_byNumber.size())
+                m_byNumber.resize(static_cast<std::size_t>(group) + 1);
+            return m_byNumber[static_cast<std::size_t>(group)];
+        }
+        return m_other[group];
+    }
+    const Entry& find(int group) const
+    {
+        static const Entry none;
+        if (group >= 0 && static_cast<std::size_t>(group) < m_byNumber.size())
+            return m_byNumber[static_cast<std::size_t>(group)];
+        const auto it = m_other.find(group);
+        return it == m_other.end() ? none : it->second;
+    }
+    std::vector<Entry> m_byNumber;
+    std::unordered_map<int, Entry> m_other;
+};
+
+}  // namespace search::quick
+
+namespace search {
+
+using namespace quick;
+
+struct QuickSearch::Impl {
+    CppSQLite3DB& db;
+    int titleIndex = -1;       // -1 not yet known
+    int docsizes = -1;
+    int maxTopic = -1;
+    bool groupsLoaded = false;
+    std::vector<int> groupOf;  // by topicID; 0: in no print group
+    GroupTable groups;
+    std::vector<char> parents;  // by topicID: 1 for a topic with topics under it
+
+    explicit Impl(CppSQLite3DB& connection) : db(connection) {}
+
+    bool hasTitles()
+    {
+        if (titleIndex < 0)
+            titleIndex = db.hasTable(quickTitlesTable) ? 1 : 0;
+        return titleIndex == 1;
+    }
+    bool hasDocsizes()
+    {
+        if (docsizes < 0)
+            docsizes = db.hasTable("fulltext_docsize") ? 1 : 0;
+        return docsizes == 1;
+    }
+
+    void loadGroups()
+    {
+        if (groupsLoaded)
+            return;
+        if (loadTopicInfo()) {
+            groupsLoaded = true;
+            return;
+        }
+        CppSQLite3Query rows = db.query("SELECT topicID, MIN(printgroup) FROM printgroup GROUP BY topicID");
+        for (; !rows.atEnd(); rows.next()) {
+            const int topic = rows.intValue(0, 0);
+            const int group = rows.intValue(1, 0);
+            if (topic <= 0 || topic > 50'000'000)
+                continue;
+            if (static_cast<std::size_t>(topic) >= groupOf.size())
+                groupOf.resize(static_cast<std::size_t>(topic) + 1, 0);
+            groupOf[static_cast<std::size_t>(topic)] = group;
+            groups.add(group, topic);
+        }
+        // Every row, not DISTINCT: a table by id is cheaper than SQLite's sort.
+        parents.assign(static_cast<std::size_t>(maxTopicId()) + 1, 0);
+        CppSQLite3Query up = db.query("SELECT parent_topicID FROM navigation WHERE parent_topicID IS NOT NULL");
+        for (; !up.atEnd(); up.next()) {
+            const int parent = up.intValue(0, 0);
+            if (parent > 0 && static_cast<std::size_t>(parent) < parents.size())
+                parents[static_cast<std::size_t>(parent)] = 1;
+        }
+        groupsLoaded = true;
+    }
+    // The library's own copy of the rows loadGroups reads, in one row; false
+    // when it has none or one that does not fit its topics.
+    bool loadTopicInfo()
+    {
+        if (!db.hasTable(quickTopicsTable))
+            return false;
+        CppSQLite3Query row = db.query("SELECT groups, parents FROM quicktopics LIMIT 1");
+        if (row.atEnd())
+            return false;
+        int groupBytes = 0, parentBytes = 0;
+        const unsigned char* g = row.blobValue(0, groupBytes);
+        const unsigned char* p = row.blobValue(1, parentBytes);
+        const std::size_t limit = static_cast<std::size_t>(quickTopicsMaxId) + 1;
+        if (groupBytes < 0 || parentBytes < 0 || groupBytes % 4 != 0 ||
+            static_cast<std::size_t>(groupBytes / 4) > limit || static_cast<std::size_t>(parentBytes) > limit ||
+            (groupBytes > 0 && !g) || (parentBytes > 0 && !p))
+            return false;
+        groupOf.assign(static_cast<std::size_t>(groupBytes / 4), 0);
+        for (std::size_t topic = 1; topic < groupOf.size(); ++topic) {
+            const unsigned char* at = g + 4 * topic;
+            const auto group = static_cast<int>(static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+                                                static_cast<std::uint32_t>(at[2]) << 16 |
+                                                static_cast<std::uint32_t>(at[3]) << 24);
+            if (group == 0)
+                continue;
+            groupOf[topic] = group;
+            groups.add(group, static_cast<int>(topic));
+        }
+        parents.assign(p, p + parentBytes);
+        return true;
+    }
+    // What the ranking knows of a topic before it reads a word.
+    double prior(const Doc& doc) const
+    {
+        double weight = 1;
+        if (firstTopic(doc.group) == doc.id)
+            weight = overviewWeight;
+        else if (doc.id > 0 && static_cast<std::size_t>(doc.id) < parents.size() && parents[static_cast<std::size_t>(doc.id)])
+            weight = containerWeight;
+        const int size = groups.size(doc.group);
+        if (size > 1)
+            weight *= 1 + sizeWeight * std::log(static_cast<double>(size));
+        return weight;
+    }
+    int maxTopicId()
+    {
+        if (maxTopic < 0)
+            maxTopic = std::clamp(db.queryInt("SELECT MAX(topicID) FROM topics"), 0, 20'000'000);
+        return maxTopic;
+    }
+    int group(int topic) const
+    {
+        return topic > 0 && static_cast<std::size_t>(topic) < groupOf.size() ? groupOf[static_cast<std::size_t>(topic)]
+                                                                             : 0;
+    }
+    // A topic in no print group is a group of its own.
+    int groupKey(int topic) const
+    {
+        const int g = group(topic);
+        return g != 0 ? g : -topic;
+    }
+    int firstTopic(int key) const
+    {
+        if (key < 0)
+            return -key;
+        return groups.first(key);
+    }
+
+    int topicIdOf(const std::string& textId)
+    {
+        CppSQLite3Statement st = db.prepare("SELECT topicID FROM topic_ids WHERE topic_textID = ?");
+        st.bindText(1, textId);
+        CppSQLite3Query row = st.query();
+        return row.atEnd() ? 0 : row.intValue(0, 0);
+    }
+    std::string textIdOf(int topic)
+    {
+        CppSQLite3Statement st = db.prepare("SELECT topic_textID FROM topic_ids WHERE topicID = ?");
+        st.bindInt(1, topic);
+        CppSQLite3Query row = st.query();
+        return row.atEnd() ? std::string() : std::string(row.textValue(0, ""));
+    }
+    std::string titleOf(int topic)
+    {
+        CppSQLite3Statement st = db.prepare("SELECT topic_title FROM topics WHERE topicID = ?");
+        st.bindInt(1, topic);
+        CppSQLite3Query row = st.query();
+        return row.atEnd() ? std::string() : std::string(row.textValue(0, ""));
+    }
+
+    // The print group of the one statute whose own page carries `word` as a
+    // keyword ("BetrSichV", "BGB"), or 0.
+    int statuteNamed(const std::string& word)
+    {
+        loadGroups();
+        int found = 0;
+        for (const char* sql : {"SELECT tk.topicID FROM keywords AS k JOIN topic_keywords AS tk ON "
+                                "tk.keywordID = k.keywordID WHERE k.keyword = ?",
+                                "SELECT tk.topicID FROM keywords AS k JOIN topic_keywords AS tk ON "
+                                "tk.keywordID = k.keywordID WHERE k.keyword = ? COLLATE NOCASE"}) {
+            CppSQLite3Statement st = db.prepare(sql);
+            st.bindText(1, word);
+            for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
+                const int topic = row.intValue(0, 0);
+                const int g = group(topic);
+                if (g == 0 || firstTopic(g) != topic)
+                    continue;
+                if (found != 0 && found != g)
+                    return 0;
+                found = g;
+            }
+            if (found != 0)
+                return found;
+        }
+        return 0;
+    }
+
+    // The statutes the suggestions offer: the first topic of each print
+    // group of more than one topic, its title "<Abk.> – <Titel>".
+    struct StatuteName {
+        int topic = 0;
+        int size = 0;
+        std::string title;         // UTF-8
+        std::string abbreviation;  // folded (suggestFolded)
+        std::string folded;        // the whole title folded
+    };
+    std::vector<StatuteName> statuteNames;
+    bool statuteNamesLoaded = false;
+    void loadStatuteNames();
+
+    double scoreOf(const Doc& doc, const std::vector<double>& idf, double lengthNorm) const;
+    void titlesFromPages(std::vector<Doc>& docs, const std::vector<QuickTerm>& terms);
+};
+
+}  // namespace search

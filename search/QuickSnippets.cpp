@@ -1,0 +1,135 @@
+#include "search/QuickSearchImpl.h"
+
+#include "search/ResultLines.h"
+#include "text/Encoding.h"
+
+namespace search::quick {
+
+// Plain text of a topic fragment (UTF-8): its body without the header line
+// and heading, tags dropped, entities of the common kinds decoded.
+std::string plainText(std::string_view html)
+{
+    const std::size_t body = html.find("<div id=\"nsb\"");
+    if (body != std::string_view::npos)
+        html = html.substr(body);
+    std::string out;
+    out.reserve(html.size());
+    bool space = false;
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        const char c = html[i];
+        if (c == '<') {
+            std::size_t end = html.find('>', i);
+            if (end == std::string_view::npos)
+                break;
+            const std::string_view tag = html.substr(i, end - i);
+            for (const char* skipped : {"<script", "<style"}) {
+                if (tag.rfind(skipped, 0) == 0) {
+                    const std::string close = std::string("</") + (skipped + 1);
+                    const std::size_t closing = html.find(close, end);
+                    end = closing == std::string_view::npos ? html.size() - 1 : html.find('>', closing);
+                    if (end == std::string_view::npos)
+                        end = html.size() - 1;
+                }
+            }
+            i = end;
+            space = true;
+            continue;
+        }
+        if (c == '&') {
+            const std::size_t semi = html.find(';', i);
+            if (semi != std::string_view::npos && semi - i <= 8) {
+                const std::string_view entity = html.substr(i + 1, semi - i - 1);
+                const char* decoded = entity == "amp" ? "&" : entity == "lt" ? "<" : entity == "gt" ? ">"
+                                    : entity == "quot" ? "\"" : entity == "nbsp" ? " " : entity == "#160" ? " "
+                                                                                                          : nullptr;
+                if (decoded) {
+                    if (space && !out.empty())
+                        out += ' ';
+                    space = false;
+                    out += decoded;
+                    i = semi;
+                    continue;
+                }
+            }
+        }
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty())
+            out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+void appendEscaped(std::string& out, std::string_view text)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+}
+
+bool startsWithAny(const std::string& lowerWord, const std::vector<std::string>& marks)
+{
+    for (const std::string& m : marks)
+        if (!m.empty() && lowerWord.compare(0, m.size(), m) == 0)
+            return true;
+    return false;
+}
+
+// About 30 words around the first marked word, marked words in <b>.
+std::string makeSnippet(const std::string& utf8Text, const std::vector<std::string>& marks)
+{
+    std::string text = utf8Text;
+    Utf8ToAnsi(text);
+    struct Token {
+        std::size_t begin, end;
+        bool marked;
+    };
+    std::vector<Token> tokens;
+    std::size_t first = std::string::npos;
+    forEachWord(text, [&](std::size_t begin, std::size_t end) {
+        const bool marked = startsWithAny(lowerText(std::string_view(text).substr(begin, end - begin)), marks);
+        if (marked && first == std::string::npos)
+            first = tokens.size();
+        tokens.push_back({begin, end, marked});
+    });
+    if (tokens.empty())
+        return std::string();
+    const std::size_t from = first == std::string::npos || first < 8 ? 0 : first - 8;
+    const std::size_t to = std::min(tokens.size(), from + 32);
+    std::string out;
+    if (from > 0)
+        out += "… ";
+    std::size_t pos = tokens[from].begin;
+    for (std::size_t k = from; k < to; ++k) {
+        appendEscaped(out, utf8(text.substr(pos, tokens[k].begin - pos)));
+        const std::string word = utf8(text.substr(tokens[k].begin, tokens[k].end - tokens[k].begin));
+        if (tokens[k].marked) {
+            out += "<b>";
+            appendEscaped(out, word);
+            out += "</b>";
+        } else {
+            appendEscaped(out, word);
+        }
+        pos = tokens[k].end;
+    }
+    const std::size_t tail = to < tokens.size() ? tokens[to].begin : text.size();
+    std::string rest = text.substr(pos, tail - pos);
+    while (!rest.empty() && rest.back() == ' ')
+        rest.pop_back();
+    appendEscaped(out, utf8(rest));
+    if (to < tokens.size())
+        out += " …";
+    return out;
+}
+
+}  // namespace search::quick

@@ -1,0 +1,160 @@
+#include "search/QuickSearchImpl.h"
+
+#include <cctype>
+#include <cstring>
+#include <unordered_set>
+
+#include "text/Ascii.h"
+#include "text/Encoding.h"
+
+namespace search::quick {
+
+bool hasDigit(std::string_view word)
+{
+    return std::any_of(word.begin(), word.end(), normaris::text::isDigit);
+}
+
+// German function words carry nothing a paragraph is found by.
+bool isStopWord(const std::string& lower)
+{
+    static const std::unordered_set<std::string> words = [] {
+        std::unordered_set<std::string> set;
+        for (const char* w :
+             {"der", "die", "das", "des", "dem", "den", "und", "oder", "von", "vom", "für", "im", "in", "zu",
+              "zum", "zur", "bei", "beim", "mit", "ein", "eine", "einer", "eines", "einem", "einen", "auf", "an",
+              "am", "aus", "als", "ist", "sind", "nach", "über", "um", "wie", "was", "wann", "wer", "wo",
+              "welche", "welcher", "welches", "muss", "darf", "kann", "wird", "werden", "ab", "bis", "durch",
+              "gegen", "ohne", "unter", "vor", "sich", "es", "er", "sie", "man", "auch", "nicht", "noch"})
+            set.insert(ansi(w));
+        return set;
+    }();
+    return words.count(lower) != 0;
+}
+
+// Words a citation is written with, not searched for: "Art.", "Abs.", "Nr.".
+bool isCitationWord(const std::string& lower, bool dotFollows)
+{
+    if (lower == "art" || lower == "abs" || lower == "nr" || lower == "s" || lower == "buchst" || lower == "lit")
+        return dotFollows;
+    return lower == "absatz" || lower == "satz" || lower == "nummer";
+}
+
+void addUnique(std::vector<std::string>& list, const std::string& item)
+{
+    if (std::find(list.begin(), list.end(), item) == list.end())
+        list.push_back(item);
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to)
+{
+    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+// The spellings a German text may use for a word: ß and ss, ä and ae, ...
+std::vector<std::string> spellings(const std::string& word)
+{
+    std::vector<std::string> out{word};
+    const std::string sz = ansi("ß"), ae = ansi("ä"), oe = ansi("ö"), ue = ansi("ü");
+    std::string folded = word;
+    const auto add = [&](const std::string& variant) {
+        if (variant != word)
+            addUnique(out, variant);
+    };
+    add(replaceAll(word, sz, "ss"));
+    add(replaceAll(word, "ss", sz));
+    // "ue" stands for ü except after a vowel or q ("Feuer", "quer").
+    std::string umlauts = word;
+    for (const auto& [plain, umlaut] : {std::pair<const char*, std::string>{"ae", ae}, {"oe", oe}, {"ue", ue}}) {
+        std::string next;
+        for (std::size_t i = 0; i < umlauts.size(); ++i) {
+            const bool afterVowel = i > 0 && std::string_view("aeiouq").find(umlauts[i - 1]) != std::string_view::npos;
+            if (umlauts.compare(i, 2, plain) == 0 && !afterVowel) {
+                next += umlaut;
+                ++i;
+            } else {
+                next += umlauts[i];
+            }
+        }
+        umlauts = next;
+    }
+    add(umlauts);
+    add(replaceAll(umlauts, "ss", sz));
+    return out;
+}
+
+// A light German stemmer: the word without its inflection ending, kept long
+// enough to stay a word of its own as a prefix.
+std::string stemOf(const std::string& word)
+{
+    if (hasDigit(word))
+        return word;
+    for (const char* ending : {"ern", "en", "er", "es", "e", "n", "s"}) {
+        const std::size_t n = std::strlen(ending);
+        if (word.size() >= n + 4 && word.compare(word.size() - n, n, ending) == 0)
+            return word.substr(0, word.size() - n);
+    }
+    return word;
+}
+
+std::string quoted(const std::string& ansiWords, bool prefix)
+{
+    return '"' + utf8(ansiWords) + (prefix ? "*\"" : "\"");
+}
+
+QuickTerm wordTerm(const std::string& lower)
+{
+    QuickTerm term;
+    term.text = lower;
+    const std::vector<std::string> all = spellings(lower);
+    for (const std::string& spelling : all) {
+        term.exact.push_back(quoted(spelling, false));
+        // Inflected forms count as the word itself; compounds only as forms.
+        const std::string stem = stemOf(spelling);
+        if (!hasDigit(stem) && stem.size() >= 4 && all.size() <= 2) {
+            for (const char* ending : {"", "e", "en", "n", "s", "es", "er", "ern"})
+                if (stem + ending != spelling)
+                    addUnique(term.exact, quoted(stem + ending, false));
+        }
+        if (stem.size() >= 4 && !hasDigit(stem)) {
+            addUnique(term.forms, quoted(stem, true));
+            addUnique(term.marks, stem);
+        } else {
+            addUnique(term.marks, spelling);
+        }
+    }
+    return term;
+}
+
+QuickTerm phraseTerm(const std::vector<std::string>& words)
+{
+    QuickTerm term;
+    term.phrase = true;
+    for (const std::string& w : words)
+        term.text += (term.text.empty() ? "" : " ") + w;
+    term.exact.push_back(quoted(term.text, false));
+    const std::string& last = words.back();
+    const std::string stem = stemOf(last);
+    if (stem.size() >= 4 && !hasDigit(stem)) {
+        std::string prefix = term.text.substr(0, term.text.size() - last.size()) + stem;
+        term.forms.push_back(quoted(prefix, true));
+    }
+    for (const std::string& w : words)
+        addUnique(term.marks, w.size() >= 3 || hasDigit(w) ? stemOf(w) : w);
+    return term;
+}
+
+// Looks like a statute's abbreviation: "BGB", "BetrSichV", "GG", "StVO".
+bool abbreviationShaped(const std::string& word)
+{
+    int upper = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (lowerAnsi(c) != c)
+            ++upper;
+    }
+    return word.size() >= 2 && upper >= 2;
+}
+
+}  // namespace search::quick
