@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "search/QuickSearchImpl.h"
 #include "search/ResultLines.h"
 #include "search/SearchRules.h"
 #include "store/Citation.h"
@@ -18,7 +19,8 @@
 #include "store/CppSQLite3.h"
 #include "store/Exceptions.h"
 #include "store/QuickTitles.h"
-#include "search/QuickSearchImpl.h"
+#include "text/Ascii.h"
+#include "text/Encoding.h"
 
 namespace search {
 
