@@ -5,6 +5,7 @@
 
 #include "store/NumberText.h"
 #include "text/Encoding.h"
+#include "text/Html.h"
 
 namespace {
 
@@ -74,21 +75,10 @@ bool parseOrdinals(std::string_view text, int& first, int& count)
     return true;
 }
 
+// Control characters (the excerpt's marks among them) show nothing.
 void appendEscaped(std::string& out, std::string_view text)
 {
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default:
-            // Control characters (the excerpt's marks among them) show nothing.
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
-                out += c;
-        }
-    }
+    normaris::text::appendHtmlEscaped(out, text, {.apostrophe = true, .dropControls = true});
 }
 
 // The excerpt with the citation marked; without a well-formed mark, plain.

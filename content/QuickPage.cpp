@@ -6,6 +6,7 @@
 #include "store/ContentDatabase.h"
 #include "store/NumberText.h"
 #include "text/Encoding.h"
+#include "text/Html.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::string idOrDash(const std::string& id) { return id.empty() ? std::string("-
 
 void put(ByteSink& out, std::string_view text) { out.append(text.data(), text.size()); }
 
-std::string html(std::string_view text) { return search::htmlEscaped(text); }
+std::string html(std::string_view text) { return normaris::text::htmlEscaped(text); }
 
 std::string topicHref(const std::string& textId) { return html(utf8("normaris://topic/" + textId)); }
 

@@ -15,25 +15,8 @@ namespace {
 
 void put(ByteSink& out, std::string_view text) { out.append(text.data(), text.size()); }
 
-void appendEscaped(std::string& out, std::string_view text)
-{
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-}
-
-std::string escaped(std::string_view text)
-{
-    std::string out;
-    appendEscaped(out, text);
-    return out;
-}
+using normaris::text::appendHtmlEscaped;
+using normaris::text::htmlEscaped;
 
 // A text id as a link target on a UTF-8 page.
 std::string idInLink(const std::string& textId)
@@ -89,7 +72,7 @@ const char* const pageTail = "</body></html>";
 void writeHead(ByteSink& out, const std::string& title)
 {
     put(out, pageHead);
-    put(out, escaped(title));
+    put(out, htmlEscaped(title));
     put(out, pageStyle);
 }
 
@@ -272,7 +255,7 @@ void markedPair(const std::string& earlier, const std::string& current, std::str
         } else if (!out.empty()) {
             out += ' ';
         }
-        appendEscaped(out, word);
+        appendHtmlEscaped(out, word);
     };
     bool leftOpen = false, rightOpen = false;
     auto closeLeft = [&] {
@@ -347,16 +330,16 @@ std::string synopsisRows(const std::string& earlierHtml, const std::string& curr
             row(out, "geaendert", left, right);
         }
         for (std::size_t k = pairs; k < removed.size(); ++k)
-            row(out, "entfallen", "<del>" + escaped(a[removed[k]]) + "</del>", "");
+            row(out, "entfallen", "<del>" + htmlEscaped(a[removed[k]]) + "</del>", "");
         for (std::size_t k = pairs; k < added.size(); ++k)
-            row(out, "neu", "", "<ins>" + escaped(b[added[k]]) + "</ins>");
+            row(out, "neu", "", "<ins>" + htmlEscaped(b[added[k]]) + "</ins>");
         removed.clear();
         added.clear();
     };
     for (const auto& [op, index] : ops) {
         if (op == Op::Same) {
             flushChanged();
-            const std::string text = escaped(a[index]);
+            const std::string text = htmlEscaped(a[index]);
             row(out, "gleich", text, text);
         } else if (op == Op::Removed) {
             removed.push_back(index);
@@ -374,7 +357,7 @@ void WriteEditionNotice(ContentDatabase& db, const std::string& topicTextId, boo
     const EditionChange change = editionChange(db, topicTextId);
     if (change.status == EditionStatus::Unchanged)
         return;
-    const std::string previous = escaped(previousEdition(db));
+    const std::string previous = htmlEscaped(previousEdition(db));
     std::string html = "<div class=\"ausgabe\" style=\"margin: 0.4em 0; padding: 0.3em 0.6em; background: #fff6d6; "
                        "border: 1px solid #e6d28a;\">";
     if (earlier) {
@@ -408,9 +391,9 @@ void WriteSynopsisPage(ContentDatabase& db, const std::string& topicTextId, Byte
         currentTitle = earlierTitle;
     }
     writeHead(out, "Änderungen: " + currentTitle);
-    std::string html = "<h1>" + escaped(currentTitle) + "</h1>\n<p>Bisher: Ausgabe " + escaped(previousEdition(db)) +
-                       " \xC2\xB7 Jetzt: Ausgabe " + escaped(db.dataVersion()) + " \xC2\xB7 <a href=\"normaris://topic/" +
-                       idInLink(topicTextId) + "\">Zum Text</a></p>\n";
+    std::string html = "<h1>" + htmlEscaped(currentTitle) + "</h1>\n<p>Bisher: Ausgabe " +
+                       htmlEscaped(previousEdition(db)) + " \xC2\xB7 Jetzt: Ausgabe " + htmlEscaped(db.dataVersion()) +
+                       " \xC2\xB7 <a href=\"normaris://topic/" + idInLink(topicTextId) + "\">Zum Text</a></p>\n";
     html += "<table class=\"synopse\">\n<thead><tr><th>Bisherige Fassung</th><th>Geltende Fassung</th></tr></thead>\n"
             "<tbody>\n";
     html += synopsisRows(earlierHtml, currentHtml);
@@ -423,10 +406,10 @@ void WriteChangesPage(ContentDatabase& db, ByteSink& out)
 {
     const std::vector<EditionChangeRow> rows = listEditionChanges(db);
     writeHead(out, "Änderungen dieser Ausgabe");
-    std::string html = "<h1>Änderungen dieser Ausgabe</h1>\n<p>Ausgabe " + escaped(db.dataVersion());
+    std::string html = "<h1>Änderungen dieser Ausgabe</h1>\n<p>Ausgabe " + htmlEscaped(db.dataVersion());
     const std::string previous = previousEdition(db);
     if (!previous.empty())
-        html += " gegenüber der Ausgabe " + escaped(previous);
+        html += " gegenüber der Ausgabe " + htmlEscaped(previous);
     html += "</p>\n";
     if (rows.empty())
         html += "<p>Diese Bibliothek verzeichnet keine Änderungen gegenüber einer früheren Ausgabe.</p>\n";
@@ -443,7 +426,7 @@ void WriteChangesPage(ContentDatabase& db, ByteSink& out)
                 topicTitle = editionChange(db, note.textId).earlierTitle;
             html += "<li><span class=\"status\">" + std::string(note.kind[0] == 'a' ? "Anmerkung" : "Lesezeichen") +
                     ", " + statusWord(note.status) + ":</span> <a href=\"normaris://topic/" + idInLink(note.textId) +
-                    "\">" + escaped(title.empty() ? topicTitle : title) + "</a>";
+                    "\">" + htmlEscaped(title.empty() ? topicTitle : title) + "</a>";
             if (note.status == EditionStatus::Changed)
                 html += " \xC2\xB7 <a href=\"normaris://changes/" + idInLink(note.textId) + "\">Änderungen anzeigen</a>";
             html += "</li>\n";
@@ -469,7 +452,7 @@ void WriteChangesPage(ContentDatabase& db, ByteSink& out)
             title = ansiTitle.empty() ? statute : ansiTitle;
         }
         ++statutes;
-        html += "<h2><a href=\"normaris://topic/" + idInLink(statute) + "\">" + escaped(title) + "</a>";
+        html += "<h2><a href=\"normaris://topic/" + idInLink(statute) + "\">" + htmlEscaped(title) + "</a>";
         // A statute new or gone as a whole is one line, not one per unit.
         if (overview && overview->status != EditionStatus::Changed) {
             html += " <span class=\"status\">(" + std::string(statusWord(overview->status)) + ", " +
@@ -478,8 +461,9 @@ void WriteChangesPage(ContentDatabase& db, ByteSink& out)
         }
         html += "</h2>\n<ul class=\"aenderungen\">\n";
         for (const EditionChangeRow* unit : units) {
-            html += "<li><span class=\"status\">" + std::string(statusWord(unit->status)) + ":</span> <a href=\"normaris://topic/" +
-                    idInLink(unit->textId) + "\">" + escaped(unit->title.empty() ? unit->textId : unit->title) + "</a>";
+            html += "<li><span class=\"status\">" + std::string(statusWord(unit->status)) +
+                    ":</span> <a href=\"normaris://topic/" + idInLink(unit->textId) + "\">" +
+                    htmlEscaped(unit->title.empty() ? unit->textId : unit->title) + "</a>";
             if (unit->status == EditionStatus::Changed)
                 html += " \xC2\xB7 <a href=\"normaris://changes/" + idInLink(unit->textId) + "\">Änderungen anzeigen</a>";
             else if (unit->status == EditionStatus::Gone)

@@ -95,13 +95,6 @@ std::string quickExpression(const std::vector<QuickTerm>& terms)
     return expression;
 }
 
-std::string htmlEscaped(std::string_view text)
-{
-    std::string out;
-    appendEscaped(out, text);
-    return out;
-}
-
 void interruptQuickSearch(CppSQLite3DB& db)
 {
     if (db.handle())

@@ -85,9 +85,6 @@ struct QuickResult {
 // first by BM25 over its phrases.
 std::vector<int> rankExpression(CppSQLite3DB& db, const std::string& utf8Expression);
 
-// Text as HTML text or attribute value: < > & " escaped.
-std::string htmlEscaped(std::string_view text);
-
 // Stops a running search from another thread (sqlite3_interrupt).
 void interruptQuickSearch(CppSQLite3DB& db);
 

@@ -60,7 +60,6 @@ QuickTerm phraseTerm(const std::vector<std::string>& words);
 bool abbreviationShaped(const std::string& word);
 
 std::string plainText(std::string_view html);
-void appendEscaped(std::string& out, std::string_view text);
 bool startsWithAny(const std::string& lowerWord, const std::vector<std::string>& marks);
 std::string makeSnippet(const std::string& utf8Text, const std::vector<std::string>& marks);
 

@@ -2,8 +2,11 @@
 
 #include "search/ResultLines.h"
 #include "text/Encoding.h"
+#include "text/Html.h"
 
 namespace search::quick {
+
+using normaris::text::appendHtmlEscaped;
 
 // Plain text of a topic fragment (UTF-8): its body without the header line
 // and heading, tags dropped, entities of the common kinds decoded.
@@ -64,19 +67,6 @@ std::string plainText(std::string_view html)
     return out;
 }
 
-void appendEscaped(std::string& out, std::string_view text)
-{
-    for (const char c : text) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-}
-
 bool startsWithAny(const std::string& lowerWord, const std::vector<std::string>& marks)
 {
     for (const std::string& m : marks)
@@ -111,14 +101,14 @@ std::string makeSnippet(const std::string& utf8Text, const std::vector<std::stri
         out += "… ";
     std::size_t pos = tokens[from].begin;
     for (std::size_t k = from; k < to; ++k) {
-        appendEscaped(out, utf8(text.substr(pos, tokens[k].begin - pos)));
+        appendHtmlEscaped(out, utf8(text.substr(pos, tokens[k].begin - pos)));
         const std::string word = utf8(text.substr(tokens[k].begin, tokens[k].end - tokens[k].begin));
         if (tokens[k].marked) {
             out += "<b>";
-            appendEscaped(out, word);
+            appendHtmlEscaped(out, word);
             out += "</b>";
         } else {
-            appendEscaped(out, word);
+            appendHtmlEscaped(out, word);
         }
         pos = tokens[k].end;
     }
@@ -126,7 +116,7 @@ std::string makeSnippet(const std::string& utf8Text, const std::vector<std::stri
     std::string rest = text.substr(pos, tail - pos);
     while (!rest.empty() && rest.back() == ' ')
         rest.pop_back();
-    appendEscaped(out, utf8(rest));
+    appendHtmlEscaped(out, utf8(rest));
     if (to < tokens.size())
         out += " …";
     return out;

@@ -1,6 +1,7 @@
 #include "text/Html.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "text/Ascii.h"
@@ -107,6 +108,55 @@ std::string decodeEntities(std::string_view text, EntityMode mode)
             out += '&';
         i = next == amp ? amp + 1 : next;
     }
+    return out;
+}
+
+namespace {
+
+enum : unsigned char { alwaysEscaped = 1, apostropheEscaped = 2, controlDropped = 4 };
+
+// Per byte, under which options it is not copied as it stands.
+constexpr auto escapeClasses = [] {
+    std::array<unsigned char, 256> table{};
+    for (const char c : {'&', '<', '>', '"'})
+        table[static_cast<unsigned char>(c)] = alwaysEscaped;
+    table[static_cast<unsigned char>('\'')] = apostropheEscaped;
+    for (int c = 0; c < 0x20; ++c)
+        if (c != '\t')
+            table[static_cast<std::size_t>(c)] = controlDropped;
+    return table;
+}();
+
+}  // namespace
+
+void appendHtmlEscaped(std::string& out, std::string_view text, HtmlEscapeOptions options)
+{
+    const unsigned char escapedClasses = static_cast<unsigned char>(
+        alwaysEscaped | (options.apostrophe ? apostropheEscaped : 0) | (options.dropControls ? controlDropped : 0));
+    std::size_t start = 0;
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!(escapeClasses[static_cast<unsigned char>(text[i])] & escapedClasses))
+            continue;
+        out.append(text.data() + start, i - start);
+        switch (text[i]) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: break;
+        }
+        start = i + 1;
+    }
+    out.append(text.data() + start, size - start);
+}
+
+std::string htmlEscaped(std::string_view text, HtmlEscapeOptions options)
+{
+    std::string out;
+    out.reserve(text.size());
+    appendHtmlEscaped(out, text, options);
     return out;
 }
 

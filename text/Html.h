@@ -29,6 +29,16 @@ std::string decodeEntities(std::string_view text, EntityMode mode = EntityMode::
 std::size_t decodeEntityAt(std::string_view text, std::size_t at, std::string& out,
                            EntityMode mode = EntityMode::Exact);
 
+// Escaping for text and attribute values on a page: & < > and " always
+// become references; the options add what some pages need besides.
+struct HtmlEscapeOptions {
+    bool apostrophe = false;    // ' as &#39;
+    bool dropControls = false;  // control characters other than tab left out
+};
+
+void appendHtmlEscaped(std::string& out, std::string_view text, HtmlEscapeOptions options = {});
+std::string htmlEscaped(std::string_view text, HtmlEscapeOptions options = {});
+
 struct HtmlAttribute {
     std::string name;   // lower case
     std::string value;  // as written, references not decoded; empty for a bare name

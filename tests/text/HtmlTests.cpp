@@ -141,3 +141,29 @@ TEST(HtmlReader, SkipsToWhereTheCallerSays)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HtmlEscaping, OptionsAddToTheFourAlwaysEscaped)
+{
+    using normaris::text::htmlEscaped;
+    using normaris::text::HtmlEscapeOptions;
+    struct Case {
+        const char* in;
+        HtmlEscapeOptions options;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"", {}, ""},
+        {"§ 5 Abs. 1", {}, "§ 5 Abs. 1"},
+        {"<a href=\"x\">A & B's</a>", {}, "&lt;a href=&quot;x&quot;&gt;A &amp; B's&lt;/a&gt;"},
+        {"A & B's", {.apostrophe = true}, "A &amp; B&#39;s"},
+        {"a\001b\tc\nd\037e", {}, "a\001b\tc\nd\037e"},
+        {"a\001b\tc\nd\037e'", {.dropControls = true}, "ab\tcde'"},
+        {"\x7F\xC3\xA4", {.apostrophe = true, .dropControls = true}, "\x7F\xC3\xA4"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(htmlEscaped(c.in, c.options), c.out) << c.in;
+}
+
+}  // namespace

@@ -584,16 +584,16 @@ int enablingActOf(std::string_view text, const CitationContext& context) {
 std::string topicLink(const std::string& id, std::string_view text, bool single) {
     // The page script shows "?popup" links as a preview and follows them on a click.
     std::string html = "<a href=\"";
-    appendEscaped(html, id);
+    appendHtmlEscaped(html, id);
     html += single ? "?popup\" class=\"popup\">" : "\">";
-    appendEscaped(html, text);
+    appendHtmlEscaped(html, text);
     html += "</a>";
     return html;
 }
 
 void writeCitations(std::string_view text, const CitationContext& context, std::string& out) {
     if (!context.catalogue) {
-        appendEscaped(out, text);
+        appendHtmlEscaped(out, text);
         return;
     }
     // A block of nothing but "(§ 8 Absatz 2, Anlage 2 zu § 41)" cites a
@@ -602,7 +602,7 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
     Trigger first;
     if (whole.size() > 2 && whole.front() == '(' && whole.back() == ')' &&
         triggerAt(whole, skipSpace(whole, 1), first)) {
-        appendEscaped(out, text);
+        appendHtmlEscaped(out, text);
         return;
     }
     // A table's cell that starts with a citation: the column's head may name
@@ -725,14 +725,14 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
             }
             if (id.empty() || id == context.selfId)
                 continue;
-            appendEscaped(out, text.substr(written, number.begin - written));
+            appendHtmlEscaped(out, text.substr(written, number.begin - written));
             bool single = trigger.kind == CitedKind::Paragraph && !trigger.several;
             out += topicLink(id, text.substr(number.begin, number.end - number.begin), single);
             written = number.end;
         }
         i = end;
     }
-    appendEscaped(out, text.substr(written));
+    appendHtmlEscaped(out, text.substr(written));
 }
 
 }  // namespace normaris::import

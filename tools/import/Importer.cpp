@@ -239,7 +239,7 @@ std::vector<build::TopicRecord> placeholderTopics(const StatuteInfo& info, const
     overview.parentId = letterId(info.letter);
     overview.level = statuteLevel;
     overview.printGroup = info.id;
-    overview.html = "<div id=\"nsr\">\n<h1>" + escaped(info.title) +
+    overview.html = "<div id=\"nsr\">\n<h1>" + htmlEscaped(info.title) +
                     "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n<p>Diese Vorschrift konnte beim Import nicht "
                     "gelesen werden.</p>\n</div>\n";
     topics.push_back(std::move(overview));
@@ -247,8 +247,8 @@ std::vector<build::TopicRecord> placeholderTopics(const StatuteInfo& info, const
         build::TopicRecord section;
         section.textId = id;
         section.title = topics.front().title;
-        section.html = "<div id=\"nsb\" lang=\"de\">\n<p>Dieser Teil der Vorschrift <a href=\"" + escaped(info.id) +
-                       "\">" + escaped(info.title) + "</a> konnte beim Import nicht gelesen werden.</p>\n</div>\n";
+        section.html = "<div id=\"nsb\" lang=\"de\">\n<p>Dieser Teil der Vorschrift <a href=\"" + htmlEscaped(info.id) +
+                       "\">" + htmlEscaped(info.title) + "</a> konnte beim Import nicht gelesen werden.</p>\n</div>\n";
         topics.push_back(std::move(section));
     }
     return topics;
@@ -318,10 +318,10 @@ void addContentsPages(Add&& add, const Catalogue& catalogue) {
         for (const StatuteInfo& info : catalogue.statutes) {
             if (info.letter != letter)
                 continue;
-            page.html += "<li><a href=\"" + escaped(info.id) + "\"><span class=\"abk\">";
-            appendEscaped(page.html, info.abbreviation.empty() ? info.id : info.abbreviation);
+            page.html += "<li><a href=\"" + htmlEscaped(info.id) + "\"><span class=\"abk\">";
+            appendHtmlEscaped(page.html, info.abbreviation.empty() ? info.id : info.abbreviation);
             page.html += "</span></a> \xE2\x80\x93 ";
-            appendEscaped(page.html, info.title);
+            appendHtmlEscaped(page.html, info.title);
             page.html += "</li>\n";
         }
         page.html += "</ul>\n</div>\n";

@@ -81,11 +81,11 @@ private:
                     std::string_view inner = text.substr(i + 3, end - i - 3);
                     if (here == noteOpen) {
                         out += "<sup class=\"fn\">";
-                        appendEscaped(out, inner);
+                        appendHtmlEscaped(out, inner);
                         out += ")</sup>";
                     } else {
                         out += "<span class=\"nr\">";
-                        appendEscaped(out, inner);
+                        appendHtmlEscaped(out, inner);
                         out += "</span>";
                     }
                     i = end + 3;
@@ -372,10 +372,11 @@ private:
                 return 0;
             std::string source = m_hooks.imageSource(m_imageSource);
             if (!source.empty()) {
-                write("<img src=\"" + escaped(source) + "\" alt=\"" + escaped(collapseWhitespace(m_imageAlt)) + "\">");
+                write("<img src=\"" + htmlEscaped(source) + "\" alt=\"" + htmlEscaped(collapseWhitespace(m_imageAlt)) +
+                      "\">");
             } else {
                 // The reader sees that something is missing, and what.
-                write("<span class=\"bildfehlt\">[Bild fehlt: " + escaped(trim(m_imageSource)) + "]</span>");
+                write("<span class=\"bildfehlt\">[Bild fehlt: " + htmlEscaped(trim(m_imageSource)) + "]</span>");
             }
             return 0;
         }
@@ -426,7 +427,7 @@ private:
         case MD_TEXT_HTML:
         case MD_TEXT_LATEXMATH:
             flush();
-            appendEscaped(m_out, text);
+            appendHtmlEscaped(m_out, text);
             break;
         }
         return 0;
@@ -448,7 +449,7 @@ private:
 
 }  // namespace
 
-void MarkdownHooks::writeText(std::string_view text, std::string& out) { appendEscaped(out, text); }
+void MarkdownHooks::writeText(std::string_view text, std::string& out) { appendHtmlEscaped(out, text); }
 
 std::string MarkdownHooks::imageSource(std::string_view) { return {}; }
 

@@ -131,7 +131,7 @@ public:
         if (m_linking)
             writeCitations(text, m_context, out);
         else
-            appendEscaped(out, text);
+            appendHtmlEscaped(out, text);
         m_context.cellStart = false;
         if (m_recent.size() < 200)
             m_recent.append(text);
@@ -260,9 +260,9 @@ void writeContentsList(const StatuteFile& file, const std::vector<std::string>& 
     html += "<ul class=\"inhalt\">\n";
     for (int i : list) {
         html += "<li><a href=\"";
-        appendEscaped(html, ids[static_cast<std::size_t>(i)]);
+        appendHtmlEscaped(html, ids[static_cast<std::size_t>(i)]);
         html += "\">";
-        appendEscaped(html, file.sections[static_cast<std::size_t>(i)].title);
+        appendHtmlEscaped(html, file.sections[static_cast<std::size_t>(i)].title);
         html += "</a>";
         if (recursive)
             writeContentsList(file, ids, children, i, html, true);
@@ -442,7 +442,7 @@ void writeMetadata(const PageContext& c, bool amendments, std::string& html) {
             any = true;
         }
         html += "<tr><th>";
-        appendEscaped(html, entry.term);
+        appendHtmlEscaped(html, entry.term);
         html += "</th><td>";
         std::string value = entry.term == "Ausfertigungsdatum" ? germanDate(entry.value) : entry.value;
         renderInline(value, c.hooks, html);
@@ -470,8 +470,8 @@ void writePdfList(const PageContext& c, std::string& html) {
     for (const fs::path& pdf : pdfFiles) {
         std::string name = safeName(c.info.id + "-" + pdf.stem().string());
         c.result.pdfs.emplace_back(name, readFile(pdf));
-        html += "<li><a href=\"pdf" + escaped(name) + "\">";
-        appendEscaped(html, pdf.filename().string());
+        html += "<li><a href=\"pdf" + htmlEscaped(name) + "\">";
+        appendHtmlEscaped(html, pdf.filename().string());
         html += "</a></li>\n";
     }
     html += "</ul>\n";
@@ -500,10 +500,10 @@ build::TopicRecord overviewTopic(const PageContext& c) {
     html += "\">Inhalt</a> \xE2\x80\xBA <a href=\"" + letter + "\">";
     html += letterLabel(info.letter);
     html += "</a></p>\n<h1>";
-    appendEscaped(html, info.title);
+    appendHtmlEscaped(html, info.title);
     if (!info.abbreviation.empty()) {
         html += " <span class=\"abk\">";
-        appendEscaped(html, info.abbreviation);
+        appendHtmlEscaped(html, info.abbreviation);
         html += "</span>";
     }
     html += "</h1>\n</div>\n<div id=\"nsb\" lang=\"de\">\n";
@@ -548,17 +548,17 @@ std::vector<std::string> sectionKeywords(const Section& s, std::string_view text
 // The way back: the statute, then the headings above this one.
 void writeBreadcrumb(const PageContext& c, const Section& s, std::string& html) {
     const StatuteInfo& info = c.info;
-    html += "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"" + escaped(info.id) + "\" title=\"";
-    appendEscaped(html, info.title);
+    html += "<div id=\"nsr\">\n<p class=\"kopfzeile\"><a href=\"" + htmlEscaped(info.id) + "\" title=\"";
+    appendHtmlEscaped(html, info.title);
     html += "\">";
-    appendEscaped(html, info.abbreviation.empty() ? shortened(info.title, 60) : info.abbreviation);
+    appendHtmlEscaped(html, info.abbreviation.empty() ? shortened(info.title, 60) : info.abbreviation);
     html += "</a>";
     std::vector<int> chain;
     for (int p = s.parent; p >= 0; p = c.file.sections[static_cast<std::size_t>(p)].parent)
         chain.push_back(p);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        html += " \xE2\x80\xBA <a href=\"" + escaped(c.ids[static_cast<std::size_t>(*it)]) + "\">";
-        appendEscaped(html, shortLabel(c.file.sections[static_cast<std::size_t>(*it)]));
+        html += " \xE2\x80\xBA <a href=\"" + htmlEscaped(c.ids[static_cast<std::size_t>(*it)]) + "\">";
+        appendHtmlEscaped(html, shortLabel(c.file.sections[static_cast<std::size_t>(*it)]));
         html += "</a>";
     }
 }

@@ -98,38 +98,6 @@ std::string collapseWhitespace(std::string_view text) {
     return out;
 }
 
-void appendEscaped(std::string& out, std::string_view text) {
-    static const bool* special = [] {
-        static bool table[256] = {};
-        table[static_cast<unsigned char>('&')] = true;
-        table[static_cast<unsigned char>('<')] = true;
-        table[static_cast<unsigned char>('>')] = true;
-        table[static_cast<unsigned char>('"')] = true;
-        return table;
-    }();
-    std::size_t start = 0;
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        if (!special[static_cast<unsigned char>(text[i])])
-            continue;
-        out.append(text.data() + start, i - start);
-        switch (text[i]) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += "&quot;"; break;
-        }
-        start = i + 1;
-    }
-    out.append(text.data() + start, size - start);
-}
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    appendEscaped(out, text);
-    return out;
-}
-
 std::string shortened(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes)
         return std::string(text);

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "text/Ascii.h"
+#include "text/Html.h"
 
 namespace normaris::import {
 
+using text::appendHtmlEscaped;
 using text::asciiLower;
+using text::htmlEscaped;
 using text::isAlpha;
 using text::isDigit;
 using text::isLower;
@@ -43,10 +46,6 @@ std::vector<std::string_view> splitWords(std::string_view text);
 
 // Runs of blanks, tabs and line breaks become one blank; ends trimmed.
 std::string collapseWhitespace(std::string_view text);
-
-// HTML text and attribute escaping.
-void appendEscaped(std::string& out, std::string_view text);
-std::string escaped(std::string_view text);
 
 // Cuts a long text at a word boundary and appends an ellipsis.
 std::string shortened(std::string_view text, std::size_t maxBytes);
