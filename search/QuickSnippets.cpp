@@ -7,9 +7,12 @@
 namespace search::quick {
 
 using normaris::text::appendHtmlEscaped;
+using normaris::text::decodeEntityAt;
+using normaris::text::EntityMode;
+using normaris::text::HtmlReader;
 
 // Plain text of a topic fragment (UTF-8): its body without the header line
-// and heading, tags dropped, entities of the common kinds decoded.
+// and heading, tags dropped, character references decoded.
 std::string plainText(std::string_view html)
 {
     const std::size_t body = html.find("<div id=\"nsb\"");
@@ -18,51 +21,41 @@ std::string plainText(std::string_view html)
     std::string out;
     out.reserve(html.size());
     bool space = false;
-    for (std::size_t i = 0; i < html.size(); ++i) {
-        const char c = html[i];
-        if (c == '<') {
-            std::size_t end = html.find('>', i);
-            if (end == std::string_view::npos)
-                break;
-            const std::string_view tag = html.substr(i, end - i);
-            for (const char* skipped : {"<script", "<style"}) {
-                if (tag.rfind(skipped, 0) == 0) {
-                    const std::string close = std::string("</") + (skipped + 1);
-                    const std::size_t closing = html.find(close, end);
-                    end = closing == std::string_view::npos ? html.size() - 1 : html.find('>', closing);
-                    if (end == std::string_view::npos)
-                        end = html.size() - 1;
-                }
-            }
-            i = end;
-            space = true;
+    HtmlReader reader(html);
+    for (HtmlReader::Token token; (token = reader.next()) != HtmlReader::Token::End;) {
+        if (token != HtmlReader::Token::Text) {
+            space = true;  // a tag, or what a script or style element holds
             continue;
         }
-        if (c == '&') {
-            const std::size_t semi = html.find(';', i);
-            if (semi != std::string_view::npos && semi - i <= 8) {
-                const std::string_view entity = html.substr(i + 1, semi - i - 1);
-                const char* decoded = entity == "amp" ? "&" : entity == "lt" ? "<" : entity == "gt" ? ">"
-                                    : entity == "quot" ? "\"" : entity == "nbsp" ? " " : entity == "#160" ? " "
-                                                                                                          : nullptr;
-                if (decoded) {
-                    if (space && !out.empty())
-                        out += ' ';
-                    space = false;
-                    out += decoded;
-                    i = semi;
+        const std::string_view text = reader.text();
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '&') {
+                const std::size_t before = out.size();
+                const bool blank = space && !out.empty();
+                if (blank)
+                    out += ' ';
+                const std::size_t next = decodeEntityAt(text, i, out, EntityMode::PlainText);
+                if (next != i) {
+                    // A soft hyphen decodes to nothing and leaves the blank pending.
+                    if (out.size() == before + (blank ? 1 : 0))
+                        out.resize(before);
+                    else
+                        space = false;
+                    i = next - 1;
                     continue;
                 }
+                out.resize(before);
             }
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+                space = true;
+                continue;
+            }
+            if (space && !out.empty())
+                out += ' ';
+            space = false;
+            out += c;
         }
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-            space = true;
-            continue;
-        }
-        if (space && !out.empty())
-            out += ' ';
-        space = false;
-        out += c;
     }
     return out;
 }
