@@ -2,12 +2,12 @@
 
 #include <zlib.h>
 
-#include <cctype>
 #include <memory>
 #include <optional>
 
 #include "store/Inflate.h"
 #include "store/Settings.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 #include "tools/build/Html.h"
 #include "tools/build/Sqlite.h"
@@ -88,9 +88,7 @@ void checkFulltext(const Connection& connection, Problems& problems) {
     // Either form the viewer can search: FTS3 with its copy of the words,
     // or FTS4, also without it (content=""); columns named as queried.
     Statement form(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'fulltext'");
-    std::string sql = form.step() ? form.text(0) : std::string();
-    for (char& c : sql)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string sql = text::asciiLower(form.step() ? form.text(0) : std::string());
     const bool fts = sql.rfind("create virtual table", 0) == 0 &&
                      (sql.find("using fts3") != std::string::npos || sql.find("using fts4") != std::string::npos);
     if (!fts) {
