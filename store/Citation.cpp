@@ -22,7 +22,6 @@ namespace {
 // Longer texts are no citation; keeps the query pattern small.
 constexpr std::size_t maxCitationLength = 200;
 constexpr char paragraphSign = '\xA7';  // Windows-1252
-constexpr std::string_view paragraphSignUtf8 = "\xC2\xA7";
 
 bool isArticleWord(std::string_view token)
 {
@@ -141,8 +140,8 @@ TitleMatch matchTitle(std::string_view title, const std::string& abbreviation, C
     if (markerEnd == std::string_view::npos)
         return result;
     const std::string_view marker = rest.substr(0, markerEnd);
-    const bool article = equalsNoCase(marker, "Art") || equalsNoCase(marker, "Art.");
-    if (!article && marker != paragraphSignUtf8)
+    const bool article = isTitleArticleMark(marker);
+    if (!article && marker != titleParagraphSign)
         return result;
     if ((unit == Citation::Unit::Article && !article) || (unit == Citation::Unit::Paragraph && article))
         return result;

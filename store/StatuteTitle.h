@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/Ascii.h"
+
 // Between a statute's abbreviation and its title: "BGB – Bürgerliches Gesetzbuch".
 inline constexpr std::string_view statuteTitleDash = " \xE2\x80\x93 ";
 
@@ -29,3 +31,15 @@ inline std::string sectionTopicTitle(const std::string& abbreviation, const std:
 {
     return abbreviation.empty() ? heading : abbreviation + " " + heading;
 }
+
+// The word before a heading's number in such a title, "<abbreviation>
+// <mark> <number> ...": the paragraph sign, or "Art" or "Art." for an
+// article, in any case. No abbreviation holds one, so the first mark ends it.
+inline constexpr std::string_view titleParagraphSign = "\xC2\xA7";
+
+constexpr bool isTitleArticleMark(std::string_view word)
+{
+    return normaris::text::equalsNoCase(word, "Art") || normaris::text::equalsNoCase(word, "Art.");
+}
+
+constexpr bool isTitleMark(std::string_view word) { return word == titleParagraphSign || isTitleArticleMark(word); }

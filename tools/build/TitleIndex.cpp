@@ -8,6 +8,7 @@
 
 #include "search/KeywordOrder.h"
 #include "store/QuickTitles.h"
+#include "store/StatuteTitle.h"
 #include "tools/build/Sqlite.h"
 
 namespace normaris::build {
@@ -49,16 +50,6 @@ void writeTopicInfo(sqlite3* db)
     insert.bindBlob(1, groups.data(), groups.size()).bindBlob(2, parents.data(), parents.size()).run();
 }
 
-bool isTitleMarker(std::string_view word)
-{
-    if (word == "\xC2\xA7")
-        return true;
-    if (word.size() < 3 || word.size() > 4 || (word.size() == 4 && word[3] != '.'))
-        return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(word[0]) == 'a' && lower(word[1]) == 'r' && lower(word[2]) == 't';
-}
-
 // A citation can only name the abbreviation before the first marker of a
 // title, since no abbreviation holds one.
 void writeCitationIndex(sqlite3* db)
@@ -74,15 +65,18 @@ void writeCitationIndex(sqlite3* db)
             if (markerEnd == std::string::npos)
                 break;
             const std::string_view marker = std::string_view(title).substr(space + 1, markerEnd - space - 1);
-            if (!isTitleMarker(marker))
+            if (!isTitleMark(marker))
                 continue;
             if (space > 0) {
                 const std::size_t numberEnd = title.find(' ', markerEnd + 1);
                 const std::string number =
                     title.substr(markerEnd + 1, numberEnd == std::string::npos ? std::string::npos : numberEnd - markerEnd - 1);
                 if (!number.empty())
-                    insert.bind(1, title.substr(0, space)).bind(2, number).bind(3, marker[0] == 'A' || marker[0] == 'a' ? 1 : 0)
-                        .bind(4, rows.integer(0)).run();
+                    insert.bind(1, title.substr(0, space))
+                        .bind(2, number)
+                        .bind(3, isTitleArticleMark(marker) ? 1 : 0)
+                        .bind(4, rows.integer(0))
+                        .run();
             }
             break;
         }
