@@ -13,7 +13,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,35 +24,30 @@
 #include <string>
 #include <vector>
 
+#include "tools/build/Sqlite.h"
+
 extern char** environ;
 
 namespace {
 
 int match(const char* library, const char* expression)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(library, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", library, sqlite3_errmsg(db));
+    try {
+        const normaris::build::Connection connection(library, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        normaris::build::execute(connection.handle(), "PRAGMA cache_size = 100");
+        normaris::build::Statement hits(connection.handle(),
+                                        "SELECT topicID, topic_title FROM fulltext AS f LEFT JOIN topics AS t "
+                                        "ON t.topicID = f.rowid WHERE fulltext MATCH ? ");
+        hits.bind(1, std::string(expression));
+        while (hits.step()) {
+            hits.integer(0);
+            hits.textView(1);
+        }
+        return 0;
+    } catch (const normaris::build::SqliteError& error) {
+        std::fprintf(stderr, "%s: %s\n", library, error.what());
         return 1;
     }
-    sqlite3_exec(db, "PRAGMA cache_size = 100", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT topicID, topic_title FROM fulltext AS f LEFT JOIN topics AS t ON t.topicID = f.rowid "
-                           "WHERE fulltext MATCH ? ",
-                           -1, &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
-        return 1;
-    }
-    sqlite3_bind_text(st, 1, expression, -1, SQLITE_STATIC);
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        sqlite3_column_int(st, 0);
-        sqlite3_column_text(st, 1);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rc == SQLITE_DONE ? 0 : 1;
 }
 
 struct Command {

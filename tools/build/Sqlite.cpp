@@ -87,6 +87,12 @@ std::string Statement::text(int column) const {
     return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(size)) : std::string();
 }
 
+std::string_view Statement::textView(int column) const {
+    const unsigned char* t = sqlite3_column_text(m_stmt, column);
+    int size = sqlite3_column_bytes(m_stmt, column);
+    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(size)) : std::string_view();
+}
+
 bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace normaris::build {
 
@@ -40,6 +41,8 @@ public:
 
     long long integer(int column) const;
     std::string text(int column) const;
+    // The same without a copy, valid until the next step or reset.
+    std::string_view textView(int column) const;
     bool isNull(int column) const;
     int columnCount() const;
     const void* blob(int column, int& size) const;
