@@ -8,7 +8,7 @@
 #include "tools/Commands.h"
 #ifdef NORMARIS_HAVE_IMPORT
 #include "tools/import/Edition.h"
-#include "tools/import/Fidelity.h"
+#include "tools/fidelity/Fidelity.h"
 #include "tools/import/ImportCommand.h"
 #endif
 #ifdef NORMARIS_HAVE_PAGE

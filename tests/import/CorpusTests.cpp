@@ -16,7 +16,7 @@
 #include "tests/import/QueryColumn.h"
 #include "tests/support/TestEnv.h"
 #include "tools/build/Checker.h"
-#include "tools/import/Fidelity.h"
+#include "tools/fidelity/Fidelity.h"
 #include "tools/import/Importer.h"
 
 namespace fs = std::filesystem;

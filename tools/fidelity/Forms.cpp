@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "tools/build/Checker.h"
-#include "tools/import/Fidelity.h"
+#include "tools/fidelity/Fidelity.h"
 #include "tools/import/Importer.h"
 #include "tools/import/TextUtil.h"
 

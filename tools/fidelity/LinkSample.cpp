@@ -1,0 +1,96 @@
+// Citation links picked at random, each with the words around it and the
+// title of its target, to be read by hand.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include "tools/build/Checker.h"
+#include "tools/fidelity/Fidelity.h"
+#include "tools/import/Importer.h"
+#include "tools/import/TextUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace normaris::import {
+
+namespace {
+
+std::string excerpt(const std::string& text, std::size_t begin, std::size_t end) {
+    auto back = [&](std::size_t at, std::size_t bytes) {
+        std::size_t from = at > bytes ? at - bytes : 0;
+        while (from > 0 && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
+            --from;
+        return from;
+    };
+    std::size_t from = back(begin, 90);
+    std::size_t to = std::min(text.size(), end + 70);
+    while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80)
+        ++to;
+    return "\xE2\x80\xA6" + collapseWhitespace(text.substr(from, begin - from)) + " [" +
+           collapseWhitespace(text.substr(begin, end - begin)) + "] " + collapseWhitespace(text.substr(end, to - end)) +
+           "\xE2\x80\xA6";
+}
+
+}  // namespace
+
+std::vector<SampledLink> sampleLinks(const fs::path& library, std::size_t count, unsigned seed) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw ImportError("Die Bibliothek " + library.string() + " kann nicht geöffnet werden");
+    }
+    struct Close {
+        sqlite3* db;
+        ~Close() { sqlite3_close(db); }
+    } closer{db};
+    auto prepare = [&](const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw ImportError("Die Bibliothek " + library.string() + ": " + sqlite3_errmsg(db));
+        return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(statement, sqlite3_finalize);
+    };
+    auto topics = prepare("SELECT i.topic_textID, t.topic, t.length FROM topics AS t JOIN topic_ids AS i "
+                          "ON i.topicID = t.topicID ORDER BY t.topicID");
+    auto title = prepare("SELECT t.topic_title FROM topics AS t JOIN topic_ids AS i ON i.topicID = t.topicID "
+                         "WHERE i.topic_textID = ?");
+    // Reservoir sampling over every citation link, with a generator whose
+    // numbers are the same everywhere.
+    std::mt19937 random(seed);
+    std::vector<SampledLink> sample;
+    std::size_t seen = 0;
+    while (sqlite3_step(topics.get()) == SQLITE_ROW) {
+        std::string id = reinterpret_cast<const char*>(sqlite3_column_text(topics.get(), 0));
+        if (id.find('.') == std::string::npos && id.rfind("index-", 0) == 0)
+            continue;
+        std::string html, reason;
+        if (!build::inflateExact(sqlite3_column_blob(topics.get(), 1), sqlite3_column_bytes(topics.get(), 1),
+                                 sqlite3_column_int64(topics.get(), 2), html, reason))
+            throw ImportError("Das Thema " + id + " ist beschädigt: " + reason);
+        LinkedText text = linkedText(html);
+        for (const LinkedText::Link& link : text.links) {
+            std::size_t slot = seen < count ? seen : static_cast<std::size_t>(random() % (seen + 1));
+            ++seen;
+            if (slot >= count)
+                continue;
+            SampledLink sampled{id, excerpt(text.text, link.begin, link.end), link.target, {}};
+            if (slot == sample.size())
+                sample.push_back(std::move(sampled));
+            else
+                sample[slot] = std::move(sampled);
+        }
+    }
+    for (SampledLink& link : sample) {
+        sqlite3_reset(title.get());
+        sqlite3_bind_text(title.get(), 1, link.target.c_str(), -1, SQLITE_TRANSIENT);
+        link.targetTitle = sqlite3_step(title.get()) == SQLITE_ROW
+                               ? reinterpret_cast<const char*>(sqlite3_column_text(title.get(), 0))
+                               : "(fehlt)";
+    }
+    std::sort(sample.begin(), sample.end(), [](const SampledLink& a, const SampledLink& b) { return a.from < b.from; });
+    return sample;
+}
+
+}  // namespace normaris::import
