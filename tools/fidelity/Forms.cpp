@@ -1,16 +1,13 @@
 // Link figures by form of citation, and the shape of the contents tree, read
 // from a finished library.
 
-#include <sqlite3.h>
-
 #include <array>
 #include <map>
-#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "tools/build/Checker.h"
 #include "tools/fidelity/Fidelity.h"
+#include "tools/fidelity/LibraryReader.h"
 #include "tools/import/Importer.h"
 #include "tools/import/TextUtil.h"
 
@@ -85,35 +82,6 @@ struct Topic {
     std::string id, title, parent, parentTitle;
 };
 
-class Library {
-public:
-    explicit Library(const fs::path& path) : m_path(path) {
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(m_db);
-            throw ImportError("Die Bibliothek " + path.string() + " kann nicht geöffnet werden");
-        }
-    }
-    ~Library() { sqlite3_close(m_db); }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> prepare(const char* sql) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            throw ImportError("Die Bibliothek " + m_path.string() + ": " + sqlite3_errmsg(m_db));
-        return {statement, sqlite3_finalize};
-    }
-
-private:
-    fs::path m_path;
-    sqlite3* m_db = nullptr;
-};
-
-std::string column(sqlite3_stmt* statement, int i) {
-    const unsigned char* text = sqlite3_column_text(statement, i);
-    return text ? reinterpret_cast<const char*>(text) : std::string();
-}
-
 // The title of a topic without its statute's abbreviation in front.
 std::string_view ownTitle(const std::string& title, const std::string& statuteTitle) {
     // "BetrSichV 2015 – Verordnung ...": the abbreviation is before the dash.
@@ -181,7 +149,7 @@ struct Counter {
 }  // namespace
 
 FormReport linkFigures(const fs::path& path, std::size_t examples) {
-    Library library(path);
+    fidelity::LibraryFile library(path);
     FormReport report;
 
     // Statutes whose abbreviation carries a year, by the names their titles give.
@@ -189,10 +157,10 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
     std::unordered_map<std::string, std::string> statuteTitles;
     std::unordered_map<std::string, int> firstWords;  // how many titles start with a word
     {
-        auto all = library.prepare("SELECT t.topic_title FROM topics AS t JOIN topic_ids AS i "
-                                   "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
-        while (sqlite3_step(all.get()) == SQLITE_ROW) {
-            std::string title = column(all.get(), 0);
+        build::Statement all = library.prepare("SELECT t.topic_title FROM topics AS t JOIN topic_ids AS i "
+                                               "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
+        while (all.step()) {
+            std::string title = all.text(0);
             std::size_t dash = title.find(" \xE2\x80\x93 ");
             std::vector<std::string_view> words =
                 splitWords(std::string_view(title).substr(dash == std::string::npos ? 0 : dash + 5));
@@ -201,10 +169,11 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
         }
     }
     {
-        auto overviews = library.prepare("SELECT i.topic_textID, t.topic_title FROM topics AS t JOIN topic_ids AS i "
-                                         "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
-        while (sqlite3_step(overviews.get()) == SQLITE_ROW) {
-            std::string id = column(overviews.get(), 0), title = column(overviews.get(), 1);
+        build::Statement overviews =
+            library.prepare("SELECT i.topic_textID, t.topic_title FROM topics AS t JOIN topic_ids AS i "
+                            "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
+        while (overviews.step()) {
+            std::string id = overviews.text(0), title = overviews.text(1);
             statuteTitles[id] = title;
             std::size_t dash = title.find(" \xE2\x80\x93 ");
             if (dash == std::string::npos || dash < 5)
@@ -250,19 +219,19 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
     StructureFigures& structure = report.structure;
     std::map<std::string, std::vector<std::string>> byTitle;  // title -> parents
 
-    auto topics = library.prepare(
+    build::Statement topics = library.prepare(
         "SELECT i.topic_textID, t.topic_title, t.topic, t.length, p.topic_textID, pt.topic_title FROM topics AS t "
         "JOIN topic_ids AS i ON i.topicID = t.topicID LEFT JOIN navigation AS n ON n.topicID = t.topicID "
         "LEFT JOIN topic_ids AS p ON p.topicID = n.parent_topicID LEFT JOIN topics AS pt ON pt.topicID = n.parent_topicID "
         "ORDER BY t.topicID");
-    while (sqlite3_step(topics.get()) == SQLITE_ROW) {
-        const std::string id = column(topics.get(), 0);
+    while (topics.step()) {
+        const std::string id = topics.text(0);
         const std::size_t dot = id.find('.');
         if (dot == std::string::npos)
             continue;
-        const std::string title = column(topics.get(), 1);
-        const std::string parent = column(topics.get(), 4);
-        const std::string parentTitle = column(topics.get(), 5);
+        const std::string title = topics.text(1);
+        const std::string parent = topics.text(4);
+        const std::string parentTitle = topics.text(5);
         const std::string statute = id.substr(0, dot);
         byTitle[title].push_back(parent);
 
@@ -284,8 +253,7 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
         }
 
         std::string html, reason;
-        if (!build::inflateExact(sqlite3_column_blob(topics.get(), 2), sqlite3_column_bytes(topics.get(), 2),
-                                 sqlite3_column_int64(topics.get(), 3), html, reason))
+        if (!fidelity::inflateTopic(topics, 2, html, reason))
             throw ImportError("Das Thema " + id + " ist beschädigt: " + reason);
         // "<p>2a. ...": a lettered item outside its list.
         for (std::size_t at = html.find("<p>"); at != std::string::npos; at = html.find("<p>", at + 3)) {

@@ -1,20 +1,19 @@
 // Citation links picked at random, each with the words around it and the
 // title of its target, to be read by hand.
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <memory>
 #include <random>
 
-#include "tools/build/Checker.h"
 #include "tools/fidelity/Fidelity.h"
+#include "tools/fidelity/LibraryReader.h"
 #include "tools/import/Importer.h"
 #include "tools/import/TextUtil.h"
 
 namespace fs = std::filesystem;
 
 namespace normaris::import {
+
+using namespace fidelity;
 
 namespace {
 
@@ -37,37 +36,22 @@ std::string excerpt(const std::string& text, std::size_t begin, std::size_t end)
 }  // namespace
 
 std::vector<SampledLink> sampleLinks(const fs::path& library, std::size_t count, unsigned seed) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw ImportError("Die Bibliothek " + library.string() + " kann nicht geöffnet werden");
-    }
-    struct Close {
-        sqlite3* db;
-        ~Close() { sqlite3_close(db); }
-    } closer{db};
-    auto prepare = [&](const char* sql) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            throw ImportError("Die Bibliothek " + library.string() + ": " + sqlite3_errmsg(db));
-        return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(statement, sqlite3_finalize);
-    };
-    auto topics = prepare("SELECT i.topic_textID, t.topic, t.length FROM topics AS t JOIN topic_ids AS i "
-                          "ON i.topicID = t.topicID ORDER BY t.topicID");
-    auto title = prepare("SELECT t.topic_title FROM topics AS t JOIN topic_ids AS i ON i.topicID = t.topicID "
-                         "WHERE i.topic_textID = ?");
+    LibraryFile file(library);
+    build::Statement topics = file.prepare("SELECT i.topic_textID, t.topic, t.length FROM topics AS t JOIN topic_ids AS i "
+                                           "ON i.topicID = t.topicID ORDER BY t.topicID");
+    build::Statement title = file.prepare("SELECT t.topic_title FROM topics AS t JOIN topic_ids AS i "
+                                          "ON i.topicID = t.topicID WHERE i.topic_textID = ?");
     // Reservoir sampling over every citation link, with a generator whose
     // numbers are the same everywhere.
     std::mt19937 random(seed);
     std::vector<SampledLink> sample;
     std::size_t seen = 0;
-    while (sqlite3_step(topics.get()) == SQLITE_ROW) {
-        std::string id = reinterpret_cast<const char*>(sqlite3_column_text(topics.get(), 0));
+    while (topics.step()) {
+        std::string id = topics.text(0);
         if (id.find('.') == std::string::npos && id.rfind("index-", 0) == 0)
             continue;
         std::string html, reason;
-        if (!build::inflateExact(sqlite3_column_blob(topics.get(), 1), sqlite3_column_bytes(topics.get(), 1),
-                                 sqlite3_column_int64(topics.get(), 2), html, reason))
+        if (!inflateTopic(topics, 1, html, reason))
             throw ImportError("Das Thema " + id + " ist beschädigt: " + reason);
         LinkedText text = linkedText(html);
         for (const LinkedText::Link& link : text.links) {
@@ -83,11 +67,9 @@ std::vector<SampledLink> sampleLinks(const fs::path& library, std::size_t count,
         }
     }
     for (SampledLink& link : sample) {
-        sqlite3_reset(title.get());
-        sqlite3_bind_text(title.get(), 1, link.target.c_str(), -1, SQLITE_TRANSIENT);
-        link.targetTitle = sqlite3_step(title.get()) == SQLITE_ROW
-                               ? reinterpret_cast<const char*>(sqlite3_column_text(title.get(), 0))
-                               : "(fehlt)";
+        title.reset();
+        title.bind(1, link.target);
+        link.targetTitle = title.step() ? title.text(0) : "(fehlt)";
     }
     std::sort(sample.begin(), sample.end(), [](const SampledLink& a, const SampledLink& b) { return a.from < b.from; });
     return sample;
