@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "tools/fidelity/Fidelity.h"
 
@@ -12,7 +14,8 @@ namespace {
 
 std::string percent(std::size_t part, std::size_t whole) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.4f %%", whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
+    double share = whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+    std::snprintf(text, sizeof text, "%.4f %%", share);
     return text;
 }
 
@@ -28,15 +31,19 @@ int fidelityUsage() {
     return 2;
 }
 
-}  // namespace
-
-int fidelityCommand(int argc, char** argv) {
+// What the command line asks for.
+struct Request {
     FidelityOptions options;
     std::string corpus, library;
     std::size_t worst = 5;
     std::size_t linkCount = 0;
     std::size_t seed = 11;
     bool forms = false;
+};
+
+// False when the arguments do not make a request.
+bool parseArguments(int argc, char** argv, Request& request) {
+    FidelityOptions& options = request.options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto number = [&](std::size_t& target) {
@@ -52,80 +59,72 @@ int fidelityCommand(int argc, char** argv) {
         std::size_t value = 0;
         if (arg == "--statute" && i + 1 < argc) {
             options.only.emplace_back(argv[++i]);
-        } else if (arg == "--worst") {
-            if (!number(worst))
-                return fidelityUsage();
-        } else if (arg == "--links") {
-            if (!number(linkCount))
-                return fidelityUsage();
+        } else if (arg == "--worst" || arg == "--links" || arg == "--seed" || arg == "--examples") {
+            std::size_t& target = arg == "--worst"   ? request.worst
+                                  : arg == "--links" ? request.linkCount
+                                  : arg == "--seed"  ? request.seed
+                                                     : options.examplesPerKind;
+            if (!number(target))
+                return false;
         } else if (arg == "--forms") {
-            forms = true;
-        } else if (arg == "--seed") {
-            if (!number(seed))
-                return fidelityUsage();
-        } else if (arg == "--examples") {
-            if (!number(options.examplesPerKind))
-                return fidelityUsage();
+            request.forms = true;
         } else if (arg == "--threads") {
             if (!number(value))
-                return fidelityUsage();
+                return false;
             options.threads = static_cast<unsigned>(std::min<std::size_t>(value, 64));
         } else if (!arg.empty() && arg[0] == '-') {
-            return fidelityUsage();
-        } else if (corpus.empty()) {
-            corpus = arg;
-        } else if (library.empty()) {
-            library = arg;
+            return false;
+        } else if (request.corpus.empty()) {
+            request.corpus = arg;
+        } else if (request.library.empty()) {
+            request.library = arg;
         } else {
-            return fidelityUsage();
+            return false;
         }
     }
-    if (library.empty() && (linkCount > 0 || forms) && !corpus.empty())
-        std::swap(corpus, library);
-    if (forms && !library.empty()) {
-        try {
-            FormReport report = linkFigures(library, options.examplesPerKind);
-            std::printf("Verweise nach Form           verlinkt / zitiert\n");
-            for (const CitationForm& form : report.forms) {
-                std::printf("  %s: %zu / %zu (%s); mit Datum oder Fassung %zu / %zu\n", form.form.c_str(), form.linked,
-                            form.cited, percent(form.linked, form.cited).c_str(), form.datedLinked, form.dated);
-                for (const std::string& example : form.unlinked)
-                    std::printf("      %s\n", example.c_str());
-            }
-            const StructureFigures& s = report.structure;
-            std::printf("Anlagen:                     %zu\n", s.annexes);
-            std::printf("  außerhalb der Anlagenebene: %zu\n", s.misplacedAnnexes);
-            std::printf("Titel mehrerer Themen:       %zu (%zu Themen)\n", s.repeatedTitles, s.topicsOfRepeatedTitles);
-            std::printf("Nummern wie \"2a.\" außerhalb ihrer Liste: %zu\n", s.letteredOutside);
-            for (const std::string& example : s.examples)
-                std::printf("      %s\n", example.c_str());
-            return 0;
-        } catch (const std::exception& e) {
-            std::cerr << e.what() << '\n';
-            return 1;
-        }
-    }
-    if (linkCount > 0 && !library.empty()) {
-        try {
-            std::size_t n = 0;
-            for (const SampledLink& link : sampleLinks(library, linkCount, static_cast<unsigned>(seed)))
-                std::printf("%zu. %s: %s\n   -> %s: %s\n", ++n, link.from.c_str(), link.context.c_str(),
-                            link.target.c_str(), link.targetTitle.c_str());
-            return 0;
-        } catch (const std::exception& e) {
-            std::cerr << e.what() << '\n';
-            return 1;
-        }
-    }
-    if (corpus.empty() || library.empty())
-        return fidelityUsage();
-    FidelityReport report;
+    // The link sample and the forms read the library alone.
+    if (request.library.empty() && (request.linkCount > 0 || request.forms) && !request.corpus.empty())
+        std::swap(request.corpus, request.library);
+    return true;
+}
+
+// Runs one report; a failure is its message and exit code 1.
+template <typename Report>
+int reported(Report&& report) {
     try {
-        report = checkFidelity(corpus, library, options);
+        report();
+        return 0;
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;
     }
+}
+
+void printForms(const FormReport& report) {
+    std::printf("Verweise nach Form           verlinkt / zitiert\n");
+    for (const CitationForm& form : report.forms) {
+        std::printf("  %s: %zu / %zu (%s); mit Datum oder Fassung %zu / %zu\n", form.form.c_str(), form.linked,
+                    form.cited, percent(form.linked, form.cited).c_str(), form.datedLinked, form.dated);
+        for (const std::string& example : form.unlinked)
+            std::printf("      %s\n", example.c_str());
+    }
+    const StructureFigures& s = report.structure;
+    std::printf("Anlagen:                     %zu\n", s.annexes);
+    std::printf("  außerhalb der Anlagenebene: %zu\n", s.misplacedAnnexes);
+    std::printf("Titel mehrerer Themen:       %zu (%zu Themen)\n", s.repeatedTitles, s.topicsOfRepeatedTitles);
+    std::printf("Nummern wie \"2a.\" außerhalb ihrer Liste: %zu\n", s.letteredOutside);
+    for (const std::string& example : s.examples)
+        std::printf("      %s\n", example.c_str());
+}
+
+void printLinks(const std::vector<SampledLink>& links) {
+    std::size_t n = 0;
+    for (const SampledLink& link : links)
+        std::printf("%zu. %s: %s\n   -> %s: %s\n", ++n, link.from.c_str(), link.context.c_str(), link.target.c_str(),
+                    link.targetTitle.c_str());
+}
+
+void printTotals(const FidelityReport& report) {
     const FidelityFigures& t = report.total;
     std::printf("Vorschriften im Korpus:      %zu\n", report.statutes);
     std::printf("  davon nicht in der Bibl.:  %zu\n", report.missingStatutes);
@@ -138,7 +137,10 @@ int fidelityCommand(int argc, char** argv) {
     std::printf("Überschriften ohne Quelle:   %zu\n", t.extraHeadings);
     std::printf("Bilder als Platzhalter:      %zu\n", t.missingImages);
     std::printf("Bilder verloren:             %zu\n", t.lostImages);
+}
 
+// For each kind of finding the `worst` statutes with the most of it.
+void printWorst(const FidelityReport& report, std::size_t worst) {
     struct Kind {
         const char* name;
         std::size_t FidelityFigures::*field;
@@ -167,6 +169,27 @@ int fidelityCommand(int argc, char** argv) {
                 std::printf("      %s\n", example.c_str());
         }
     }
+}
+
+}  // namespace
+
+int fidelityCommand(int argc, char** argv) {
+    Request request;
+    if (!parseArguments(argc, argv, request))
+        return fidelityUsage();
+    if (request.forms && !request.library.empty())
+        return reported([&] { printForms(linkFigures(request.library, request.options.examplesPerKind)); });
+    if (request.linkCount > 0 && !request.library.empty())
+        return reported([&] {
+            printLinks(sampleLinks(request.library, request.linkCount, static_cast<unsigned>(request.seed)));
+        });
+    if (request.corpus.empty() || request.library.empty())
+        return fidelityUsage();
+    FidelityReport report;
+    if (int failed = reported([&] { report = checkFidelity(request.corpus, request.library, request.options); }))
+        return failed;
+    printTotals(report);
+    printWorst(report, request.worst);
     for (const StatuteFidelity& s : report.perStatute)
         if (s.id.empty())
             std::printf("fehlt in der Bibliothek: %s\n", s.folder.c_str());
