@@ -31,62 +31,74 @@ void FidelityFigures::add(const FidelityFigures& o) {
     lostImages += o.lostImages;
 }
 
-FidelityReport checkFidelity(const fs::path& corpus, const fs::path& library, const FidelityOptions& options) {
-    std::error_code ec;
-    if (!fs::is_regular_file(library, ec))
-        throw ImportError("Die Bibliothek " + library.string() + " gibt es nicht");
+namespace {
+
+// A statute of the corpus to compare, with the id the importer gives it.
+struct Statute {
+    StatuteSource source;
+    std::string id;
+};
+
+std::vector<Statute> chosenStatutes(const fs::path& corpus, const FidelityOptions& options) {
     std::vector<StatuteSource> sources = findStatutes(corpus);
     std::vector<std::string> folders;
     for (const StatuteSource& source : sources)
         folders.push_back(source.folder);
     std::vector<std::string> ids = assignStatuteIds(folders);
 
-    std::vector<std::size_t> chosen;
+    std::vector<Statute> chosen;
     for (std::size_t i = 0; i < sources.size(); ++i)
         if (options.only.empty() ||
             std::find(options.only.begin(), options.only.end(), sources[i].folder) != options.only.end())
-            chosen.push_back(i);
+            chosen.push_back({std::move(sources[i]), ids[i]});
+    return chosen;
+}
 
-    std::vector<StatuteFidelity> results(chosen.size());
-    std::vector<char> present(chosen.size(), 0);
+// The pages of a statute read as one text.
+FidelityText shownText(const std::vector<std::string>& pages) {
+    FidelityText shown;
+    for (const std::string& html : pages) {
+        FidelityText page = pageFidelityText(html);
+        shown.words.insert(shown.words.end(), page.words.begin(), page.words.end());
+        shown.labels.insert(shown.labels.end(), page.labels.begin(), page.labels.end());
+        shown.headings.insert(shown.headings.end(), page.headings.begin(), page.headings.end());
+        shown.literal += page.literal;
+        shown.placeholders += page.placeholders;
+    }
+    return shown;
+}
+
+// False when the library lacks the statute.
+bool checkStatute(LibraryReader& reader, const Statute& statute, std::size_t examples, StatuteFidelity& result) {
+    result.folder = statute.source.folder;
+    std::vector<std::string> pages = reader.topics(statute.id);
+    FidelityText text = sourceFidelityText(readSourceFile(statute.source.file));
+    FidelityText shown = shownText(pages);
+    if (!pages.empty())
+        result.id = statute.id;
+    compare(text, shown, examples, result);
+    return !pages.empty();
+}
+
+// Calls `each(reader, k)` for every k below `count` on a few threads, each
+// with a reader of its own; the first failure stops them all and is thrown.
+template <typename Each>
+void onThreads(const fs::path& library, std::size_t count, unsigned threads, Each each) {
     std::atomic<std::size_t> next{0};
     std::mutex failureMutex;
     std::string failure;
     auto work = [&] {
         try {
             LibraryReader reader(library);
-            while (true) {
-                std::size_t k = next++;
-                if (k >= chosen.size())
-                    return;
-                const StatuteSource& source = sources[chosen[k]];
-                StatuteFidelity& result = results[k];
-                result.folder = source.folder;
-                std::vector<std::string> pages = reader.topics(ids[chosen[k]]);
-                FidelityText text = sourceFidelityText(readSourceFile(source.file));
-                FidelityText shown;
-                for (const std::string& html : pages) {
-                    FidelityText page = pageFidelityText(html);
-                    shown.words.insert(shown.words.end(), page.words.begin(), page.words.end());
-                    shown.labels.insert(shown.labels.end(), page.labels.begin(), page.labels.end());
-                    shown.headings.insert(shown.headings.end(), page.headings.begin(), page.headings.end());
-                    shown.literal += page.literal;
-                    shown.placeholders += page.placeholders;
-                }
-                if (!pages.empty()) {
-                    present[k] = 1;
-                    result.id = ids[chosen[k]];
-                }
-                compare(text, shown, options.examplesPerKind, result);
-            }
+            for (std::size_t k = next++; k < count; k = next++)
+                each(reader, k);
         } catch (const std::exception& e) {
             std::lock_guard<std::mutex> lock(failureMutex);
             if (failure.empty())
                 failure = e.what();
-            next = chosen.size();
+            next = count;
         }
     };
-    unsigned threads = options.threads ? options.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t)
         pool.emplace_back(work);
@@ -95,9 +107,11 @@ FidelityReport checkFidelity(const fs::path& corpus, const fs::path& library, co
         thread.join();
     if (!failure.empty())
         throw ImportError(failure);
+}
 
+FidelityReport collect(std::vector<StatuteFidelity>& results, const std::vector<char>& present) {
     FidelityReport report;
-    report.statutes = chosen.size();
+    report.statutes = results.size();
     for (std::size_t k = 0; k < results.size(); ++k) {
         if (!present[k])
             ++report.missingStatutes;
@@ -108,6 +122,22 @@ FidelityReport checkFidelity(const fs::path& corpus, const fs::path& library, co
             report.perStatute.push_back(std::move(results[k]));
     }
     return report;
+}
+
+}  // namespace
+
+FidelityReport checkFidelity(const fs::path& corpus, const fs::path& library, const FidelityOptions& options) {
+    std::error_code ec;
+    if (!fs::is_regular_file(library, ec))
+        throw ImportError("Die Bibliothek " + library.string() + " gibt es nicht");
+    const std::vector<Statute> chosen = chosenStatutes(corpus, options);
+    std::vector<StatuteFidelity> results(chosen.size());
+    std::vector<char> present(chosen.size(), 0);
+    unsigned threads = options.threads ? options.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    onThreads(library, chosen.size(), threads, [&](LibraryReader& reader, std::size_t k) {
+        present[k] = checkStatute(reader, chosen[k], options.examplesPerKind, results[k]) ? 1 : 0;
+    });
+    return collect(results, present);
 }
 
 }  // namespace normaris::import
