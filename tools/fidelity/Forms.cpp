@@ -78,8 +78,11 @@ bool normWord(std::string_view lower) {
     return false;
 }
 
+// A topic below a statute's overview, with its place in the contents.
 struct Topic {
     std::string id, title, parent, parentTitle;
+    std::string statute;  // the overview's id
+    std::string_view key() const { return std::string_view(id).substr(statute.size() + 1); }
 };
 
 // The title of a topic without its statute's abbreviation in front.
@@ -123,6 +126,8 @@ bool dated(const std::string& text, std::size_t after) {
 }
 
 struct Counter {
+    Counter(std::string name, std::size_t examples) : examples(examples) { form.form = std::move(name); }
+
     CitationForm form;
     std::size_t examples;
     void count(bool linked, const std::string& text, std::size_t at, const std::string& id, std::size_t after) {
@@ -146,193 +151,225 @@ struct Counter {
     }
 };
 
-}  // namespace
-
-FormReport linkFigures(const fs::path& path, std::size_t examples) {
-    fidelity::LibraryFile library(path);
-    FormReport report;
-
-    // Statutes whose abbreviation carries a year, by the names their titles give.
-    std::unordered_map<std::string, std::string> yearNames;  // stem -> statute id
-    std::unordered_map<std::string, std::string> statuteTitles;
-    std::unordered_map<std::string, int> firstWords;  // how many titles start with a word
-    {
-        build::Statement all = library.prepare("SELECT t.topic_title FROM topics AS t JOIN topic_ids AS i "
-                                               "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
-        while (all.step()) {
-            std::string title = all.text(0);
-            std::size_t dash = title.find(" \xE2\x80\x93 ");
-            std::vector<std::string_view> words =
-                splitWords(std::string_view(title).substr(dash == std::string::npos ? 0 : dash + 5));
-            if (!words.empty())
-                ++firstWords[stem(words[0])];
-        }
+// How many overview titles start with each word (its stem), the words
+// after the abbreviation.
+std::unordered_map<std::string, int> firstWordCounts(const fidelity::LibraryFile& library) {
+    std::unordered_map<std::string, int> firstWords;
+    build::Statement all = library.prepare("SELECT t.topic_title FROM topics AS t JOIN topic_ids AS i "
+                                           "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
+    while (all.step()) {
+        std::string title = all.text(0);
+        std::size_t dash = title.find(" \xE2\x80\x93 ");
+        std::vector<std::string_view> words =
+            splitWords(std::string_view(title).substr(dash == std::string::npos ? 0 : dash + 5));
+        if (!words.empty())
+            ++firstWords[stem(words[0])];
     }
-    {
-        build::Statement overviews =
-            library.prepare("SELECT i.topic_textID, t.topic_title FROM topics AS t JOIN topic_ids AS i "
-                            "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
-        while (overviews.step()) {
-            std::string id = overviews.text(0), title = overviews.text(1);
-            statuteTitles[id] = title;
-            std::size_t dash = title.find(" \xE2\x80\x93 ");
-            if (dash == std::string::npos || dash < 5)
-                continue;
-            std::string_view year = std::string_view(title).substr(dash - 4, 4);
-            if (title[dash - 5] != ' ' || !std::all_of(year.begin(), year.end(), isDigit))
-                continue;
-            std::string_view full = std::string_view(title).substr(dash + 5);
-            std::vector<std::string> names;
-            std::size_t open = full.rfind('('), close = full.rfind(')');
-            if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
-                std::string_view inner = full.substr(open + 1, close - open - 1);
-                inner = inner.substr(0, inner.find(" - "));
-                if (inner.find(' ') == std::string_view::npos)
-                    names.emplace_back(inner);
-            }
-            std::vector<std::string_view> words = splitWords(full);
-            if (!words.empty() && firstWords[stem(words[0])] == 1)
-                names.emplace_back(words[0]);
-            for (const std::string& name : names) {
-                std::string key = stem(name);
-                if (normWord(key) && key.size() > 8) {
-                    auto [it, inserted] = yearNames.emplace(key, id);
-                    if (!inserted && it->second != id)
-                        it->second.clear();
-                }
-            }
-        }
+    return firstWords;
+}
+
+struct StatuteNames {
+    // Statutes whose abbreviation carries a year, by the names their titles
+    // give: stem -> statute id, empty where two statutes share the name.
+    std::unordered_map<std::string, std::string> yearNames;
+    std::unordered_map<std::string, std::string> titles;  // statute id -> overview title
+
+    const std::string& title(const std::string& statute) const {
+        static const std::string none;
+        auto it = titles.find(statute);
+        return it == titles.end() ? none : it->second;
     }
-    static const std::array<std::string_view, 20> commonActs = {
-        "bürgerlichen gesetzbuch", "zivilprozessordnung", "strafgesetzbuch", "abgabenordnung", "handelsgesetzbuch",
-        "strafprozessordnung", "grundgesetz", "einkommensteuergesetz", "gewerbeordnung", "verwaltungsverfahrensgesetz",
-        "gerichtsverfassungsgesetz", "aktiengesetz", "umsatzsteuergesetz", "baugesetzbuch", "arbeitsgerichtsgesetz",
-        "insolvenzordnung", "betriebsverfassungsgesetz", "bundes-immissionsschutzgesetz", "verwaltungsgerichtsordnung",
-        "kreislaufwirtschaftsgesetz"};
+};
 
-    Counter sgbName{{"SGB mit Namen (\xC2\xA7 11 des Sechsten Buches Sozialgesetzbuch)"}, examples};
-    Counter sgbAbbreviation{{"SGB mit Abkürzung (\xC2\xA7 11 SGB VI)"}, examples};
-    Counter yearNamed{{"Gesetz mit Jahr in der Abkürzung, mit Namen (\xC2\xA7 43 des Aufenthaltsgesetzes)"}, examples};
-    Counter ordinance{{"Rechtsverordnung nach \xC2\xA7 N"}, examples};
-    Counter common{{"20 häufige Gesetze mit Namen (BGB, ZPO, StGB, AO ...)"}, examples};
+// The names a title "ABK 2015 – Name (Kurzname)" gives its statute.
+std::vector<std::string> namesOfTitle(std::string_view full, std::unordered_map<std::string, int>& firstWords) {
+    std::vector<std::string> names;
+    std::size_t open = full.rfind('('), close = full.rfind(')');
+    if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
+        std::string_view inner = full.substr(open + 1, close - open - 1);
+        inner = inner.substr(0, inner.find(" - "));
+        if (inner.find(' ') == std::string_view::npos)
+            names.emplace_back(inner);
+    }
+    std::vector<std::string_view> words = splitWords(full);
+    if (!words.empty() && firstWords[stem(words[0])] == 1)
+        names.emplace_back(words[0]);
+    return names;
+}
 
-    StructureFigures& structure = report.structure;
-    std::map<std::string, std::vector<std::string>> byTitle;  // title -> parents
-
-    build::Statement topics = library.prepare(
-        "SELECT i.topic_textID, t.topic_title, t.topic, t.length, p.topic_textID, pt.topic_title FROM topics AS t "
-        "JOIN topic_ids AS i ON i.topicID = t.topicID LEFT JOIN navigation AS n ON n.topicID = t.topicID "
-        "LEFT JOIN topic_ids AS p ON p.topicID = n.parent_topicID LEFT JOIN topics AS pt ON pt.topicID = n.parent_topicID "
-        "ORDER BY t.topicID");
-    while (topics.step()) {
-        const std::string id = topics.text(0);
-        const std::size_t dot = id.find('.');
-        if (dot == std::string::npos)
+StatuteNames statuteNames(const fidelity::LibraryFile& library) {
+    std::unordered_map<std::string, int> firstWords = firstWordCounts(library);
+    StatuteNames result;
+    build::Statement overviews =
+        library.prepare("SELECT i.topic_textID, t.topic_title FROM topics AS t JOIN topic_ids AS i "
+                        "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
+    while (overviews.step()) {
+        std::string id = overviews.text(0), title = overviews.text(1);
+        result.titles[id] = title;
+        std::size_t dash = title.find(" \xE2\x80\x93 ");
+        if (dash == std::string::npos || dash < 5)
             continue;
-        const std::string title = topics.text(1);
-        const std::string parent = topics.text(4);
-        const std::string parentTitle = topics.text(5);
-        const std::string statute = id.substr(0, dot);
-        byTitle[title].push_back(parent);
-
-        // An annex stands under its statute, an "Anlagen" group or another annex.
-        std::string_view key = std::string_view(id).substr(dot + 1);
-        if (annexKey(key)) {
-            ++structure.annexes;
-            std::size_t parentDot = parent.find('.');
-            bool placed = parentDot == std::string::npos || annexKey(std::string_view(parent).substr(parentDot + 1));
-            if (!placed) {
-                std::string_view own = ownTitle(parentTitle, statuteTitles[statute]);
-                placed = startsWith(own, "Anlagen") || startsWith(own, "Anhänge");
+        std::string_view year = std::string_view(title).substr(dash - 4, 4);
+        if (title[dash - 5] != ' ' || !std::all_of(year.begin(), year.end(), isDigit))
+            continue;
+        for (const std::string& name : namesOfTitle(std::string_view(title).substr(dash + 5), firstWords)) {
+            std::string key = stem(name);
+            if (normWord(key) && key.size() > 8) {
+                auto [it, inserted] = result.yearNames.emplace(key, id);
+                if (!inserted && it->second != id)
+                    it->second.clear();
             }
-            if (!placed) {
-                ++structure.misplacedAnnexes;
-                if (structure.examples.size() < examples)
-                    structure.examples.push_back("Anlage unter " + parent + ": " + id + " " + title);
-            }
-        }
-
-        std::string html, reason;
-        if (!fidelity::inflateTopic(topics, 2, html, reason))
-            throw ImportError("Das Thema " + id + " ist beschädigt: " + reason);
-        // "<p>2a. ...": a lettered item outside its list.
-        for (std::size_t at = html.find("<p>"); at != std::string::npos; at = html.find("<p>", at + 3)) {
-            std::size_t p = at + 3, digits = p;
-            while (p < html.size() && isDigit(html[p]))
-                ++p;
-            if (p > digits && p + 2 < html.size() && isLowerAscii(html[p]) && html[p + 1] == '.' && html[p + 2] == ' ') {
-                ++structure.letteredOutside;
-                if (structure.examples.size() < examples)
-                    structure.examples.push_back("Nummer außerhalb ihrer Liste: " + id + " " + html.substr(p - (p - digits), 6));
-            }
-        }
-
-        const LinkedText linked = linkedText(html);
-        std::unordered_set<std::size_t> starts;
-        for (const LinkedText::Link& link : linked.links)
-            starts.insert(link.begin);
-        const std::string& text = linked.text;
-        // `anchor`: where the name of the statute stands (its end, for the
-        // words after it).
-        auto countAt = [&](Counter& counter, std::size_t at, std::size_t anchor) {
-            if (at != std::string::npos)
-                counter.count(starts.count(at) > 0, text, at, id, anchor);
-        };
-        for (std::size_t at = text.find("Sozialgesetzbuch"); at != std::string::npos;
-             at = text.find("Sozialgesetzbuch", at + 16)) {
-            std::size_t begin = 0;
-            std::string_view word = wordBefore(text, at, begin);
-            if (word == "des")
-                word = wordBefore(text, begin, begin);
-            bool named = false;
-            if (isOneOf(word, {"Buch", "Buches", "Buchs"}))
-                named = ordinal(wordBefore(text, begin, begin));
-            else if (ordinal(wordAt(text, at + 17)))
-                named = text.compare(at + 17 + wordAt(text, at + 17).size(), 5, " Buch") == 0;
-            if (named)
-                countAt(sgbName, citationBefore(text, at), at);
-        }
-        for (std::size_t at = text.find("SGB "); at != std::string::npos; at = text.find("SGB ", at + 4)) {
-            std::size_t end = at + 4;
-            while (end < text.size() && (text[end] == 'I' || text[end] == 'V' || text[end] == 'X'))
-                ++end;
-            if (end == at + 4 || (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])))))
-                continue;
-            countAt(sgbAbbreviation, citationBefore(text, at), at);
-        }
-        for (std::string_view lead : {"Rechtsverordnung nach ", "Rechtsverordnungen nach "})
-            for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + lead.size())) {
-                std::size_t p = at + lead.size();
-                if (text.compare(p, section.size(), section) == 0)
-                    countAt(ordinance, p, std::string::npos);
-            }
-        // Names: "des Aufenthaltsgesetzes", "der Zivilprozessordnung", "des
-        // Bürgerlichen Gesetzbuchs".
-        for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) {
-            std::string_view word = wordAt(text, at + 1);
-            if (word.size() < 8 || !capitalised(word))
-                continue;
-            std::size_t begin = 0;
-            std::string_view article = wordBefore(text, at, begin);
-            std::string key = stem(word);
-            if (!normWord(key))
-                continue;
-            if (key == "gesetzbuch") {
-                std::string_view adjective = article;
-                article = wordBefore(text, begin, begin);
-                if (adjective != "Bürgerlichen")
-                    continue;
-                key = "bürgerlichen gesetzbuch";
-            }
-            if (!isOneOf(article, {"des", "der"}))
-                continue;
-            auto year = yearNames.find(key);
-            if (year != yearNames.end() && !year->second.empty() && year->second != statute)
-                countAt(yearNamed, citationBefore(text, begin), at + 1);
-            if (std::find(commonActs.begin(), commonActs.end(), key) != commonActs.end())
-                countAt(common, citationBefore(text, begin), at + 1);
         }
     }
+    return result;
+}
+
+const std::array<std::string_view, 20> commonActs = {
+    "bürgerlichen gesetzbuch", "zivilprozessordnung", "strafgesetzbuch", "abgabenordnung", "handelsgesetzbuch",
+    "strafprozessordnung", "grundgesetz", "einkommensteuergesetz", "gewerbeordnung", "verwaltungsverfahrensgesetz",
+    "gerichtsverfassungsgesetz", "aktiengesetz", "umsatzsteuergesetz", "baugesetzbuch", "arbeitsgerichtsgesetz",
+    "insolvenzordnung", "betriebsverfassungsgesetz", "bundes-immissionsschutzgesetz", "verwaltungsgerichtsordnung",
+    "kreislaufwirtschaftsgesetz"};
+
+struct Counters {
+    Counter sgbName, sgbAbbreviation, yearNamed, ordinance, common;
+};
+
+// The citations of one topic's text, each counted by its form.
+class CitationScan {
+public:
+    CitationScan(const LinkedText& linked, const Topic& topic, Counters& counters)
+        : m_text(linked.text), m_topic(topic), m_counters(counters) {
+        for (const LinkedText::Link& link : linked.links)
+            m_starts.insert(link.begin);
+    }
+
+    void sgbNames();
+    void sgbAbbreviations();
+    void ordinances();
+    void namedActs(const StatuteNames& names);
+
+private:
+    // `anchor`: where the name of the statute stands (its end, for the
+    // words after it).
+    void countAt(Counter& counter, std::size_t at, std::size_t anchor) {
+        if (at != std::string::npos)
+            counter.count(m_starts.count(at) > 0, m_text, at, m_topic.id, anchor);
+    }
+
+    const std::string& m_text;
+    const Topic& m_topic;
+    Counters& m_counters;
+    std::unordered_set<std::size_t> m_starts;
+};
+
+void CitationScan::sgbNames() {
+    const std::string& text = m_text;
+    for (std::size_t at = text.find("Sozialgesetzbuch"); at != std::string::npos;
+         at = text.find("Sozialgesetzbuch", at + 16)) {
+        std::size_t begin = 0;
+        std::string_view word = wordBefore(text, at, begin);
+        if (word == "des")
+            word = wordBefore(text, begin, begin);
+        bool named = false;
+        if (isOneOf(word, {"Buch", "Buches", "Buchs"}))
+            named = ordinal(wordBefore(text, begin, begin));
+        else if (ordinal(wordAt(text, at + 17)))
+            named = text.compare(at + 17 + wordAt(text, at + 17).size(), 5, " Buch") == 0;
+        if (named)
+            countAt(m_counters.sgbName, citationBefore(text, at), at);
+    }
+}
+
+void CitationScan::sgbAbbreviations() {
+    const std::string& text = m_text;
+    for (std::size_t at = text.find("SGB "); at != std::string::npos; at = text.find("SGB ", at + 4)) {
+        std::size_t end = at + 4;
+        while (end < text.size() && (text[end] == 'I' || text[end] == 'V' || text[end] == 'X'))
+            ++end;
+        if (end == at + 4 || (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])))))
+            continue;
+        countAt(m_counters.sgbAbbreviation, citationBefore(text, at), at);
+    }
+}
+
+void CitationScan::ordinances() {
+    const std::string& text = m_text;
+    for (std::string_view lead : {"Rechtsverordnung nach ", "Rechtsverordnungen nach "})
+        for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + lead.size())) {
+            std::size_t p = at + lead.size();
+            if (text.compare(p, section.size(), section) == 0)
+                countAt(m_counters.ordinance, p, std::string::npos);
+        }
+}
+
+// Names: "des Aufenthaltsgesetzes", "der Zivilprozessordnung", "des
+// Bürgerlichen Gesetzbuchs".
+void CitationScan::namedActs(const StatuteNames& names) {
+    const std::string& text = m_text;
+    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) {
+        std::string_view word = wordAt(text, at + 1);
+        if (word.size() < 8 || !capitalised(word))
+            continue;
+        std::size_t begin = 0;
+        std::string_view article = wordBefore(text, at, begin);
+        std::string key = stem(word);
+        if (!normWord(key))
+            continue;
+        if (key == "gesetzbuch") {
+            std::string_view adjective = article;
+            article = wordBefore(text, begin, begin);
+            if (adjective != "Bürgerlichen")
+                continue;
+            key = "bürgerlichen gesetzbuch";
+        }
+        if (!isOneOf(article, {"des", "der"}))
+            continue;
+        auto year = names.yearNames.find(key);
+        if (year != names.yearNames.end() && !year->second.empty() && year->second != m_topic.statute)
+            countAt(m_counters.yearNamed, citationBefore(text, begin), at + 1);
+        if (std::find(commonActs.begin(), commonActs.end(), key) != commonActs.end())
+            countAt(m_counters.common, citationBefore(text, begin), at + 1);
+    }
+}
+
+// An annex stands under its statute, an "Anlagen" group or another annex.
+void checkAnnex(const Topic& topic, const StatuteNames& names, std::size_t examples, StructureFigures& structure) {
+    if (!annexKey(topic.key()))
+        return;
+    ++structure.annexes;
+    const std::string& parent = topic.parent;
+    std::size_t parentDot = parent.find('.');
+    bool placed = parentDot == std::string::npos || annexKey(std::string_view(parent).substr(parentDot + 1));
+    if (!placed) {
+        std::string_view own = ownTitle(topic.parentTitle, names.title(topic.statute));
+        placed = startsWith(own, "Anlagen") || startsWith(own, "Anhänge");
+    }
+    if (!placed) {
+        ++structure.misplacedAnnexes;
+        if (structure.examples.size() < examples)
+            structure.examples.push_back("Anlage unter " + parent + ": " + topic.id + " " + topic.title);
+    }
+}
+
+// "<p>2a. ...": a lettered item outside its list.
+void countLetteredOutside(const std::string& html, const Topic& topic, std::size_t examples,
+                          StructureFigures& structure) {
+    for (std::size_t at = html.find("<p>"); at != std::string::npos; at = html.find("<p>", at + 3)) {
+        std::size_t p = at + 3, digits = p;
+        while (p < html.size() && isDigit(html[p]))
+            ++p;
+        if (p > digits && p + 2 < html.size() && isLowerAscii(html[p]) && html[p + 1] == '.' && html[p + 2] == ' ') {
+            ++structure.letteredOutside;
+            if (structure.examples.size() < examples)
+                structure.examples.push_back("Nummer außerhalb ihrer Liste: " + topic.id + " " +
+                                             html.substr(p - (p - digits), 6));
+        }
+    }
+}
+
+void countRepeatedTitles(const std::map<std::string, std::vector<std::string>>& byTitle, std::size_t examples,
+                         StructureFigures& structure) {
     for (const auto& [title, parents] : byTitle) {
         if (parents.size() < 2)
             continue;
@@ -341,7 +378,50 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
         if (structure.examples.size() < examples * 2)
             structure.examples.push_back("Titel " + std::to_string(parents.size()) + "-mal: " + title);
     }
-    for (Counter* counter : {&sgbName, &sgbAbbreviation, &yearNamed, &ordinance, &common})
+}
+
+}  // namespace
+
+FormReport linkFigures(const fs::path& path, std::size_t examples) {
+    fidelity::LibraryFile library(path);
+    const StatuteNames names = statuteNames(library);
+    Counters counters{{"SGB mit Namen (\xC2\xA7 11 des Sechsten Buches Sozialgesetzbuch)", examples},
+                      {"SGB mit Abkürzung (\xC2\xA7 11 SGB VI)", examples},
+                      {"Gesetz mit Jahr in der Abkürzung, mit Namen (\xC2\xA7 43 des Aufenthaltsgesetzes)", examples},
+                      {"Rechtsverordnung nach \xC2\xA7 N", examples},
+                      {"20 häufige Gesetze mit Namen (BGB, ZPO, StGB, AO ...)", examples}};
+    FormReport report;
+    std::map<std::string, std::vector<std::string>> byTitle;  // title -> parents
+
+    build::Statement topics = library.prepare(
+        "SELECT i.topic_textID, t.topic_title, t.topic, t.length, p.topic_textID, pt.topic_title FROM topics AS t "
+        "JOIN topic_ids AS i ON i.topicID = t.topicID LEFT JOIN navigation AS n ON n.topicID = t.topicID "
+        "LEFT JOIN topic_ids AS p ON p.topicID = n.parent_topicID LEFT JOIN topics AS pt ON pt.topicID = n.parent_topicID "
+        "ORDER BY t.topicID");
+    while (topics.step()) {
+        Topic topic{topics.text(0), topics.text(1), topics.text(4), topics.text(5), {}};
+        const std::size_t dot = topic.id.find('.');
+        if (dot == std::string::npos)
+            continue;
+        topic.statute = topic.id.substr(0, dot);
+        byTitle[topic.title].push_back(topic.parent);
+        checkAnnex(topic, names, examples, report.structure);
+
+        std::string html, reason;
+        if (!fidelity::inflateTopic(topics, 2, html, reason))
+            throw ImportError("Das Thema " + topic.id + " ist beschädigt: " + reason);
+        countLetteredOutside(html, topic, examples, report.structure);
+
+        const LinkedText linked = linkedText(html);
+        CitationScan scan(linked, topic, counters);
+        scan.sgbNames();
+        scan.sgbAbbreviations();
+        scan.ordinances();
+        scan.namedActs(names);
+    }
+    countRepeatedTitles(byTitle, examples, report.structure);
+    for (Counter* counter : {&counters.sgbName, &counters.sgbAbbreviation, &counters.yearNamed, &counters.ordinance,
+                             &counters.common})
         report.forms.push_back(std::move(counter->form));
     return report;
 }
