@@ -8,6 +8,7 @@
 
 #include "tools/fidelity/Fidelity.h"
 #include "tools/fidelity/LibraryReader.h"
+#include "tools/fidelity/Structure.h"
 #include "tools/import/Importer.h"
 #include "tools/import/TextUtil.h"
 
@@ -15,11 +16,11 @@ namespace fs = std::filesystem;
 
 namespace normaris::import {
 
+using namespace fidelity;
+
 namespace {
 
 constexpr std::string_view section = "\xC2\xA7";
-
-bool isLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
 
 // Where the last "§" before `at` in the same clause starts, or npos: at most
 // 120 bytes back, not across ";" or the end of a sentence.
@@ -76,32 +77,6 @@ bool normWord(std::string_view lower) {
         if (endsWith(lower, ending))
             return true;
     return false;
-}
-
-// A topic below a statute's overview, with its place in the contents.
-struct Topic {
-    std::string id, title, parent, parentTitle;
-    std::string statute;  // the overview's id
-    std::string_view key() const { return std::string_view(id).substr(statute.size() + 1); }
-};
-
-// The title of a topic without its statute's abbreviation in front.
-std::string_view ownTitle(const std::string& title, const std::string& statuteTitle) {
-    // "BetrSichV 2015 – Verordnung ...": the abbreviation is before the dash.
-    std::size_t dash = statuteTitle.find(" \xE2\x80\x93 ");
-    std::string_view abbreviation = dash == std::string::npos ? std::string_view() : std::string_view(statuteTitle).substr(0, dash);
-    std::string_view own = title;
-    if (!abbreviation.empty() && startsWith(own, abbreviation))
-        own.remove_prefix(abbreviation.size());
-    return trim(own);
-}
-
-bool annexKey(std::string_view key) {
-    if (!startsWith(key, "anl") && !startsWith(key, "anh"))
-        return false;
-    key.remove_prefix(3);
-    return key.empty() || isDigit(key[0]) || key[0] == 'I' || key[0] == 'V' || key[0] == 'X' || key[0] == '_' ||
-           (key.size() <= 2 && key[0] >= 'A' && key[0] <= 'Z');
 }
 
 // "... des Berufsbildungsgesetzes vom 14. August 1969", "... in der am 1.
@@ -333,53 +308,6 @@ void CitationScan::namedActs(const StatuteNames& names) {
     }
 }
 
-// An annex stands under its statute, an "Anlagen" group or another annex.
-void checkAnnex(const Topic& topic, const StatuteNames& names, std::size_t examples, StructureFigures& structure) {
-    if (!annexKey(topic.key()))
-        return;
-    ++structure.annexes;
-    const std::string& parent = topic.parent;
-    std::size_t parentDot = parent.find('.');
-    bool placed = parentDot == std::string::npos || annexKey(std::string_view(parent).substr(parentDot + 1));
-    if (!placed) {
-        std::string_view own = ownTitle(topic.parentTitle, names.title(topic.statute));
-        placed = startsWith(own, "Anlagen") || startsWith(own, "Anhänge");
-    }
-    if (!placed) {
-        ++structure.misplacedAnnexes;
-        if (structure.examples.size() < examples)
-            structure.examples.push_back("Anlage unter " + parent + ": " + topic.id + " " + topic.title);
-    }
-}
-
-// "<p>2a. ...": a lettered item outside its list.
-void countLetteredOutside(const std::string& html, const Topic& topic, std::size_t examples,
-                          StructureFigures& structure) {
-    for (std::size_t at = html.find("<p>"); at != std::string::npos; at = html.find("<p>", at + 3)) {
-        std::size_t p = at + 3, digits = p;
-        while (p < html.size() && isDigit(html[p]))
-            ++p;
-        if (p > digits && p + 2 < html.size() && isLowerAscii(html[p]) && html[p + 1] == '.' && html[p + 2] == ' ') {
-            ++structure.letteredOutside;
-            if (structure.examples.size() < examples)
-                structure.examples.push_back("Nummer außerhalb ihrer Liste: " + topic.id + " " +
-                                             html.substr(p - (p - digits), 6));
-        }
-    }
-}
-
-void countRepeatedTitles(const std::map<std::string, std::vector<std::string>>& byTitle, std::size_t examples,
-                         StructureFigures& structure) {
-    for (const auto& [title, parents] : byTitle) {
-        if (parents.size() < 2)
-            continue;
-        ++structure.repeatedTitles;
-        structure.topicsOfRepeatedTitles += parents.size();
-        if (structure.examples.size() < examples * 2)
-            structure.examples.push_back("Titel " + std::to_string(parents.size()) + "-mal: " + title);
-    }
-}
-
 }  // namespace
 
 FormReport linkFigures(const fs::path& path, std::size_t examples) {
@@ -405,7 +333,7 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
             continue;
         topic.statute = topic.id.substr(0, dot);
         byTitle[topic.title].push_back(topic.parent);
-        checkAnnex(topic, names, examples, report.structure);
+        checkAnnex(topic, names.title(topic.statute), examples, report.structure);
 
         std::string html, reason;
         if (!fidelity::inflateTopic(topics, 2, html, reason))
