@@ -79,9 +79,9 @@ std::string contextOf(const std::string& literal, const std::string& word) {
     return "\"" + word + "\" in \xE2\x80\xA6" + collapseWhitespace(literal.substr(from, to - from)) + "\xE2\x80\xA6";
 }
 
-}  // namespace
-
-void compare(const FidelityText& source, const FidelityText& page, std::size_t examples, StatuteFidelity& out) {
+// Words in the source and not on the pages, and the other way round, as
+// multisets; images apart.
+void compareWords(const FidelityText& source, const FidelityText& page, std::size_t examples, StatuteFidelity& out) {
     FidelityFigures& f = out.figures;
     std::unordered_map<std::string, long> counts;
     for (const std::string& word : source.words)
@@ -111,9 +111,12 @@ void compare(const FidelityText& source, const FidelityText& page, std::size_t e
         out.examples.push_back("verloren: " + contextOf(source.literal, word));
     for (const std::string& word : added)
         out.examples.push_back("hinzu: " + contextOf(page.literal, word));
+}
 
+// List numbers shown that the source does not have there, in order.
+void compareLabels(const FidelityText& source, const FidelityText& page, std::size_t examples, StatuteFidelity& out) {
     std::vector<std::size_t> renumbered = unmatched(source.labels, page.labels);
-    f.renumbered = renumbered.size();
+    out.figures.renumbered = renumbered.size();
     for (std::size_t k = 0; k < renumbered.size() && k < examples; ++k) {
         std::size_t at = renumbered[k];
         std::string shown = page.labels[at];
@@ -122,7 +125,11 @@ void compare(const FidelityText& source, const FidelityText& page, std::size_t e
             around += (j == at ? "[" + page.labels[j] + "]" : page.labels[j]) + " ";
         out.examples.push_back("Nummer: " + shown + " (angezeigt: " + std::string(trim(around)) + ")");
     }
+}
 
+// Markup and broken characters the pages show beyond what the source has.
+void compareLeftovers(const FidelityText& source, const FidelityText& page, StatuteFidelity& out) {
+    FidelityFigures& f = out.figures;
     Leftovers shown = leftovers(page.literal);
     Leftovers written = leftovers(source.literal);
     f.markup = shown.markup > written.markup ? shown.markup - written.markup : 0;
@@ -134,18 +141,31 @@ void compare(const FidelityText& source, const FidelityText& page, std::size_t e
         if (at != std::string::npos)
             out.examples.push_back("Markup: " + contextOf(page.literal, page.literal.substr(at, 2)));
     }
-    // A heading inside a topic's text is one of the source's, begun on a
-    // line of its own ("    ## ..." inside a list item), or an invention.
+}
+
+// A heading inside a topic's text is one of the source's, begun on a line of
+// its own ("    ## ..." inside a list item), or an invention.
+void compareHeadings(const FidelityText& source, const FidelityText& page, std::size_t examples,
+                     StatuteFidelity& out) {
     std::unordered_map<std::string, long> headings;
     for (const std::string& heading : source.headings)
         ++headings[heading];
     for (const std::string& heading : page.headings) {
         if (headings[heading]-- > 0)
             continue;
-        if (f.extraHeadings++ < examples)
+        if (out.figures.extraHeadings++ < examples)
             out.examples.push_back("Überschrift: " + shortened(heading, 80));
     }
-    f.missingImages = page.placeholders;
+}
+
+}  // namespace
+
+void compare(const FidelityText& source, const FidelityText& page, std::size_t examples, StatuteFidelity& out) {
+    compareWords(source, page, examples, out);
+    compareLabels(source, page, examples, out);
+    compareLeftovers(source, page, out);
+    compareHeadings(source, page, examples, out);
+    out.figures.missingImages = page.placeholders;
 }
 
 }  // namespace normaris::import::fidelity
