@@ -16,9 +16,9 @@
 
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
+#include "text/Encoding.h"
 
 namespace {
 

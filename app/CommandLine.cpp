@@ -6,9 +6,9 @@
 
 #include "app/AppFunctions.h"
 #include "app/TopicRequest.h"
-#include "store/Encoding.h"
 #include "store/MessageBox.h"
 #include "store/Settings.h"
+#include "text/Encoding.h"
 #include "viewer/NormarisView.h"
 
 namespace {

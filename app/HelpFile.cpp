@@ -11,14 +11,17 @@
 #include <cerrno>
 #include <chrono>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "app/HelpArchive.h"
-#include "store/Encoding.h"
+#include "text/Ascii.h"
+#include "text/Encoding.h"
+#include "text/Html.h"
+
+using normaris::text::asciiLower;
 
 namespace {
 
@@ -39,13 +42,6 @@ bool inside(std::uint64_t offset, std::uint64_t length, std::uint64_t size)
     return offset <= size && length <= size - offset;
 }
 
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // chmlib names objects from the root: "/dir/page.htm".
 std::string objectPathOf(const std::string& local)
 {
@@ -57,105 +53,10 @@ std::string objectPathOf(const std::string& local)
 
 // ------------------------------------------------------------------ sitemap
 
-struct Tag {
-    std::string name;  // lower case, "/ul" for a closing tag
-    std::vector<std::pair<std::string, std::string>> attributes;  // names lower case
-
-    std::string attribute(const char* key) const
-    {
-        for (const auto& [name, value] : attributes)
-            if (name == key)
-                return value;
-        return std::string();
-    }
-};
-
-// The character references a sitemap's values use; anything else stays.
-std::string decodeEntities(const std::string& text)
+// An attribute of a sitemap tag, its character references decoded.
+std::string attributeOf(const normaris::text::HtmlTag& tag, std::string_view name)
 {
-    static const std::pair<const char*, const char*> named[] = {
-        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"},
-    };
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::size_t end = text[i] == '&' ? text.find(';', i) : std::string::npos;
-        if (end == std::string::npos || end - i > 10) {
-            out += text[i];
-            continue;
-        }
-        const std::string name = text.substr(i + 1, end - i - 1);
-        bool done = false;
-        if (name.size() > 1 && name[0] == '#') {
-            const bool hex = name[1] == 'x' || name[1] == 'X';
-            const std::string digits = name.substr(hex ? 2 : 1);
-            char* stop = nullptr;
-            const unsigned long code = std::strtoul(digits.c_str(), &stop, hex ? 16 : 10);
-            if (!digits.empty() && stop && *stop == '\0') {
-                if (code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
-                    appendUtf8(out, static_cast<char32_t>(code));
-                done = true;
-            }
-        } else {
-            for (const auto& [entity, replacement] : named)
-                if (name == entity) {
-                    out += replacement;
-                    done = true;
-                }
-        }
-        if (done)
-            i = end;
-        else
-            out += text[i];
-    }
-    return out;
-}
-
-// Reads the tag that starts at text[at] == '<'; at moves behind it.
-Tag readTag(const std::string& text, std::size_t& at)
-{
-    Tag tag;
-    std::size_t i = at + 1;
-    const std::size_t size = text.size();
-    auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    const std::size_t nameStart = i;
-    while (i < size && !isSpace(text[i]) && text[i] != '>')
-        ++i;
-    tag.name = lower(text.substr(nameStart, i - nameStart));
-    while (i < size && text[i] != '>') {
-        while (i < size && (isSpace(text[i]) || text[i] == '/'))
-            ++i;
-        const std::size_t keyStart = i;
-        while (i < size && !isSpace(text[i]) && text[i] != '=' && text[i] != '>')
-            ++i;
-        std::string key = lower(text.substr(keyStart, i - keyStart));
-        while (i < size && isSpace(text[i]))
-            ++i;
-        std::string value;
-        if (i < size && text[i] == '=') {
-            ++i;
-            while (i < size && isSpace(text[i]))
-                ++i;
-            if (i < size && (text[i] == '"' || text[i] == '\'')) {
-                const char quote = text[i++];
-                const std::size_t close = text.find(quote, i);
-                const std::size_t stop = close == std::string::npos ? size : close;
-                value = text.substr(i, stop - i);
-                i = close == std::string::npos ? size : close + 1;
-            } else {
-                const std::size_t valueStart = i;
-                while (i < size && !isSpace(text[i]) && text[i] != '>')
-                    ++i;
-                value = text.substr(valueStart, i - valueStart);
-            }
-        }
-        if (!key.empty())
-            tag.attributes.emplace_back(std::move(key), decodeEntities(value));
-        else if (i < size && text[i] != '>')
-            ++i;
-    }
-    at = i < size ? i + 1 : size;
-    return tag;
+    return normaris::text::decodeEntities(tag.attribute(name));
 }
 
 }  // namespace
@@ -229,15 +130,12 @@ std::vector<HelpContentsEntry> parseSitemap(const std::string& text)
     std::size_t entries = 0;
     bool inSitemapObject = false;
     HelpContentsEntry entry;
-    std::size_t at = 0;
-    while ((at = text.find('<', at)) != std::string::npos) {
-        if (text.compare(at, 4, "<!--") == 0) {
-            const std::size_t end = text.find("-->", at + 4);
-            at = end == std::string::npos ? text.size() : end + 3;
+    normaris::text::HtmlReader reader(text);
+    for (auto token = reader.next(); token != normaris::text::HtmlReader::Token::End; token = reader.next()) {
+        if (token != normaris::text::HtmlReader::Token::Tag)
             continue;
-        }
-        const Tag tag = readTag(text, at);
-        if (tag.name == "ul") {
+        const normaris::text::HtmlTag& tag = reader.tag();
+        if (tag.name == "ul" && !tag.closing) {
             // The first list is the root; a later one holds the children of
             // the entry before it.
             if (listsOpened++ == 0)
@@ -245,19 +143,19 @@ std::vector<HelpContentsEntry> parseSitemap(const std::string& text)
             std::vector<HelpContentsEntry>* current = lists.back();
             if (lists.size() < maxSitemapDepth)
                 lists.push_back(current->empty() ? current : &current->back().children);
-        } else if (tag.name == "/ul") {
+        } else if (tag.name == "ul") {
             if (lists.size() > 1)
                 lists.pop_back();
-        } else if (tag.name == "object") {
-            inSitemapObject = lower(tag.attribute("type")) == "text/sitemap";
+        } else if (tag.name == "object" && !tag.closing) {
+            inSitemapObject = asciiLower(attributeOf(tag, "type")) == "text/sitemap";
             entry = HelpContentsEntry();
-        } else if (tag.name == "param" && inSitemapObject) {
-            const std::string name = lower(tag.attribute("name"));
+        } else if (tag.name == "param" && !tag.closing && inSitemapObject) {
+            const std::string name = asciiLower(attributeOf(tag, "name"));
             if (name == "name" && entry.name.empty())
-                entry.name = tag.attribute("value");
+                entry.name = attributeOf(tag, "value");
             else if (name == "local" && entry.local.empty())
-                entry.local = tag.attribute("value");
-        } else if (tag.name == "/object") {
+                entry.local = attributeOf(tag, "value");
+        } else if (tag.name == "object") {
             if (inSitemapObject && !entry.name.empty() && entries < maxSitemapEntries) {
                 lists.back()->push_back(std::move(entry));
                 ++entries;
@@ -311,7 +209,7 @@ bool looksLikeText(const std::string& bytes)
 
 bool isTextObject(const std::string& path)
 {
-    const std::string name = lower(path);
+    const std::string name = asciiLower(path);
     for (const char* suffix : {".htm", ".html", ".hhc", ".hhk", ".css", ".js"}) {
         const std::size_t length = std::strlen(suffix);
         if (name.size() >= length && name.compare(name.size() - length, length, suffix) == 0)
@@ -357,7 +255,7 @@ std::unique_ptr<CHelpFile> CHelpFile::FromBundle(const std::string& bundle)
         at += length;
         if (isTextObject(path) && !looksLikeText(bytes))
             return nullptr;  // a page of binary junk: the file is damaged
-        if (!help->m_byLowerPath.emplace(lower(path), help->m_objects.size()).second)
+        if (!help->m_byLowerPath.emplace(asciiLower(path), help->m_objects.size()).second)
             return nullptr;
         help->m_objects.push_back({std::move(path), std::move(bytes)});
     }
@@ -379,7 +277,7 @@ std::unique_ptr<CHelpFile> CHelpFile::FromBundle(const std::string& bundle)
 bool CHelpFile::read(const std::string& objectPath, std::string& bytes) const
 {
     bytes.clear();
-    const auto found = m_byLowerPath.find(lower(objectPath));
+    const auto found = m_byLowerPath.find(asciiLower(objectPath));
     if (found == m_byLowerPath.end())
         return false;
     bytes = m_objects[found->second].bytes;
@@ -388,7 +286,7 @@ bool CHelpFile::read(const std::string& objectPath, std::string& bytes) const
 
 bool CHelpFile::contains(const std::string& objectPath) const
 {
-    return m_byLowerPath.count(lower(objectPath)) != 0;
+    return m_byLowerPath.count(asciiLower(objectPath)) != 0;
 }
 
 std::vector<std::string> CHelpFile::objectPaths() const

@@ -7,7 +7,7 @@
 #include <QSpacerItem>
 #include <QWidget>
 
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "content/ContentUrl.h"
 #include "store/Citation.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace {
 

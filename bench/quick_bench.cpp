@@ -17,7 +17,7 @@
 #include "search/QuickSearch.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace {
 

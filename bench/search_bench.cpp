@@ -36,7 +36,7 @@
 #include "search/TopicLineModel.h"
 #include "search/WordsDlg.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace {
 

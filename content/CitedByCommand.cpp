@@ -6,8 +6,8 @@
 #include "content/CitedBySection.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "text/Encoding.h"
 
 namespace {
 

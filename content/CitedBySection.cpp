@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "store/Encoding.h"
 #include "store/NumberText.h"
+#include "text/Encoding.h"
 
 namespace {
 

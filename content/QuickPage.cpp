@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/NumberText.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "store/Editions.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "text/Encoding.h"
 
 namespace {
 

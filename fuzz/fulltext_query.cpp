@@ -27,7 +27,7 @@
 #include "search/SearchRules.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 #include "tools/build/Fixture.h"
 
 namespace {

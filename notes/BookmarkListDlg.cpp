@@ -15,8 +15,8 @@
 #include "notes/BookmarkDlg.h"
 #include "notes/NotesSupport.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/MessageBox.h"
+#include "text/Encoding.h"
 #include "viewer/NormarisDoc.h"
 #include "store/Editions.h"
 

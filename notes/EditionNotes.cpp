@@ -4,8 +4,8 @@
 
 #include "app/AppFunctions.h"
 #include "store/Editions.h"
-#include "store/Encoding.h"
 #include "store/MessageBox.h"
+#include "text/Encoding.h"
 
 void TellAboutNewEdition(QWidget* owner)
 {

@@ -11,9 +11,9 @@
 
 #include "app/AppFunctions.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
+#include "text/Encoding.h"
 
 namespace notes {
 

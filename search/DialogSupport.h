@@ -6,8 +6,8 @@
 
 #include "app/DialogUnits.h"
 
-#include "store/Encoding.h"
 #include "store/MessageBox.h"
+#include "text/Encoding.h"
 
 namespace searchui {
 

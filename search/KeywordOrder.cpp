@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "search/SortKey.h"
 #include "store/CppSQLite3.h"
+#include "text/SortKey.h"
 
 namespace search {
 

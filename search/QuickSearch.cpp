@@ -16,9 +16,9 @@
 #include "store/Citation.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/QuickTitles.h"
+#include "text/Encoding.h"
 
 namespace search {
 

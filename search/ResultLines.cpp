@@ -5,9 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "search/SortKey.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
+#include "text/Encoding.h"
+#include "text/SortKey.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "search/ResultLines.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/NumberText.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "search/TopicLineModel.h"
 
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 QString fromProgramText(std::string_view text)
 {

@@ -7,7 +7,7 @@
 
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace {
 

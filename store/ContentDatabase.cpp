@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/Inflate.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace {
 

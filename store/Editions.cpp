@@ -1,6 +1,6 @@
 #include "store/Editions.h"
 
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace {
 

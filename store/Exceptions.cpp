@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "store/Encoding.h"
 #include "store/MessageBox.h"
 #include "store/Settings.h"
+#include "text/Encoding.h"
 
 BaseException::BaseException() : m_message("unknown exception") {}
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "text/Encoding.h"
 
 void ContentDatabase::writePrintGroup(const std::string& textId, ByteSink& out,
                                       const std::string& separator)

@@ -4,8 +4,8 @@
 
 #include "search/SearchRules.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "store/ContentDatabase.h"
 #include "store/Editions.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "content/PageAssembly.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 #include "viewer/NormarisDoc.h"
 #include "viewer/NormarisView.h"
 #include "viewer/ScriptText.h"

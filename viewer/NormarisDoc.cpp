@@ -8,9 +8,9 @@
 #include "store/ContentDatabase.h"
 #include "store/Editions.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
+#include "text/Encoding.h"
 
 namespace {
 

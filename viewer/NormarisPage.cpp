@@ -7,8 +7,8 @@
 #include <QVariant>
 #include <QWebEngineScript>
 
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "text/Encoding.h"
 #include "viewer/NormarisWebPage.h"
 #include "viewer/ScriptText.h"
 

@@ -16,10 +16,10 @@
 
 #include "app/AppFunctions.h"
 #include "content/qt/ContentSchemes.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
 #include "store/Settings.h"
+#include "text/Encoding.h"
 #include "viewer/Commands.h"
 #include "viewer/NormarisDoc.h"
 #include "viewer/NormarisPage.h"

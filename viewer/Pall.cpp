@@ -13,9 +13,9 @@
 
 #include "app/AppFunctions.h"
 #include "app/DialogUnits.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
+#include "text/Encoding.h"
 
 CPall::CPall(QWidget* parent) : QDialog(parent)
 {

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "store/Encoding.h"
 #include "store/MessageBox.h"
+#include "text/Encoding.h"
 
 namespace zoom {
 

@@ -17,8 +17,8 @@
 #include "content/ContentProtocol.h"
 #include "content/ContentUrl.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "app/TopicRequest.h"
 #include "store/Citation.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "tests/support/TestEnv.h"
+#include "text/Encoding.h"
 #include "tools/build/Fixture.h"
 
 namespace {

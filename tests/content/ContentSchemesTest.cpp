@@ -23,10 +23,10 @@
 #include "content/ContentUrl.h"
 #include "content/qt/ContentSchemes.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/MessageBox.h"
 #include "tests/content/ContentFixture.h"
 #include "tests/support/TestEnv.h"
+#include "text/Encoding.h"
 #include "tools/build/Fixture.h"
 
 namespace {

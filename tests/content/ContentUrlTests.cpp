@@ -3,8 +3,8 @@
 #include <string>
 
 #include "content/ContentUrl.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "content/PageAssembly.h"
 #include "content/PageCommand.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "tests/content/ContentFixture.h"
+#include "text/Encoding.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "content/ContentProtocol.h"
 #include "content/PageAssembly.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/MessageBox.h"
 #include "tests/content/ContentFixture.h"
+#include "text/Encoding.h"
 
 namespace {
 

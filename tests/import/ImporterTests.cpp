@@ -12,8 +12,8 @@
 
 #include "tests/import/QueryColumn.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "tests/support/TestEnv.h"
+#include "text/Encoding.h"
 #include "tools/build/Checker.h"
 #include "tools/build/LibraryWriter.h"
 #include "tools/import/Importer.h"

@@ -19,9 +19,9 @@
 #include "search/SearchCommand.h"
 #include "search/ResultLines.h"
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "tests/search/SearchFixture.h"
 #include "tests/support/TestEnv.h"
+#include "text/Encoding.h"
 #include "tools/build/Fixture.h"
 
 using namespace searchtest;

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "search/ResultLines.h"
-#include "search/SortKey.h"
 #include "search/TopicLineModel.h"
-#include "store/Encoding.h"
+#include "text/Encoding.h"
+#include "text/SortKey.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "tests/search/SearchFixture.h"
 #include "tests/support/TestEnv.h"
+#include "text/Encoding.h"
 
 using namespace searchtest;
 

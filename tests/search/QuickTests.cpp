@@ -16,10 +16,10 @@
 #include "search/QuickSearch.h"
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
 #include "tests/search/QuickFixture.h"
 #include "tests/search/SearchFixture.h"
 #include "tests/support/TestEnv.h"
+#include "text/Encoding.h"
 
 using namespace searchtest;
 using search::QuickOptions;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "search/SearchRules.h"
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 using namespace search;
 

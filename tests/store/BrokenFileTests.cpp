@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "tests/store/Fixture.h"
 #include "tests/support/BrokenFiles.h"
 #include "tests/support/TestEnv.h"
+#include "text/Encoding.h"
 
 namespace fs = std::filesystem;
 using namespace normaris::test;

@@ -17,10 +17,10 @@
 #include <string>
 
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "tests/store/Fixture.h"
 #include "tests/support/TestEnv.h"
+#include "text/Encoding.h"
 
 namespace fs = std::filesystem;
 using normaris::test::TempDir;

@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "store/CppSQLite3.h"
-#include "store/Encoding.h"
 #include "store/NumberText.h"
 #include "tests/support/TestEnv.h"
 
@@ -197,48 +196,6 @@ TEST_F(SqliteLayer, BlobValueAndExceptionCopies)
     copy = CppSQLite3Exception(1, "anders");
     EXPECT_STREQ(original.message(), "SQLITE_BUSY[5]: gesperrt");
     EXPECT_STREQ(copy.message(), "SQLITE_ERROR[1]: anders");
-}
-
-TEST(Encoding, Windows1252RoundTrips)
-{
-    std::string empty;
-    AnsiToUtf8(empty);
-    EXPECT_EQ(empty, "");
-
-    const std::string utf8Text = "Größe € „Zitat“ – Ärger ß œ";
-    std::string text = utf8Text;
-    Utf8ToAnsi(text);
-    EXPECT_EQ(text, "Gr\xF6\xDF" "e \x80 \x84Zitat\x93 \x96 \xC4rger \xDF \x9C");
-    AnsiToUtf8(text);
-    EXPECT_EQ(text, utf8Text);
-
-    // Characters the code page lacks, and malformed input, become '?'.
-    const std::pair<const char*, const char*> lossy[] = {
-        {"Ω ≤ 5", "? ? 5"}, {"\xE2\x82", "??"}, {"a\xFF" "b", "a?b"}, {"😀", "?"},
-    };
-    for (const auto& [in, out] : lossy) {
-        std::string s = in;
-        Utf8ToAnsi(s);
-        EXPECT_EQ(s, out) << in;
-    }
-}
-
-// The shortcut through program text reads as the two conversions do.
-TEST(Encoding, ThroughAnsiAsBothConversions)
-{
-    const char* const texts[] = {
-        "", "plain ASCII text, longer than eight bytes", "Größe € „Zitat“ – Ärger ß œ", "§ 5 BetrSichV",
-        "Ω ≤ 5", "\xE2\x82", "a\xFF" "b", "😀 und 😀", "\xC2\x81 \xC2\x80 \xC2\x9F \xC2\xA0", "\xC3", "\xC0\xAF",
-        "\xED\xA0\x80", "ends in \xC3\xA4", "\xE2\x80\x93\xE2\x80\x94\xE2\x80\xA6",
-    };
-    for (const char* text : texts) {
-        std::string expected = text;
-        Utf8ToAnsi(expected);
-        AnsiToUtf8(expected);
-        std::string shown = "vorher|";
-        appendUtf8ThroughAnsi(shown, text, std::strlen(text));
-        EXPECT_EQ(shown, "vorher|" + expected) << text;
-    }
 }
 
 TEST(Encoding, CountsGroupedTheGermanWay)

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/IntString.h"
 #include "tests/support/TestEnv.h"
+#include "text/Encoding.h"
 #include "tools/build/Checker.h"
 #include "tools/build/Fixture.h"
 #include "tools/build/Sqlite.h"

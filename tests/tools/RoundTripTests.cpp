@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "store/Exceptions.h"
 #include "tests/support/TestEnv.h"
 #include "tests/tools/SourceFixture.h"
+#include "text/Encoding.h"
 #include "tools/build/SourceFolder.h"
 
 using namespace normaris::build;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "store/ContentDatabase.h"
-#include "store/Encoding.h"
 #include "tests/support/TestEnv.h"
 #include "tests/tools/SourceFixture.h"
+#include "text/Encoding.h"
 #include "tools/build/Fixture.h"
 #include "tools/build/Html.h"
 

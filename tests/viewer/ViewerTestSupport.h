@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "store/Encoding.h"
 #include "store/MessageBox.h"
+#include "text/Encoding.h"
 #include "viewer/NormarisView.h"
 
 namespace viewertest {

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <memory>
 
-#include "store/Encoding.h"
 #include "store/Inflate.h"
 #include "store/Settings.h"
+#include "text/Encoding.h"
 #include "tools/build/Html.h"
 #include "tools/build/Sqlite.h"
 

@@ -7,61 +7,20 @@
 #include <optional>
 #include <string_view>
 
-#include "store/Encoding.h"
+#include "text/Ascii.h"
+#include "text/Encoding.h"
+#include "text/Html.h"
 
 namespace normaris::build {
 
+using text::asciiLower;
+using text::EntityMode;
+using text::HtmlAttribute;
+using text::HtmlReader;
+using text::HtmlTag;
+using text::startsWithNoCase;
+
 namespace {
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-void appendCodePoint(std::string& out, unsigned long cp) {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    appendUtf8(out, static_cast<char32_t>(cp));
-}
-
-struct Entity {
-    const char* name;
-    unsigned long codePoint;
-};
-
-// The named references that legal texts actually use; sorted by name.
-constexpr Entity entities[] = {
-    {"AElig", 0xC6},   {"Aacute", 0xC1}, {"Agrave", 0xC0}, {"Auml", 0xC4},   {"Ccedil", 0xC7},
-    {"Eacute", 0xC9},  {"Egrave", 0xC8}, {"Ouml", 0xD6},   {"Uuml", 0xDC},   {"aacute", 0xE1},
-    {"aelig", 0xE6},   {"agrave", 0xE0}, {"amp", 0x26},    {"apos", 0x27},   {"auml", 0xE4},
-    {"bdquo", 0x201E}, {"bull", 0x2022}, {"ccedil", 0xE7}, {"copy", 0xA9},   {"deg", 0xB0},
-    {"eacute", 0xE9},  {"egrave", 0xE8}, {"euro", 0x20AC}, {"frac12", 0xBD}, {"gt", 0x3E},
-    {"hellip", 0x2026}, {"laquo", 0xAB}, {"ldquo", 0x201C}, {"lsaquo", 0x2039}, {"lsquo", 0x2018},
-    {"lt", 0x3C},      {"mdash", 0x2014}, {"micro", 0xB5}, {"middot", 0xB7}, {"nbsp", 0xA0},
-    {"ndash", 0x2013}, {"ouml", 0xF6},   {"para", 0xB6},   {"quot", 0x22},   {"raquo", 0xBB},
-    {"rdquo", 0x201D}, {"reg", 0xAE},    {"rsaquo", 0x203A}, {"rsquo", 0x2019}, {"sbquo", 0x201A},
-    {"sect", 0xA7},    {"shy", 0xAD},    {"sup2", 0xB2},   {"sup3", 0xB3},   {"szlig", 0xDF},
-    {"times", 0xD7},   {"trade", 0x2122}, {"uuml", 0xFC},
-};
-
-const Entity* findEntity(std::string_view name) {
-    auto it = std::lower_bound(std::begin(entities), std::end(entities), name,
-                               [](const Entity& e, std::string_view n) { return std::string_view(e.name) < n; });
-    if (it != std::end(entities) && std::string_view(it->name) == name)
-        return it;
-    return nullptr;
-}
 
 const char* const inlineTags[] = {"a",    "abbr", "b",   "big",  "cite",   "code", "del", "dfn",
                                   "em",   "font", "i",   "ins",  "kbd",    "mark", "q",   "s",
@@ -73,110 +32,6 @@ bool isInlineTag(const std::string& name) {
         if (name == tag)
             return true;
     return false;
-}
-
-// One pass over a fragment, calling back for text runs and tags.
-template <typename OnText, typename OnTag>
-void scan(const std::string& html, OnText onText, OnTag onTag) {
-    std::size_t pos = 0;
-    const std::size_t n = html.size();
-    int line = 1;
-    std::size_t lineCounted = 0;
-    auto lineAt = [&](std::size_t at) {
-        line += static_cast<int>(std::count(html.begin() + static_cast<std::ptrdiff_t>(lineCounted),
-                                            html.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-        lineCounted = at;
-        return line;
-    };
-    while (pos < n) {
-        std::size_t lt = html.find('<', pos);
-        if (lt == std::string::npos) {
-            onText(std::string_view(html).substr(pos));
-            return;
-        }
-        if (lt > pos)
-            onText(std::string_view(html).substr(pos, lt - pos));
-        if (html.compare(lt, 4, "<!--") == 0) {
-            std::size_t end = html.find("-->", lt + 4);
-            pos = end == std::string::npos ? n : end + 3;
-            continue;
-        }
-        std::size_t p = lt + 1;
-        bool closing = false;
-        if (p < n && html[p] == '/') {
-            closing = true;
-            ++p;
-        }
-        if (p >= n || !(std::isalpha(static_cast<unsigned char>(html[p])) || html[p] == '!' || html[p] == '?')) {
-            // A lone "<" is text.
-            onText(std::string_view(html).substr(lt, 1));
-            pos = lt + 1;
-            continue;
-        }
-        if (html[p] == '!' || html[p] == '?') {
-            std::size_t end = html.find('>', p);
-            pos = end == std::string::npos ? n : end + 1;
-            continue;
-        }
-        std::size_t nameStart = p;
-        while (p < n && (std::isalnum(static_cast<unsigned char>(html[p])) || html[p] == '-' || html[p] == ':'))
-            ++p;
-        std::string name = lower(std::string_view(html).substr(nameStart, p - nameStart));
-        const int tagLine = lineAt(lt);
-        std::vector<std::pair<std::string, std::string>> attributes;
-        while (p < n && html[p] != '>') {
-            unsigned char c = static_cast<unsigned char>(html[p]);
-            if (std::isspace(c) || c == '/') {
-                ++p;
-                continue;
-            }
-            std::size_t attrStart = p;
-            while (p < n && !std::isspace(static_cast<unsigned char>(html[p])) && html[p] != '=' && html[p] != '>' &&
-                   html[p] != '/')
-                ++p;
-            std::string attrName = lower(std::string_view(html).substr(attrStart, p - attrStart));
-            if (attrName.empty()) {
-                ++p;
-                continue;
-            }
-            while (p < n && std::isspace(static_cast<unsigned char>(html[p])))
-                ++p;
-            std::string value;
-            if (p < n && html[p] == '=') {
-                ++p;
-                while (p < n && std::isspace(static_cast<unsigned char>(html[p])))
-                    ++p;
-                if (p < n && (html[p] == '"' || html[p] == '\'')) {
-                    char quote = html[p++];
-                    std::size_t end = html.find(quote, p);
-                    if (end == std::string::npos)
-                        end = n;
-                    value = html.substr(p, end - p);
-                    p = end < n ? end + 1 : n;
-                } else {
-                    std::size_t start = p;
-                    while (p < n && !std::isspace(static_cast<unsigned char>(html[p])) && html[p] != '>')
-                        ++p;
-                    value = html.substr(start, p - start);
-                }
-            }
-            attributes.emplace_back(std::move(attrName), std::move(value));
-        }
-        pos = p < n ? p + 1 : n;
-        onTag(name, closing, attributes, tagLine);
-        if (!closing && (name == "script" || name == "style")) {
-            // Raw text up to the closing tag.
-            std::string closeTag = "</" + name;
-            std::size_t end = pos;
-            while (true) {
-                end = html.find("</", end);
-                if (end == std::string::npos || startsWithNoCase(std::string_view(html).substr(end), closeTag))
-                    break;
-                end += 2;
-            }
-            pos = end == std::string::npos ? n : end;
-        }
-    }
 }
 
 // The viewer opens PDFs only from its pdf folder and starts programs only
@@ -195,71 +50,24 @@ bool holdsZeroByte(const std::string& value) {
 
 }  // namespace
 
-std::string decodeEntities(const std::string& text) {
-    if (text.find('&') == std::string::npos)
-        return text;
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-            continue;
-        }
-        std::size_t semi = text.find(';', i + 1);
-        if (semi == std::string::npos || semi - i > 12) {
-            out += '&';
-            continue;
-        }
-        std::string_view body = std::string_view(text).substr(i + 1, semi - i - 1);
-        unsigned long cp = 0;
-        bool ok = false;
-        if (!body.empty() && body[0] == '#') {
-            bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
-            std::string_view digits = body.substr(hex ? 2 : 1);
-            ok = !digits.empty();
-            for (char c : digits) {
-                int d = hex ? hexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-                if (d < 0 || cp > 0x10FFFF) {
-                    ok = false;
-                    break;
-                }
-                cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(d);
-            }
-        } else if (const Entity* e = findEntity(body)) {
-            cp = e->codePoint;
-            ok = true;
-        }
-        if (!ok) {
-            out += '&';
-            continue;
-        }
-        if (cp == 0xA0)
-            out += ' ';
-        else if (cp != 0xAD)
-            appendCodePoint(out, cp);
-        i = semi;
-    }
-    return out;
-}
+std::string decodeEntities(const std::string& html) { return normaris::text::decodeEntities(html, EntityMode::PlainText); }
 
 std::vector<HtmlLink> extractLinks(const std::string& html) {
     std::vector<HtmlLink> links;
-    scan(
-        html, [](std::string_view) {},
-        [&](const std::string&, bool closing, const std::vector<std::pair<std::string, std::string>>& attributes,
-            int line) {
-            if (closing)
-                return;
-            for (const auto& [name, value] : attributes)
-                if (name == "href" || name == "src")
-                    links.push_back({decodeEntities(value), line});
-        });
+    HtmlReader reader(html);
+    for (HtmlReader::Token token; (token = reader.next()) != HtmlReader::Token::End;) {
+        if (token != HtmlReader::Token::Tag || reader.tag().closing)
+            continue;
+        for (const HtmlAttribute& attribute : reader.tag().attributes)
+            if (attribute.name == "href" || attribute.name == "src")
+                links.push_back({decodeEntities(attribute.value), reader.line()});
+    }
     return links;
 }
 
 namespace {
 
-bool hasClass(const std::vector<std::pair<std::string, std::string>>& attributes, std::string_view wanted) {
+bool hasClass(const std::vector<HtmlAttribute>& attributes, std::string_view wanted) {
     for (const auto& [name, value] : attributes) {
         if (name != "class")
             continue;
@@ -301,30 +109,35 @@ std::string htmlText(const std::string& html, std::string_view omittedClass) {
         text += decodeEntities(run);
         run.clear();
     };
-    scan(
-        html,
-        [&](std::string_view piece) {
+    HtmlReader reader(html);
+    for (HtmlReader::Token token; (token = reader.next()) != HtmlReader::Token::End;) {
+        if (token == HtmlReader::Token::Text) {
             if (skipped.empty())
-                run.append(piece);
-        },
-        [&](const std::string& name, bool closing, const std::vector<std::pair<std::string, std::string>>& attributes,
-            int) {
-            if (!skipped.empty()) {
-                if (name == skipped) {
-                    depth += closing ? -1 : 1;
-                } else if (skipped == "p" && !closing && !isInlineTag(name)) {
-                    depth = 0;  // a block ends a paragraph, as in the browser
-                }
-                if (depth > 0)
-                    return;
-                skipped.clear();
-            } else if (!closing && !omittedClass.empty() && !isVoidTag(name) && hasClass(attributes, omittedClass)) {
-                skipped = name;
-                depth = 1;
+                run.append(reader.text());
+            continue;
+        }
+        if (token != HtmlReader::Token::Tag)
+            continue;
+        const HtmlTag& tag = reader.tag();
+        const std::string& name = tag.name;
+        const bool closing = tag.closing;
+        const auto& attributes = tag.attributes;
+        if (!skipped.empty()) {
+            if (name == skipped) {
+                depth += closing ? -1 : 1;
+            } else if (skipped == "p" && !closing && !isInlineTag(name)) {
+                depth = 0;  // a block ends a paragraph, as in the browser
             }
-            if (!isInlineTag(name))
-                run += ' ';
-        });
+            if (depth > 0)
+                continue;
+            skipped.clear();
+        } else if (!closing && !omittedClass.empty() && !isVoidTag(name) && hasClass(attributes, omittedClass)) {
+            skipped = name;
+            depth = 1;
+        }
+        if (!isInlineTag(name))
+            run += ' ';
+    }
     flush();
     return text;
 }
@@ -361,7 +174,7 @@ LinkTarget classifyAddress(const std::string& raw) {
 
     std::string path;  // what follows normaris://topic/
     if (hasScheme) {
-        std::string scheme = lower(std::string_view(value).substr(0, colon));
+        std::string scheme = asciiLower(std::string_view(value).substr(0, colon));
         if (scheme == "res") {
             target.kind = TargetKind::BuiltIn;
             return target;
@@ -593,10 +406,19 @@ std::vector<CitingLink> citingLinks(const std::string& html) {
         spans.clear();
         block.clear();
     };
-    scan(
-        html, [&](std::string_view piece) { block += decodeEntities(std::string(piece)); },
-        [&](const std::string& name, bool closing, const std::vector<std::pair<std::string, std::string>>& attributes,
-            int) {
+    HtmlReader reader(html);
+    for (HtmlReader::Token token; (token = reader.next()) != HtmlReader::Token::End;) {
+        if (token == HtmlReader::Token::Text) {
+            block += decodeEntities(std::string(reader.text()));
+            continue;
+        }
+        if (token != HtmlReader::Token::Tag)
+            continue;
+        const HtmlTag& tag = reader.tag();
+        const std::string& name = tag.name;
+        const bool closing = tag.closing;
+        const auto& attributes = tag.attributes;
+        [&] {
             bool navigation = !skipped.empty();
             if (!skipped.empty()) {
                 if (name == skipped)
@@ -642,7 +464,8 @@ std::vector<CitingLink> citingLinks(const std::string& html) {
                 openLink = inBlock.size() - 1;
                 break;
             }
-        });
+        }();
+    }
     flush();
     return found;
 }

@@ -26,8 +26,8 @@ std::vector<HtmlLink> extractLinks(const std::string& html);
 // every element of that class is left out too.
 std::string htmlText(const std::string& html, std::string_view omittedClass = {});
 
-// Decodes character references (&amp; &auml; &#228; &#xE4; ...) to UTF-8.
-// &nbsp; becomes a blank, &shy; nothing; unknown names stay as they are.
+// Character references decoded for words and plain text (text/Html.h,
+// EntityMode::PlainText): &nbsp; becomes a blank, &shy; nothing.
 std::string decodeEntities(const std::string& text);
 
 // Where a link leads, as the viewer will see it when the page is shown under

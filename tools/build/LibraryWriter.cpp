@@ -13,8 +13,8 @@
 #include <set>
 #include <system_error>
 
-#include "store/Encoding.h"
 #include "store/Settings.h"
+#include "text/Encoding.h"
 #include "tools/build/CitedByTable.h"
 #include "tools/build/Html.h"
 #include "tools/build/LibraryWriterFulltext.h"

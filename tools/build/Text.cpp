@@ -1,6 +1,6 @@
 #include "tools/build/Text.h"
 
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace normaris::build {
 

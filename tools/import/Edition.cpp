@@ -11,8 +11,8 @@
 #include <unordered_set>
 
 #include "content/Synopsis.h"
-#include "store/Encoding.h"
 #include "store/Settings.h"
+#include "text/Encoding.h"
 #include "tools/build/Checker.h"
 #include "tools/build/LibraryWriter.h"
 #include "tools/build/Sqlite.h"

@@ -18,8 +18,8 @@
 #include <thread>
 #include <unordered_set>
 
-#include "store/Encoding.h"
 #include "store/Settings.h"
+#include "text/Encoding.h"
 #include "tools/build/FileReading.h"
 #include "tools/build/LibraryWriter.h"
 #include "tools/build/Sqlite.h"

@@ -1,6 +1,6 @@
 #include "tools/import/TextUtil.h"
 
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "search/SortKey.h"
+#include "text/SortKey.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "store/Encoding.h"
+#include "text/Encoding.h"
 
 namespace search {
 

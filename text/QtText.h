@@ -1,0 +1,14 @@
+#pragma once
+
+// The one crossing between program text (Windows-1252, see Encoding.h) and
+// Qt's strings. Window code converts here, never with its own fromUtf8 or
+// toStdString.
+
+#include <QString>
+
+#include <string>
+
+QString toQString(const std::string& programText);
+
+// Characters Windows-1252 lacks become '?'.
+std::string toProgramText(const QString& text);
