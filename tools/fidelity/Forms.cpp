@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "text/Ascii.h"
 #include "tools/fidelity/Fidelity.h"
 #include "tools/fidelity/LibraryReader.h"
 #include "tools/fidelity/Structure.h"
@@ -262,7 +263,7 @@ void CitationScan::sgbAbbreviations() {
         std::size_t end = at + 4;
         while (end < text.size() && (text[end] == 'I' || text[end] == 'V' || text[end] == 'X'))
             ++end;
-        if (end == at + 4 || (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])))))
+        if (end == at + 4 || (end < text.size() && text::isAlnum(text[end])))
             continue;
         countAt(m_counters.sgbAbbreviation, citationBefore(text, at), at);
     }

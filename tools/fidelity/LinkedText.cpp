@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tools/build/Html.h"
+#include "text/Html.h"
 #include "tools/fidelity/Fidelity.h"
 #include "tools/fidelity/Tags.h"
 #include "tools/import/TextUtil.h"
@@ -12,60 +12,70 @@ namespace normaris::import {
 
 using namespace fidelity;
 
-LinkedText linkedText(std::string_view html) {
-    LinkedText out;
-    std::size_t body = html.find("<div id=\"nsb\"");
-    std::size_t i = body == std::string_view::npos ? 0 : body;
-    int skip = 0;  // depth inside contents lists and footnote numbers
-    std::vector<std::string> open;
-    std::string target;
-    std::size_t linkStart = 0;
-    while (i < html.size()) {
-        if (html[i] != '<') {
-            std::size_t next = std::min(html.find('<', i), html.size());
-            if (skip == 0)
-                out.text += build::decodeEntities(std::string(html.substr(i, next - i)));
-            i = next;
-            continue;
+namespace {
+
+// The body's elements as they open and close; a link is marked when it closes.
+class LinkReader {
+public:
+    void onText(std::string_view run) {
+        if (m_skip == 0)
+            m_out.text += text::decodeEntities(run, text::EntityMode::PlainText);
+    }
+    void onTag(const Tag& tag) {
+        if (isVoid(tag.name))
+            return;
+        if (tag.closing)
+            close(tag.name);
+        else
+            open(tag);
+    }
+    LinkedText finish() { return std::move(m_out); }
+
+private:
+    void open(const Tag& tag) {
+        bool list = navigation(tag);
+        m_open.push_back(list ? "*" + tag.name : tag.name);
+        m_skip += list ? 1 : 0;
+        if (tag.name == "a" && m_skip == 0) {
+            m_target = tag.href;
+            m_linkStart = m_out.text.size();
         }
-        std::size_t close = html.find('>', i);
-        if (close == std::string_view::npos)
-            break;
-        Tag tag = parseTag(html.substr(i + 1, close - i - 1));
-        i = close + 1;
-        if (tag.name.empty() || isVoid(tag.name))
-            continue;
-        if (!tag.closing) {
-            bool list = navigation(tag);
-            open.push_back(list ? "*" + tag.name : tag.name);
-            skip += list ? 1 : 0;
-            if (tag.name == "a" && skip == 0) {
-                std::string_view inside = html.substr(0, close);
-                std::size_t href = inside.rfind("href=\"");
-                std::size_t end = href == std::string_view::npos ? href : inside.find('"', href + 6);
-                target = end == std::string_view::npos ? std::string() : std::string(inside.substr(href + 6, end - href - 6));
-                linkStart = out.text.size();
-            }
-            continue;
-        }
-        while (!open.empty()) {
-            std::string name = open.back();
-            open.pop_back();
+    }
+    void close(const std::string& tagName) {
+        while (!m_open.empty()) {
+            std::string name = m_open.back();
+            m_open.pop_back();
             if (name[0] == '*')
-                --skip;
-            if (name == "a" && skip == 0 && !target.empty()) {
-                std::string id = target.substr(0, target.find('?'));
+                --m_skip;
+            if (name == "a" && m_skip == 0 && !m_target.empty()) {
+                std::string id = m_target.substr(0, m_target.find('?'));
                 if (!startsWith(id, "pdf") && !startsWith(id, "execute"))
-                    out.links.push_back({linkStart, out.text.size(), id});
-                target.clear();
+                    m_out.links.push_back({m_linkStart, m_out.text.size(), id});
+                m_target.clear();
             }
-            if ((name[0] == '*' ? name.substr(1) : name) == tag.name)
+            if ((name[0] == '*' ? name.substr(1) : name) == tagName)
                 break;
         }
-        if (isBlock(tag.name))
-            out.text += ' ';
+        if (isBlock(tagName))
+            m_out.text += ' ';
     }
-    return out;
+
+    LinkedText m_out;
+    int m_skip = 0;  // depth inside contents lists and footnote numbers
+    std::vector<std::string> m_open;
+    std::string m_target;
+    std::size_t m_linkStart = 0;
+};
+
+}  // namespace
+
+LinkedText linkedText(std::string_view html) {
+    std::size_t body = html.find("<div id=\"nsb\"");
+    LinkReader reader;
+    readPage(
+        html.substr(body == std::string_view::npos ? 0 : body), [&](std::string_view run) { reader.onText(run); },
+        [&](const Tag& tag, std::size_t) { reader.onTag(tag); });
+    return reader.finish();
 }
 
 }  // namespace normaris::import

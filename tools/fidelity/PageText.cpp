@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "tools/build/Html.h"
+#include "text/Html.h"
 #include "tools/fidelity/Fidelity.h"
 #include "tools/fidelity/Tags.h"
 #include "tools/fidelity/Words.h"
@@ -39,7 +39,7 @@ public:
     }
     void text(std::string_view run) {
         if (!skipping())
-            m_text += build::decodeEntities(std::string(run));
+            m_text += text::decodeEntities(run, text::EntityMode::PlainText);
     }
     FidelityText finish() {
         addWords(m_text, m_result.words);
@@ -162,27 +162,9 @@ void PageReader::closeLast() {
 
 FidelityText pageFidelityText(std::string_view html) {
     PageReader reader;
-    std::size_t i = 0;
-    while (i < html.size()) {
-        if (html[i] != '<') {
-            std::size_t next = html.find('<', i);
-            if (next == std::string_view::npos)
-                next = html.size();
-            reader.text(html.substr(i, next - i));
-            i = next;
-            continue;
-        }
-        std::size_t close = html.find('>', i);
-        if (close == std::string_view::npos)
-            break;
-        std::string_view inside = html.substr(i + 1, close - i - 1);
-        i = close + 1;
-        if (startsWith(inside, "!--") || inside.empty() || inside[0] == '!')
-            continue;
-        Tag tag = parseTag(inside);
-        if (!tag.name.empty())
-            reader.tag(tag, html.substr(i));
-    }
+    readPage(
+        html, [&](std::string_view run) { reader.text(run); },
+        [&](const Tag& tag, std::size_t end) { reader.tag(tag, html.substr(end)); });
     return reader.finish();
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "text/Ascii.h"
 #include "tools/fidelity/Fidelity.h"
 #include "tools/fidelity/Words.h"
 #include "tools/import/StatuteFile.h"
@@ -14,8 +15,6 @@ namespace normaris::import {
 using namespace fidelity;
 
 namespace {
-
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 
 std::size_t indentOf(std::string_view line) {
     std::size_t n = 0;
@@ -90,9 +89,9 @@ std::size_t labelLength(std::string_view text) {
     while (i < text.size() && i < 3 && isDigit(text[i]))
         ++i;
     if (i == 0)
-        while (i < text.size() && i < 3 && isLower(text[i]) && text[i] == text[0])
+        while (i < text.size() && i < 3 && text::isLower(text[i]) && text[i] == text[0])
             ++i;
-    else if (i + 1 < text.size() && isLower(text[i]) && text[i + 1] == '.')
+    else if (i + 1 < text.size() && text::isLower(text[i]) && text[i + 1] == '.')
         ++i;  // "2a." between "2." and "3."
     if (i == 0 || i >= text.size())
         return 0;

@@ -3,13 +3,12 @@
 
 #include "tools/fidelity/Structure.h"
 
+#include "text/Ascii.h"
 #include "tools/import/TextUtil.h"
 
 namespace normaris::import::fidelity {
 
 namespace {
-
-bool isLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
 
 // The title of a topic without its statute's abbreviation in front.
 std::string_view ownTitle(const std::string& title, const std::string& statuteTitle) {
@@ -56,7 +55,7 @@ void countLetteredOutside(const std::string& html, const Topic& topic, std::size
         std::size_t p = at + 3, digits = p;
         while (p < html.size() && isDigit(html[p]))
             ++p;
-        if (p > digits && p + 2 < html.size() && isLowerAscii(html[p]) && html[p + 1] == '.' && html[p + 2] == ' ') {
+        if (p > digits && p + 2 < html.size() && text::isLower(html[p]) && html[p + 1] == '.' && html[p + 2] == ' ') {
             ++structure.letteredOutside;
             if (structure.examples.size() < examples)
                 structure.examples.push_back("Nummer außerhalb ihrer Liste: " + topic.id + " " +

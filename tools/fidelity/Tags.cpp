@@ -1,58 +1,24 @@
-// The tag reader for the library's pages: a tag's name and the few
-// attributes the page text needs.
+// The tags of the library's pages: a tag's name and the few attributes the
+// page text needs, and what kind of element it opens.
 
 #include "tools/fidelity/Tags.h"
 
-#include <cctype>
-
-#include "tools/build/Html.h"
-#include "tools/import/TextUtil.h"
-
 namespace normaris::import::fidelity {
 
-namespace {
-
-std::string attributeValue(std::string_view tag, std::string_view name) {
-    std::size_t at = 0;
-    while ((at = tag.find(name, at)) != std::string_view::npos) {
-        bool boundary = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\n');
-        std::size_t eq = at + name.size();
-        if (!boundary || eq >= tag.size() || tag[eq] != '=') {
-            at = eq;
-            continue;
-        }
-        std::size_t open = eq + 1;
-        if (open < tag.size() && (tag[open] == '"' || tag[open] == '\'')) {
-            std::size_t close = tag.find(tag[open], open + 1);
-            if (close == std::string_view::npos)
-                return {};
-            return build::decodeEntities(std::string(tag.substr(open + 1, close - open - 1)));
-        }
-        std::size_t end = tag.find_first_of(" >", open);
-        return std::string(tag.substr(open, end - open));
-    }
-    return {};
-}
-
-}  // namespace
-
-Tag parseTag(std::string_view inside) {
+Tag fidelityTag(const text::HtmlTag& html) {
     Tag tag;
-    std::size_t i = 0;
-    if (i < inside.size() && inside[i] == '/') {
-        tag.closing = true;
-        ++i;
-    }
-    std::size_t start = i;
-    while (i < inside.size() && (std::isalnum(static_cast<unsigned char>(inside[i]))))
-        ++i;
-    tag.name = asciiLower(inside.substr(start, i - start));
+    tag.name = html.name;
+    tag.closing = html.closing;
     if (!tag.closing) {
-        tag.classes = attributeValue(inside, "class");
-        tag.id = attributeValue(inside, "id");
-        tag.start = attributeValue(inside, "start");
-        tag.value = attributeValue(inside, "value");
-        tag.alt = attributeValue(inside, "alt");
+        auto value = [&](std::string_view name) {
+            return text::decodeEntities(html.attribute(name), text::EntityMode::PlainText);
+        };
+        tag.classes = value("class");
+        tag.id = value("id");
+        tag.start = value("start");
+        tag.value = value("value");
+        tag.alt = value("alt");
+        tag.href = html.attribute("href");
     }
     return tag;
 }
