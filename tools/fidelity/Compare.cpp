@@ -70,12 +70,7 @@ std::string contextOf(const std::string& literal, const std::string& word) {
         at = literal.find(word);
     if (at == std::string::npos)
         return word;
-    std::size_t from = at > 40 ? at - 40 : 0;
-    while (from > 0 && (static_cast<unsigned char>(literal[from]) & 0xC0) == 0x80)
-        --from;
-    std::size_t to = std::min(literal.size(), at + word.size() + 40);
-    while (to < literal.size() && (static_cast<unsigned char>(literal[to]) & 0xC0) == 0x80)
-        ++to;
+    auto [from, to] = around(literal, at, at + word.size(), 40, 40);
     return "\"" + word + "\" in \xE2\x80\xA6" + collapseWhitespace(literal.substr(from, to - from)) + "\xE2\x80\xA6";
 }
 

@@ -10,6 +10,7 @@
 #include "tools/fidelity/Fidelity.h"
 #include "tools/fidelity/LibraryReader.h"
 #include "tools/fidelity/Structure.h"
+#include "tools/fidelity/Words.h"
 #include "tools/import/Importer.h"
 #include "tools/import/TextUtil.h"
 
@@ -116,12 +117,7 @@ struct Counter {
         if (linked) {
             ++form.linked;
         } else if (form.unlinked.size() < examples) {
-            std::size_t from = at > 40 ? at - 40 : 0;
-            while (from > 0 && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
-                --from;
-            std::size_t to = std::min(text.size(), at + 110);
-            while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80)
-                ++to;
+            auto [from, to] = around(text, at, at, 40, 110);
             form.unlinked.push_back(id + ": " + collapseWhitespace(text.substr(from, to - from)));
         }
     }

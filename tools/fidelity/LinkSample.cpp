@@ -6,6 +6,7 @@
 
 #include "tools/fidelity/Fidelity.h"
 #include "tools/fidelity/LibraryReader.h"
+#include "tools/fidelity/Words.h"
 #include "tools/import/Importer.h"
 #include "tools/import/TextUtil.h"
 
@@ -18,16 +19,7 @@ using namespace fidelity;
 namespace {
 
 std::string excerpt(const std::string& text, std::size_t begin, std::size_t end) {
-    auto back = [&](std::size_t at, std::size_t bytes) {
-        std::size_t from = at > bytes ? at - bytes : 0;
-        while (from > 0 && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
-            --from;
-        return from;
-    };
-    std::size_t from = back(begin, 90);
-    std::size_t to = std::min(text.size(), end + 70);
-    while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80)
-        ++to;
+    auto [from, to] = around(text, begin, end, 90, 70);
     return "\xE2\x80\xA6" + collapseWhitespace(text.substr(from, begin - from)) + " [" +
            collapseWhitespace(text.substr(begin, end - begin)) + "] " + collapseWhitespace(text.substr(end, to - end)) +
            "\xE2\x80\xA6";

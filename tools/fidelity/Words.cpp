@@ -3,6 +3,8 @@
 
 #include "tools/fidelity/Words.h"
 
+#include <algorithm>
+
 #include "tools/import/TextUtil.h"
 
 namespace normaris::import::fidelity {
@@ -82,6 +84,17 @@ std::string imageWord(std::string_view name) {
             word += c;
     word += imageWordClose;
     return word;
+}
+
+Window around(std::string_view text, std::size_t begin, std::size_t end, std::size_t before, std::size_t after) {
+    auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    std::size_t from = begin > before ? begin - before : 0;
+    while (from > 0 && continuation(from))
+        --from;
+    std::size_t to = std::min(text.size(), end + after);
+    while (to < text.size() && continuation(to))
+        ++to;
+    return {from, to};
 }
 
 }  // namespace normaris::import::fidelity

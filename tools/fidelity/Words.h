@@ -2,6 +2,7 @@
 
 // The words both sides of the comparison are cut into.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,12 @@ bool isAsciiPunctuation(char c);
 std::string normalizedWord(std::string_view token);
 void addWords(std::string_view text, std::vector<std::string>& words);
 std::string imageWord(std::string_view name);
+
+// Where an example around [begin, end) starts and ends: `before` bytes
+// ahead, `after` bytes past, widened to whole UTF-8 characters.
+struct Window {
+    std::size_t from, to;
+};
+Window around(std::string_view text, std::size_t begin, std::size_t end, std::size_t before, std::size_t after);
 
 }  // namespace normaris::import::fidelity
