@@ -321,7 +321,8 @@ FormReport linkFigures(const fs::path& path, std::size_t examples) {
     build::Statement topics = library.prepare(
         "SELECT i.topic_textID, t.topic_title, t.topic, t.length, p.topic_textID, pt.topic_title FROM topics AS t "
         "JOIN topic_ids AS i ON i.topicID = t.topicID LEFT JOIN navigation AS n ON n.topicID = t.topicID "
-        "LEFT JOIN topic_ids AS p ON p.topicID = n.parent_topicID LEFT JOIN topics AS pt ON pt.topicID = n.parent_topicID "
+        "LEFT JOIN topic_ids AS p ON p.topicID = n.parent_topicID "
+        "LEFT JOIN topics AS pt ON pt.topicID = n.parent_topicID "
         "ORDER BY t.topicID");
     while (topics.step()) {
         Topic topic{topics.text(0), topics.text(1), topics.text(4), topics.text(5), {}};

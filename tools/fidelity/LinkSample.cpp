@@ -29,8 +29,8 @@ std::string excerpt(const std::string& text, std::size_t begin, std::size_t end)
 
 std::vector<SampledLink> sampleLinks(const fs::path& library, std::size_t count, unsigned seed) {
     LibraryFile file(library);
-    build::Statement topics = file.prepare("SELECT i.topic_textID, t.topic, t.length FROM topics AS t JOIN topic_ids AS i "
-                                           "ON i.topicID = t.topicID ORDER BY t.topicID");
+    build::Statement topics = file.prepare("SELECT i.topic_textID, t.topic, t.length FROM topics AS t "
+                                           "JOIN topic_ids AS i ON i.topicID = t.topicID ORDER BY t.topicID");
     build::Statement title = file.prepare("SELECT t.topic_title FROM topics AS t JOIN topic_ids AS i "
                                           "ON i.topicID = t.topicID WHERE i.topic_textID = ?");
     // Reservoir sampling over every citation link, with a generator whose

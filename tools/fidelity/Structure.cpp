@@ -14,7 +14,8 @@ namespace {
 std::string_view ownTitle(const std::string& title, const std::string& statuteTitle) {
     // "BetrSichV 2015 – Verordnung ...": the abbreviation is before the dash.
     std::size_t dash = statuteTitle.find(" \xE2\x80\x93 ");
-    std::string_view abbreviation = dash == std::string::npos ? std::string_view() : std::string_view(statuteTitle).substr(0, dash);
+    std::string_view abbreviation =
+        dash == std::string::npos ? std::string_view() : std::string_view(statuteTitle).substr(0, dash);
     std::string_view own = title;
     if (!abbreviation.empty() && startsWith(own, abbreviation))
         own.remove_prefix(abbreviation.size());
@@ -31,7 +32,8 @@ bool annexKey(std::string_view key) {
 
 }  // namespace
 
-void checkAnnex(const Topic& topic, const std::string& statuteTitle, std::size_t examples, StructureFigures& structure) {
+void checkAnnex(const Topic& topic, const std::string& statuteTitle, std::size_t examples,
+                StructureFigures& structure) {
     if (!annexKey(topic.key()))
         return;
     ++structure.annexes;
