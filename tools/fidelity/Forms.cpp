@@ -1,5 +1,5 @@
-// Link figures by form of citation, and the shape of the contents tree, read
-// from a finished library.
+// Link figures by form of citation, read from a finished library; the shape
+// of its contents is counted in the same pass.
 
 #include <array>
 #include <map>
