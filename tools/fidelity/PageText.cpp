@@ -30,6 +30,10 @@ struct Open {
 // The page's elements as they open and close, and the text between them.
 class PageReader {
 public:
+    PageReader() = default;
+    PageReader(const PageReader&) = delete;  // m_text refers into m_result
+    PageReader& operator=(const PageReader&) = delete;
+
     // `rest`: the page after the tag, for a heading's own text.
     void tag(const Tag& tag, std::string_view rest) {
         if (tag.closing)
