@@ -19,6 +19,7 @@
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ ContentDatabase* g_database = nullptr;
 QPointer<QWidget> g_mainWindow;
 std::string g_moduleDirectoryOverride;
 HelpViewer g_helpViewer;
-
-QString toQString(const std::string& programText) { return QString::fromUtf8(utf8(programText)); }
 
 std::string executablePath()
 {

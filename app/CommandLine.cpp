@@ -9,6 +9,7 @@
 #include "store/MessageBox.h"
 #include "store/Settings.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "viewer/NormarisView.h"
 
 namespace {
@@ -33,9 +34,7 @@ std::string requestedTopic(const QStringList& commandLine)
 {
     for (const QString& argument : commandLine) {
         if (!argument.startsWith(QLatin1Char('-'))) {
-            std::string bytes = argument.toStdString();
-            Utf8ToAnsi(bytes);
-            return bytes;
+            return toProgramText(argument);
         }
     }
     return std::string();

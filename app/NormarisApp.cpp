@@ -26,6 +26,7 @@
 #include "store/MessageBox.h"
 #include "store/Settings.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "viewer/Commands.h"
 #include "viewer/LateAnnotation.h"
 #include "viewer/MainFrame.h"
@@ -68,7 +69,7 @@ bool CNormarisApp::start(const QStringList& commandLine)
     std::string topic = requestedTopic(commandLine);
     if (!m_instance)
         m_instance = std::make_unique<SingleInstance>();
-    switch (m_instance->start(QString::fromStdString(utf8(topic)))) {
+    switch (m_instance->start(toQString(topic))) {
     case SingleInstance::Outcome::First:
         break;
     case SingleInstance::Outcome::HandedOver:
@@ -111,9 +112,7 @@ bool CNormarisApp::start(const QStringList& commandLine)
     InstallLateAnnotations(m_frame->GetActiveView());
     InstallQuickSearch(m_frame);
     connect(m_instance.get(), &SingleInstance::topicRequested, m_frame, [this](const QString& request) {
-        std::string text = request.toStdString();
-        Utf8ToAnsi(text);
-        showRequestedTopic(m_frame->GetActiveView(), text, m_frame, false);
+        showRequestedTopic(m_frame->GetActiveView(), toProgramText(request), m_frame, false);
     });
     m_frame->SetCommandHandler(cmd::About, [frame = m_frame.data()] {
         CAboutDlg about(frame);

@@ -7,7 +7,7 @@
 #include <QSpacerItem>
 #include <QWidget>
 
-#include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ void widenToCaption(QMessageBox& box)
 
 BoxResult showQtMessageBox(const MessageBoxRequest& request)
 {
-    QMessageBox box(qtIcon(request.icon), QString::fromUtf8(utf8(request.caption)),
-                    QString::fromUtf8(utf8(request.text)), qtButtons(request.buttons),
+    QMessageBox box(qtIcon(request.icon), toQString(request.caption),
+                    toQString(request.text), qtButtons(request.buttons),
                     static_cast<QWidget*>(request.owner));
     box.setTextFormat(Qt::PlainText);
     widenToCaption(box);

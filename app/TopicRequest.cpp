@@ -6,25 +6,14 @@
 #include "content/ContentUrl.h"
 #include "store/Citation.h"
 #include "store/ContentDatabase.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
+
+using normaris::text::startsWithNoCase;
 
 namespace {
 
 constexpr std::size_t maxTopicIdLength = 255;
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -236,7 +236,7 @@ void sortCollatorKeys(benchmark::State& state, const Search& s)
         for (std::size_t i = 0; i < titles.utf8.size(); ++i) {
             std::string text = titles.utf8[i];
             Utf8ToAnsi(text);
-            QCollatorSortKey key = collator.sortKey(fromProgramText(text));
+            QCollatorSortKey key = collator.sortKey(toQString(text));
             lines.push_back({std::move(key), std::move(text), titles.ids[i]});
         }
         std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
@@ -352,7 +352,7 @@ void keywordJump(benchmark::State& state, const Place& place)
     if (!haveKeywords(state, count))
         return;
     application();
-    const QString typed = fromProgramText(keywordAt(rowAt(place, count)));
+    const QString typed = toQString(keywordAt(rowAt(place, count)));
     CKeywordsDlg dialog(database());
     dialog.show();
     QApplication::processEvents();

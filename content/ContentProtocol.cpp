@@ -10,26 +10,10 @@
 #include "store/CppSQLite3.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 
-namespace {
-
-bool endsWithNoCase(std::string_view text, std::string_view suffix)
-{
-    if (text.size() < suffix.size())
-        return false;
-    text.remove_prefix(text.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i])
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
+using normaris::text::endsWithNoCase;
 
 std::string ContentMimeType(const std::string& urlText)
 {

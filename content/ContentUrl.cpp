@@ -4,30 +4,12 @@
 #include <string_view>
 
 #include "store/Exceptions.h"
+#include "text/Ascii.h"
+
+using normaris::text::equalsNoCase;
+using normaris::text::startsWithNoCase;
 
 namespace {
-
-char lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// ASCII-only case folding: the prefixes and words compared are ASCII, and
-// bytes above 127 must never match them.
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(text[i]) != prefix[i])
-            return false;
-    return true;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && startsWithNoCase(a, b);
-}
 
 constexpr std::string_view topicPrefix = "normaris://topic/";
 constexpr std::string_view printAllPrefix = "normaris://pall/";

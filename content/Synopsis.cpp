@@ -9,6 +9,7 @@
 #include "store/Editions.h"
 #include "store/Exceptions.h"
 #include "text/Encoding.h"
+#include "text/Html.h"
 
 namespace {
 
@@ -105,61 +106,6 @@ bool blockTag(std::string_view name)
     return false;
 }
 
-void appendCodePoint(std::string& out, std::uint32_t cp)
-{
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    appendUtf8(out, static_cast<char32_t>(cp));
-}
-
-// Decodes the entity at text[i] ('&'); returns the index after it, or i + 1
-// with the '&' itself when it is none.
-std::size_t entity(std::string_view text, std::size_t i, std::string& out)
-{
-    const std::size_t end = text.find(';', i);
-    if (end == std::string_view::npos || end - i > 10) {
-        out += '&';
-        return i + 1;
-    }
-    std::string_view name = text.substr(i + 1, end - i - 1);
-    static const std::pair<const char*, std::uint32_t> named[] = {
-        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}};
-    for (const auto& [word, cp] : named)
-        if (name == word) {
-            appendCodePoint(out, cp);
-            return end + 1;
-        }
-    if (name.size() > 1 && name[0] == '#') {
-        std::uint32_t cp = 0;
-        const bool hex = name[1] == 'x' || name[1] == 'X';
-        for (char c : name.substr(hex ? 2 : 1)) {
-            const int digit = hex ? hexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-            if (digit < 0 || cp > 0x10FFFF) {
-                out += '&';
-                return i + 1;
-            }
-            cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
-        }
-        appendCodePoint(out, cp == 0xA0 ? ' ' : cp);
-        return end + 1;
-    }
-    out += '&';
-    return i + 1;
-}
-
-std::string lowerName(std::string_view tag)
-{
-    std::size_t start = tag.size() > 0 && tag[0] == '/' ? 1 : 0;
-    std::string name;
-    for (std::size_t k = start; k < tag.size(); ++k) {
-        char c = tag[k];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            break;
-        name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return name;
-}
-
 }  // namespace
 
 std::vector<std::string> textBlocks(const std::string& html)
@@ -183,54 +129,42 @@ std::vector<std::string> textBlocks(const std::string& html)
         pendingBlank = false;
         block += c;
     };
-    const std::string_view text(html);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '&') {
-            std::string decoded;
-            i = entity(text, i, decoded);
-            for (char d : decoded)
-                addChar(d);
+    normaris::text::HtmlReader reader(html);
+    for (auto token = reader.next(); token != normaris::text::HtmlReader::Token::End; token = reader.next()) {
+        if (token == normaris::text::HtmlReader::Token::RawText)
             continue;
-        }
-        if (c != '<') {
-            // A non-breaking space (UTF-8 C2 A0) counts as a blank.
-            if (static_cast<unsigned char>(c) == 0xC2 && i + 1 < text.size() &&
-                static_cast<unsigned char>(text[i + 1]) == 0xA0) {
-                addChar(' ');
-                i += 2;
-                continue;
+        if (token == normaris::text::HtmlReader::Token::Text) {
+            const std::string_view text = reader.text();
+            for (std::size_t i = 0; i < text.size();) {
+                const char c = text[i];
+                if (c == '&') {
+                    std::string decoded;
+                    const std::size_t next =
+                        normaris::text::decodeEntityAt(text, i, decoded, normaris::text::EntityMode::PlainText);
+                    for (char d : next == i ? std::string("&") : decoded)
+                        addChar(d);
+                    i = next == i ? i + 1 : next;
+                    continue;
+                }
+                // A non-breaking space (UTF-8 C2 A0) counts as a blank.
+                if (static_cast<unsigned char>(c) == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) == 0xA0) {
+                    addChar(' ');
+                    i += 2;
+                    continue;
+                }
+                addChar(c);
+                ++i;
             }
-            addChar(c);
-            ++i;
             continue;
         }
-        if (text.compare(i, 4, "<!--") == 0) {
-            const std::size_t end = text.find("-->", i + 4);
-            i = end == std::string_view::npos ? text.size() : end + 3;
-            continue;
-        }
-        const std::size_t close = text.find('>', i + 1);
-        if (close == std::string_view::npos) {
-            addChar(c);
-            ++i;
-            continue;
-        }
-        const std::string_view tag = text.substr(i + 1, close - i - 1);
-        const std::string name = lowerName(tag);
-        const bool closing = !tag.empty() && tag[0] == '/';
-        i = close + 1;
-        if (!closing && (name == "script" || name == "style")) {
-            const std::size_t end = text.find("</" + name, i);
-            i = end == std::string_view::npos ? text.size() : end;
-            continue;
-        }
+        const std::string& name = reader.tag().name;
+        const bool closing = reader.tag().closing;
         // The head line names the statute and the way back, the same on every
         // page; it is no part of the wording.
-        if (!closing && name == "p" && tag.find("kopfzeile") != std::string_view::npos) {
-            const std::size_t end = text.find("</p>", i);
-            i = end == std::string_view::npos ? text.size() : end + 4;
+        if (!closing && name == "p" && reader.text().find("kopfzeile") != std::string_view::npos) {
+            const std::size_t end = html.find("</p>", reader.end());
+            reader.skipTo(end == std::string::npos ? html.size() : end + 4);
             continue;
         }
         if (blockTag(name))

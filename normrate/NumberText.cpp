@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "text/Ascii.h"
+
 namespace normrate {
 
-namespace {
+using normaris::text::isDigit;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+namespace {
 
 // Digits only, independent of whatever LC_NUMERIC the program runs under.
 locale_t cLocale()

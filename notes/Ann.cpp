@@ -64,7 +64,7 @@ QString CAnn::commentToField(const std::string& stored)
             continue;
         text += stored[i];
     }
-    return notes::toQString(text);
+    return toQString(text);
 }
 
 std::string CAnn::commentFromField(const QString& text)
@@ -73,7 +73,7 @@ std::string CAnn::commentFromField(const QString& text)
     QString lines = text;
     lines.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
     lines.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
-    const std::string bytes = notes::toProgramText(lines);
+    const std::string bytes = toProgramText(lines);
     std::string stored;
     stored.reserve(bytes.size() + bytes.size() / 8);
     for (std::size_t i = 0; i < bytes.size(); ++i) {

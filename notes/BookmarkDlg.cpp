@@ -71,7 +71,7 @@ void CBookmarkDlg::setUp(const std::string& title)
     layout->addLayout(buttons);
     setDialogFrame(this, 215, 54);
 
-    m_edit->setText(notes::toQString(title));
+    m_edit->setText(toQString(title));
     m_edit->selectAll();
     // The limit stops typing, but a longer title stored before is shown
     // whole: the limit never falls below the text there is.
@@ -89,7 +89,7 @@ void CBookmarkDlg::OnOK()
         m_edit->selectAll();
         return;
     }
-    const std::string title = notes::toProgramText(m_edit->text());
+    const std::string title = toProgramText(m_edit->text());
     if (!notes::runChange([&] {
             ContentDatabase& db = GetDatabase();
             setAsideOtherLibrarysNote(db, "bookmark", m_textId);

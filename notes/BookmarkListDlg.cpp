@@ -80,7 +80,7 @@ void CBookmarkListDlg::fillList()
     });
     m_othersHidden = m_othersHidden || othersHidden;
     for (const auto& [textId, title] : rows) {
-        auto* line = new QListWidgetItem(notes::toQString(title), m_list);
+        auto* line = new QListWidgetItem(toQString(title), m_list);
         line->setData(Qt::UserRole, QByteArray::fromStdString(textId));
     }
 }
@@ -112,7 +112,7 @@ void CBookmarkListDlg::OnRename()
     if (!line)
         return;
     const std::string textId = line->data(Qt::UserRole).toByteArray().toStdString();
-    CBookmarkDlg dialog(textId, notes::toProgramText(line->text()), m_document, this);
+    CBookmarkDlg dialog(textId, toProgramText(line->text()), m_document, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     // The new title may sort elsewhere; the renamed line stays chosen.

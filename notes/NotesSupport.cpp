@@ -13,18 +13,8 @@
 #include "store/ContentDatabase.h"
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
-#include "text/Encoding.h"
 
 namespace notes {
-
-QString toQString(const std::string& programText) { return QString::fromUtf8(utf8(programText)); }
-
-std::string toProgramText(const QString& text)
-{
-    std::string bytes = text.toStdString();
-    Utf8ToAnsi(bytes);
-    return bytes;
-}
 
 namespace {
 

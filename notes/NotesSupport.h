@@ -5,13 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "text/QtText.h"
+
 class QDialog;
 
 namespace notes {
-
-// Program text (Windows-1252) to and from the widgets' strings.
-QString toQString(const std::string& programText);
-std::string toProgramText(const QString& text);
 
 // Runs a change of the user database, on a thread of its own so that a
 // prefs.dat locked by another program holds up neither the window nor a

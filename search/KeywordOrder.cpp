@@ -7,6 +7,8 @@
 
 namespace search {
 
+using normaris::text::appendSortKey;
+
 KeywordOrder::KeywordOrder(CppSQLite3DB& db)
 {
     CppSQLite3Query rows = db.query("SELECT keywordID, keyword FROM keywords");

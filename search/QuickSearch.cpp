@@ -18,6 +18,7 @@
 #include "store/CppSQLite3.h"
 #include "store/Exceptions.h"
 #include "store/QuickTitles.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 
 namespace search {
@@ -52,11 +53,10 @@ std::string lowerText(std::string_view text)
 }
 
 bool isWordChar(unsigned char c) { return c != '_' && isTermCharacter(c); }
-bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 bool hasDigit(std::string_view word)
 {
-    return std::any_of(word.begin(), word.end(), isDigitChar);
+    return std::any_of(word.begin(), word.end(), normaris::text::isDigit);
 }
 
 // German function words carry nothing a paragraph is found by.

@@ -23,6 +23,7 @@
 #include "store/ContentDatabase.h"
 #include "store/Exceptions.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "viewer/Commands.h"
 #include "viewer/MainFrame.h"
 #include "viewer/NormarisDoc.h"
@@ -32,13 +33,6 @@ namespace {
 
 constexpr int textIdRole = Qt::UserRole + 1;
 constexpr int suggestionLimit = 10;
-
-std::string programText(const QString& text)
-{
-    std::string bytes = text.toStdString();
-    Utf8ToAnsi(bytes);
-    return bytes;
-}
 
 // One suggestion a line: text id (program text, may be empty), a tab, the
 // text shown (UTF-8).
@@ -90,7 +84,7 @@ CQuickSearchField::~CQuickSearchField() = default;
 
 void CQuickSearchField::OnEdited(const QString& typed)
 {
-    const std::string query = programText(typed);
+    const std::string query = toProgramText(typed);
     if (typed.trimmed().isEmpty()) {
         m_model->clear();
         m_completer->popup()->hide();
@@ -112,7 +106,7 @@ void CQuickSearchField::OnEdited(const QString& typed)
                               if (tab == std::string::npos)
                                   continue;
                               auto* item = new QStandardItem(QString::fromStdString(line.substr(tab + 1)));
-                              item->setData(QString::fromStdString(utf8(line.substr(0, tab))), textIdRole);
+                              item->setData(toQString(line.substr(0, tab)), textIdRole);
                               item->setEditable(false);
                               self->m_model->appendRow(item);
                           }
@@ -136,7 +130,7 @@ void CQuickSearchField::OnChosen(const QModelIndex& index)
         OpenResults(index.data(Qt::DisplayRole).toString());
         return;
     }
-    view->NavigateToTopic(programText(textId));
+    view->NavigateToTopic(toProgramText(textId));
     view->setFocus();
 }
 
@@ -147,7 +141,7 @@ void CQuickSearchField::OpenResults(const QString& typed)
     m_completer->popup()->hide();
     CNormarisView* view = m_frame->GetActiveView();
     QuickPageRequest request;
-    request.text = programText(typed);
+    request.text = toProgramText(typed);
     // Started from a statute's page: the result page offers that statute
     // alone; from a result page its own filter carries over.
     const std::string current = m_frame->GetDocument()->m_currentTopic;

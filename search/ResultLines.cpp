@@ -82,8 +82,8 @@ std::string ResultLines::text(std::size_t line) const
 
 namespace {
 
-constexpr std::size_t keyWords = search::keyBeginningBytes / 8;
-static_assert(keyWords * 8 == search::keyBeginningBytes);
+constexpr std::size_t keyWords = normaris::text::keyBeginningBytes / 8;
+static_assert(keyWords * 8 == normaris::text::keyBeginningBytes);
 
 // Merge sort, bottom-up from short runs sorted by insertion. The hits come
 // in the library's order, regulation by regulation and paragraph by
@@ -139,8 +139,8 @@ void ResultLines::sort()
     keys.resize(m_lines.size() * keyWords);
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const std::string_view text = utf8Text(m_lines[i]);
-        unsigned char key[search::keyBeginningBytes];
-        search::utf8KeyBeginning(text.data(), text.size(), key);
+        unsigned char key[normaris::text::keyBeginningBytes];
+        normaris::text::utf8KeyBeginning(text.data(), text.size(), key);
         for (std::size_t word = 0; word < keyWords; ++word) {
             std::uint64_t bytes;
             std::memcpy(&bytes, key + 8 * word, sizeof bytes);
@@ -176,7 +176,7 @@ void ResultLines::sort()
             ties.clear();
             for (std::size_t k = first; k < last; ++k) {
                 Tie tie{{}, text(order[k]), order[k]};
-                search::appendSortKey(tie.text.data(), tie.text.size(), tie.key);
+                normaris::text::appendSortKey(tie.text.data(), tie.text.size(), tie.key);
                 ties.push_back(std::move(tie));
             }
             std::sort(ties.begin(), ties.end(), [&](const Tie& a, const Tie& b) {

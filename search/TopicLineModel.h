@@ -7,11 +7,7 @@
 #include <string_view>
 
 #include "search/ResultLines.h"
-
-// Program text (Windows-1252) and Qt strings; characters Windows-1252 lacks
-// become '?'.
-QString fromProgramText(std::string_view text);
-std::string toProgramText(const QString& text);
+#include "text/QtText.h"
 
 // A sorted list box: lines shown by their text, the id as Qt::UserRole.
 class TopicLineModel : public QAbstractListModel {

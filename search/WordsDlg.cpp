@@ -36,7 +36,7 @@ QVariant CWordListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows)
         return {};
-    return fromProgramText(m_dialog->RowText(index.row()));
+    return toQString(m_dialog->RowText(index.row()));
 }
 
 // ------------------------------------------------------------ list
@@ -222,7 +222,7 @@ void CWordsDlg::OnRowClicked()
         return;
     const auto found = m_cache.find(mark.row());
     if (found != m_cache.end())
-        m_field->setText(fromProgramText(found->second.text));
+        m_field->setText(toQString(found->second.text));
 }
 
 void CWordsDlg::OnOK()

@@ -7,7 +7,13 @@
 
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
+
+using normaris::text::equalsNoCase;
+using normaris::text::isAlnum;
+using normaris::text::isAlpha;
+using normaris::text::isDigit;
 
 namespace {
 
@@ -16,24 +22,9 @@ constexpr std::size_t maxCitationLength = 200;
 constexpr char paragraphSign = '\xA7';  // Windows-1252
 constexpr std::string_view paragraphSignUtf8 = "\xC2\xA7";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAsciiAlnum(char c) { return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'z'); }
-
 bool isArticleWord(std::string_view token)
 {
-    return equalNoCase(token, "Art") || equalNoCase(token, "Art.") || equalNoCase(token, "Artikel");
+    return equalsNoCase(token, "Art") || equalsNoCase(token, "Art.") || equalsNoCase(token, "Artikel");
 }
 
 bool isMarker(std::string_view token) { return token == std::string_view(&paragraphSign, 1) || isArticleWord(token); }
@@ -44,7 +35,7 @@ bool isNumber(std::string_view token)
     if (token.empty() || !isDigit(token.front()) || token.back() == '.')
         return false;
     for (char c : token)
-        if (!isAsciiAlnum(c) && c != '.')
+        if (!isAlnum(c) && c != '.')
             return false;
     return true;
 }
@@ -52,7 +43,7 @@ bool isNumber(std::string_view token)
 bool isQualifierWord(std::string_view token)
 {
     for (std::string_view word : {"Abs.", "Absatz", "S.", "Satz", "Nr.", "Nummer"})
-        if (equalNoCase(token, word))
+        if (equalsNoCase(token, word))
             return true;
     return false;
 }
@@ -90,7 +81,7 @@ std::vector<std::string> tokenize(const std::string& text)
 
 bool isLetter(char c)
 {
-    return static_cast<unsigned char>(c) >= 0xC0 || (lower(c) >= 'a' && lower(c) <= 'z');
+    return static_cast<unsigned char>(c) >= 0xC0 || isAlpha(c);
 }
 
 // An abbreviation holds a letter (umlauts included; "1. BImSchV" counts)
@@ -140,7 +131,7 @@ TitleMatch matchTitle(std::string_view title, const std::string& abbreviation, C
                       const std::string& number)
 {
     TitleMatch result;
-    if (title.size() <= abbreviation.size() || !equalNoCase(title.substr(0, abbreviation.size()), abbreviation) ||
+    if (title.size() <= abbreviation.size() || !equalsNoCase(title.substr(0, abbreviation.size()), abbreviation) ||
         title[abbreviation.size()] != ' ')
         return result;
     std::string_view rest = title.substr(abbreviation.size() + 1);
@@ -148,14 +139,14 @@ TitleMatch matchTitle(std::string_view title, const std::string& abbreviation, C
     if (markerEnd == std::string_view::npos)
         return result;
     const std::string_view marker = rest.substr(0, markerEnd);
-    const bool article = equalNoCase(marker, "Art") || equalNoCase(marker, "Art.");
+    const bool article = equalsNoCase(marker, "Art") || equalsNoCase(marker, "Art.");
     if (!article && marker != paragraphSignUtf8)
         return result;
     if ((unit == Citation::Unit::Article && !article) || (unit == Citation::Unit::Paragraph && article))
         return result;
     rest = rest.substr(markerEnd + 1);
     const std::size_t numberEnd = rest.find(' ');
-    if (!equalNoCase(rest.substr(0, numberEnd), number))
+    if (!equalsNoCase(rest.substr(0, numberEnd), number))
         return result;
     result.matches = true;
     result.exactCase = title.compare(0, abbreviation.size(), abbreviation) == 0;

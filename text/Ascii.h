@@ -33,6 +33,11 @@ constexpr bool startsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
+constexpr bool endsWithNoCase(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && startsWithNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
 constexpr bool equalsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && startsWithNoCase(a, b);

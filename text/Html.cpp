@@ -67,40 +67,45 @@ bool numericReference(std::string_view body, char32_t& codePoint)
 
 }  // namespace
 
+std::size_t decodeEntityAt(std::string_view text, std::size_t at, std::string& out, EntityMode mode)
+{
+    const std::size_t semi = text.find(';', at + 1);
+    if (semi == std::string_view::npos || semi - at >= maxReference)
+        return at;
+    const std::string_view body = text.substr(at + 1, semi - at - 1);
+    char32_t codePoint = 0;
+    if (!body.empty() && body[0] == '#') {
+        if (!numericReference(body, codePoint))
+            return at;
+    } else if (const Entity* entity = findEntity(body)) {
+        codePoint = entity->codePoint;
+    } else {
+        return at;
+    }
+    if (mode == EntityMode::PlainText && codePoint == 0xA0)
+        out += ' ';
+    else if (mode != EntityMode::PlainText || codePoint != 0xAD)
+        appendUtf8(out, codePoint);
+    return semi + 1;
+}
+
 std::string decodeEntities(std::string_view text, EntityMode mode)
 {
     if (text.find('&') == std::string_view::npos)
         return std::string(text);
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-            continue;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t amp = text.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
         }
-        const std::size_t semi = text.find(';', i + 1);
-        if (semi == std::string_view::npos || semi - i >= maxReference) {
+        out.append(text.substr(i, amp - i));
+        const std::size_t next = decodeEntityAt(text, amp, out, mode);
+        if (next == amp)
             out += '&';
-            continue;
-        }
-        const std::string_view body = text.substr(i + 1, semi - i - 1);
-        char32_t codePoint = 0;
-        bool known = false;
-        if (!body.empty() && body[0] == '#') {
-            known = numericReference(body, codePoint);
-        } else if (const Entity* entity = findEntity(body)) {
-            codePoint = entity->codePoint;
-            known = true;
-        }
-        if (!known) {
-            out += '&';
-            continue;
-        }
-        if (mode == EntityMode::PlainText && codePoint == 0xA0)
-            out += ' ';
-        else if (mode != EntityMode::PlainText || codePoint != 0xAD)
-            appendUtf8(out, codePoint);
-        i = semi;
+        i = next == amp ? amp + 1 : next;
     }
     return out;
 }
@@ -241,6 +246,12 @@ void HtmlReader::readTag(std::size_t lt)
     m_begin = lt;
     m_end = m_pos = p < n ? p + 1 : n;
     m_rawTextNext = !tag.closing && (tag.name == "script" || tag.name == "style");
+}
+
+void HtmlReader::skipTo(std::size_t at)
+{
+    m_pos = std::min(std::max(at, m_pos), m_html.size());
+    m_rawTextNext = false;
 }
 
 int HtmlReader::line() const

@@ -24,6 +24,11 @@ enum class EntityMode {
 // U+FFFD, as browsers show it.
 std::string decodeEntities(std::string_view text, EntityMode mode = EntityMode::Exact);
 
+// The same for the one reference at text[at] ('&'), appended to out: where
+// the text goes on behind it, or `at` where none starts there (out as it was).
+std::size_t decodeEntityAt(std::string_view text, std::size_t at, std::string& out,
+                           EntityMode mode = EntityMode::Exact);
+
 struct HtmlAttribute {
     std::string name;   // lower case
     std::string value;  // as written, references not decoded; empty for a bare name
@@ -54,7 +59,8 @@ public:
 
     Token next();
 
-    // Text and RawText: the run as written, references not decoded.
+    // The token as written, references not decoded; for a tag from its "<"
+    // to behind its ">".
     std::string_view text() const { return m_html.substr(m_begin, m_end - m_begin); }
     // Tag: the tag read last.
     const HtmlTag& tag() const { return m_tag; }
@@ -63,6 +69,9 @@ public:
     std::size_t end() const { return m_end; }
     // The line (1-based) on which the current token starts.
     int line() const;
+
+    // Goes on reading at `at` (forward only), as for an element passed over whole.
+    void skipTo(std::size_t at);
 
 private:
     void readTag(std::size_t at);

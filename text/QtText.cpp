@@ -2,7 +2,15 @@
 
 #include "text/Encoding.h"
 
-QString toQString(const std::string& programText) { return QString::fromUtf8(utf8(programText)); }
+QString toQString(std::string_view programText)
+{
+    // Every Windows-1252 character is one UTF-16 unit.
+    QString out(static_cast<qsizetype>(programText.size()), Qt::Uninitialized);
+    QChar* data = out.data();
+    for (std::size_t i = 0; i < programText.size(); ++i)
+        data[i] = QChar(static_cast<char16_t>(ansiCodePoint(static_cast<unsigned char>(programText[i]))));
+    return out;
+}
 
 std::string toProgramText(const QString& text)
 {

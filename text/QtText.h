@@ -7,8 +7,9 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
-QString toQString(const std::string& programText);
+QString toQString(std::string_view programText);
 
 // Characters Windows-1252 lacks become '?'.
 std::string toProgramText(const QString& text);

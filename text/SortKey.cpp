@@ -8,9 +8,10 @@
 #include <tuple>
 #include <utility>
 
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 
-namespace search {
+namespace normaris::text {
 
 namespace {
 
@@ -234,8 +235,6 @@ const Tables& tables()
     return t;
 }
 
-bool isDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
-
 // End of a run of digits starting at i.
 std::size_t digitsEnd(const unsigned char* bytes, std::size_t length, std::size_t i)
 {
@@ -399,4 +398,4 @@ void utf8KeyBeginning(const char* utf8, std::size_t length, unsigned char* key)
     std::memcpy(key, buffer, keyBeginningBytes);
 }
 
-}  // namespace search
+}  // namespace normaris::text

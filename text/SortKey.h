@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <string>
 
-namespace search {
+namespace normaris::text {
 
 // Appends the key of a text (program text, Windows-1252) to `key`: its
 // primary key, a byte 0x01, its accent key. Primary keys hold no zero byte;
@@ -29,4 +29,4 @@ void appendSortKey(const char* text, std::size_t length, std::string& key);
 constexpr std::size_t keyBeginningBytes = 32;
 void utf8KeyBeginning(const char* utf8, std::size_t length, unsigned char* key);
 
-}  // namespace search
+}  // namespace normaris::text

@@ -13,6 +13,7 @@
 #include "store/ContentDatabase.h"
 #include "store/CppSQLite3.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "viewer/NormarisDoc.h"
 #include "viewer/NormarisView.h"
 #include "viewer/ScriptText.h"
@@ -84,7 +85,7 @@ void CLateAnnotation::lookUp(const std::string& storePath, const std::string& te
     // Finished lookups are joined as new ones come.
     const CppSQLite3DB defaults;
     Waiting waiting{m_cancel, std::chrono::steady_clock::now() + std::chrono::milliseconds(defaults.busyTimeout())};
-    const QString topic = QString::fromStdString(utf8(textId));
+    const QString topic = toQString(textId);
     m_lookups.emplace_back([this, storePath, textId, waiting, topic] {
         const int found = hasAnnotation(storePath, textId, waiting);
         if (found >= 0 && !*waiting.cancel)
@@ -94,7 +95,7 @@ void CLateAnnotation::lookUp(const std::string& storePath, const std::string& te
 
 void CLateAnnotation::addMarker(const QString& topicId)
 {
-    if (QString::fromStdString(utf8(m_view->GetDocument()->m_currentTopic)) != topicId)
+    if (toQString(m_view->GetDocument()->m_currentTopic) != topicId)
         return;
     const QString script = QStringLiteral("(function(){if(!document.getElementById('clip')&&document.body)"
                                           "document.body.insertAdjacentHTML('afterbegin',%1);})()")
@@ -108,8 +109,7 @@ CLateAnnotation* InstallLateAnnotations(CNormarisView* view)
     QObject::connect(view, &CNormarisView::topicPageDone, late, [view, late](const QString& topicId, bool completed) {
         if (!completed)
             return;
-        std::string textId = topicId.toStdString();
-        Utf8ToAnsi(textId);
+        const std::string textId = toProgramText(topicId);
         ContentDatabase& db = GetDatabase();
         if (db.lateAnnotationWanted(textId))
             late->lookUp(db.userStorePath(), textId);

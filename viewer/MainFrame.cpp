@@ -21,7 +21,7 @@
 #include "store/ContentDatabase.h"
 #include "store/Editions.h"
 #include "store/MessageBox.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 #include "viewer/Commands.h"
 #include "viewer/FindBar.h"
 #include "viewer/NormarisDoc.h"
@@ -412,7 +412,7 @@ void CMainFrame::RebuildBookmarkMenu()
         std::min(bookmarks.size(), static_cast<std::size_t>(cmd::LastBookmark - cmd::FirstBookmark + 1));
     for (std::size_t i = 0; i < count; ++i) {
         const int id = cmd::FirstBookmark + static_cast<int>(i);
-        m_bookmarkMenu->addAction(commandAction(QString::fromUtf8(utf8(bookmarks[i].title)), id, m_bookmarkMenu));
+        m_bookmarkMenu->addAction(commandAction(toQString(bookmarks[i].title), id, m_bookmarkMenu));
     }
 }
 

@@ -8,15 +8,13 @@
 #include <QWebEngineScript>
 
 #include "store/Exceptions.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 #include "viewer/NormarisWebPage.h"
 #include "viewer/ScriptText.h"
 
 namespace {
 
 const char* const sourceName = ".\\NormarisPage";
-
-QString toQString(const std::string& programText) { return QString::fromUtf8(utf8(programText)); }
 
 QString literal(const QString& text) { return scriptLiteral(text); }
 

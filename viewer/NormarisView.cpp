@@ -20,6 +20,7 @@
 #include "store/MessageBox.h"
 #include "store/Settings.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "viewer/Commands.h"
 #include "viewer/NormarisDoc.h"
 #include "viewer/NormarisPage.h"
@@ -54,9 +55,7 @@ std::string withoutFragment(const std::string& url)
 
 std::string writtenAddress(const QUrl& url)
 {
-    std::string bytes = url.toDisplayString().toStdString();
-    Utf8ToAnsi(bytes);
-    return bytes;
+    return toProgramText(url.toDisplayString());
 }
 
 std::string navigationErrorText(const std::string& url, int statusCode)
@@ -345,7 +344,7 @@ void CNormarisView::RunProgram(const std::string& name)
     bool started = false;
     if (isPlainName(name)) {
         const std::string path = GetModuleDirectory() + "/" + name;
-        const QFileInfo program(QString::fromUtf8(utf8(path)));
+        const QFileInfo program(toQString(path));
         started = program.isFile() && program.isExecutable() && ShellOpen(this, path, std::string());
     }
     if (!started)
@@ -500,7 +499,7 @@ void CNormarisView::EndAfterLoad(const std::string& topic, bool completed)
             setFocus(Qt::OtherFocusReason);
     }
     emit navigationStateChanged();
-    emit topicPageDone(QString::fromUtf8(utf8(topic)), completed);
+    emit topicPageDone(toQString(topic), completed);
 }
 
 void CNormarisView::OnNavigateError(const std::string& url, int statusCode)

@@ -29,6 +29,7 @@
 #include "store/Exceptions.h"
 #include "store/MessageBox.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 #include "viewer/NormarisDoc.h"
 #include "viewer/NormarisPage.h"
 #include "viewer/NormarisView.h"
@@ -44,13 +45,6 @@ namespace {
 const char* const preparationFailed = "Bei der Vorbereitung des Drucks ist ein Fehler aufgetreten";
 // lp hands the file to the spooler and ends; one that hangs is given up.
 constexpr int spoolTimeoutMs = 120000;
-
-std::string programText(const QString& text)
-{
-    std::string bytes = text.toStdString();
-    Utf8ToAnsi(bytes);
-    return bytes;
-}
 
 const QString& printFrameScript()
 {
@@ -285,7 +279,7 @@ private:
     {
         if (!writePrintTarget(QFile::encodeName(m_pdf).toStdString(),
                               QFile::encodeName(m_settings.outputFile).toStdString())) {
-            finish(ansi("Die Datei '") + programText(m_settings.outputFile) + ansi("' konnte nicht geschrieben werden."));
+            finish(ansi("Die Datei '") + toProgramText(m_settings.outputFile) + ansi("' konnte nicht geschrieben werden."));
             return;
         }
         finish();
@@ -341,10 +335,10 @@ private:
     {
         std::string text = ansi("Der Druckauftrag konnte nicht an den Drucker übergeben werden");
         if (!m_settings.printer.isEmpty())
-            text += " '" + programText(m_settings.printer) + "'";
+            text += " '" + toProgramText(m_settings.printer) + "'";
         text += ".";
         if (!detail.isEmpty())
-            text += "\n" + programText(detail);
+            text += "\n" + toProgramText(detail);
         finish(text);
     }
 
@@ -501,7 +495,7 @@ void CNormarisView::PrintWholeRegulation()
         return;
     }
     const std::string title = GetDatabase().printGroupTitle(topic);
-    PrintPage(*this, *sheet, QString::fromUtf8(utf8(title)));
+    PrintPage(*this, *sheet, toQString(title));
 }
 
 void OnPrintCommand(CNormarisView& view)

@@ -15,6 +15,7 @@
 
 #include "store/MessageBox.h"
 #include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace zoom {
 
@@ -92,9 +93,7 @@ void reportUnsaved(QWidget* owner, const QString& path)
         return;
     told = true;
     std::string text = ansi("Die Vergrößerung konnte nicht in der Datei '");
-    std::string name = path.toStdString();
-    Utf8ToAnsi(name);
-    text += name + ansi("' gespeichert werden; sie gilt nur bis zum Ende dieser Sitzung.");
+    text += toProgramText(path) + ansi("' gespeichert werden; sie gilt nur bis zum Ende dieser Sitzung.");
     QPointer<QWidget> guard(owner);
     // Not from inside the wheel or key event that changed the size.
     QTimer::singleShot(0, [guard, text] {

@@ -18,7 +18,7 @@
 #include "content/ContentUrl.h"
 #include "store/ContentDatabase.h"
 #include "store/Exceptions.h"
-#include "text/Encoding.h"
+#include "text/QtText.h"
 
 namespace {
 
@@ -121,14 +121,12 @@ std::string contentUrlText(const QUrl& url)
         text += QLatin1Char('?') + url.query(QUrl::FullyDecoded);
     if (url.hasFragment())
         text += QLatin1Char('#') + url.fragment(QUrl::FullyDecoded);
-    std::string bytes = text.toStdString();
-    Utf8ToAnsi(bytes);
-    return bytes;
+    return toProgramText(text);
 }
 
 QUrl contentQUrl(const std::string& urlText)
 {
-    const QString text = QString::fromStdString(utf8(urlText));
+    const QString text = toQString(urlText);
     const qsizetype schemeEnd = text.indexOf(QStringLiteral("://"));
     if (schemeEnd <= 0)
         return QUrl(text);

@@ -134,7 +134,7 @@ TEST(ResultLines, Utf8LinesInTheOrderOfTheirWholeKeys)
         Utf8ToAnsi(text);
         EXPECT_EQ(lines.text(lines.size() - 1), text) << title;
         Expected line{{}, text, id};
-        search::appendSortKey(text.data(), text.size(), line.key);
+        normaris::text::appendSortKey(text.data(), text.size(), line.key);
         expected.push_back(line);
     }
     std::sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
@@ -148,8 +148,8 @@ TEST(ResultLines, Utf8LinesInTheOrderOfTheirWholeKeys)
 TEST(SearchOrder, ModelShowsProgramText)
 {
     const std::string text = ansi("Währung € „Zitat“ Œuvre");
-    EXPECT_EQ(fromProgramText(text), QString::fromUtf8("Währung € „Zitat“ Œuvre"));
-    EXPECT_EQ(toProgramText(fromProgramText(text)), text);
+    EXPECT_EQ(toQString(text), QString::fromUtf8("Währung € „Zitat“ Œuvre"));
+    EXPECT_EQ(toProgramText(toQString(text)), text);
     EXPECT_EQ(toProgramText(QString::fromUtf8("Ω")), "?");
 
     TopicLineModel model;

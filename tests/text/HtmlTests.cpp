@@ -123,4 +123,21 @@ TEST(HtmlReader, AttributeLookUpTakesTheFirstOfAName)
     EXPECT_EQ(reader.next(), HtmlReader::Token::End);
 }
 
+// An element passed over whole: reading goes on behind it, never back.
+TEST(HtmlReader, SkipsToWhereTheCallerSays)
+{
+    const std::string html = "<p class=kopfzeile>Kopf</p><p>Text";
+    HtmlReader reader(html);
+    ASSERT_EQ(reader.next(), HtmlReader::Token::Tag);
+    EXPECT_EQ(reader.text(), "<p class=kopfzeile>");
+    reader.skipTo(html.find("</p>") + 4);
+    ASSERT_EQ(reader.next(), HtmlReader::Token::Tag);
+    EXPECT_EQ(reader.begin(), html.find("<p>"));
+    reader.skipTo(0);
+    ASSERT_EQ(reader.next(), HtmlReader::Token::Text);
+    EXPECT_EQ(reader.text(), "Text");
+    reader.skipTo(html.size() + 10);
+    EXPECT_EQ(reader.next(), HtmlReader::Token::End);
+}
+
 }  // namespace

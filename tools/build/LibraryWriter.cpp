@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "store/Settings.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 #include "tools/build/CitedByTable.h"
 #include "tools/build/Html.h"
@@ -55,17 +56,9 @@ BuildError::BuildError(std::vector<Problem> problems)
 
 // ---------------------------------------------------------------- id rules
 
-namespace {
+using text::startsWithNoCase;
 
-bool startsWithNoCase(const std::string& text, const char* prefix) {
-    for (std::size_t i = 0; prefix[i]; ++i) {
-        if (i >= text.size())
-            return false;
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    }
-    return true;
-}
+namespace {
 
 // Shared part of the id rules: characters that a normaris:// URL cannot carry.
 std::string characterProblem(const std::vector<char32_t>& points) {

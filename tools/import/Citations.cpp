@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::string_view section = "\xC2\xA7";  // §
 
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isAsciiLetter(char c) { return isLower(c) || isUpper(c); }
-
 // Blanks, line breaks and the no-break spaces legal texts put after "§".
 std::size_t spaceLength(std::string_view text, std::size_t at) {
     if (at >= text.size())
@@ -64,7 +60,7 @@ std::size_t numberLength(std::string_view text, std::size_t at, bool letters) {
             break;
         // "18a"; for annexes also "2A" ("Anlage 2A").
         if (i < text.size() && (isLower(text[i]) || (letters && isUpper(text[i]))) &&
-            (i + 1 >= text.size() || !isAsciiLetter(text[i + 1])) &&
+            (i + 1 >= text.size() || !isAlpha(text[i + 1])) &&
             (i + 1 >= text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80))
             ++i;
         if (i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1])) {
@@ -87,7 +83,7 @@ std::size_t numberLength(std::string_view text, std::size_t at, bool letters) {
         ++end;
     if (end == at && end < text.size() && isUpper(text[end]))
         ++end;
-    if (end == at || (end < text.size() && (isAsciiLetter(text[end]) || static_cast<unsigned char>(text[end]) >= 0x80)))
+    if (end == at || (end < text.size() && (isAlpha(text[end]) || static_cast<unsigned char>(text[end]) >= 0x80)))
         return 0;
     return end - at;
 }
@@ -178,7 +174,7 @@ bool triggerAt(std::string_view text, std::size_t at, Trigger& trigger) {
         return false;
     if (at > 0) {
         unsigned char before = static_cast<unsigned char>(text[at - 1]);
-        if (isAsciiLetter(static_cast<char>(before)) || isDigit(static_cast<char>(before)) || before >= 0x80 ||
+        if (isAlpha(static_cast<char>(before)) || isDigit(static_cast<char>(before)) || before >= 0x80 ||
             before == '-')
             return false;
     }
@@ -616,7 +612,7 @@ std::size_t sentenceStart(std::string_view text, std::size_t at) {
             break;
         if (c == '.') {
             std::size_t word = from - 1;
-            while (word > 0 && isAsciiLetter(text[word - 1]))
+            while (word > 0 && isAlpha(text[word - 1]))
                 --word;
             std::string_view before = text.substr(word, from - 1 - word);
             if (before.size() >= 4 && !isOneOf(before, {"Buchst", "Unterabs", "Halbs", "Ziff", "Anh", "Anl"}))
@@ -882,7 +878,7 @@ void writeCitations(std::string_view text, const CitationContext& context, std::
         }
         // "Anlage 2A" where only "2" was read, "§ 5a1": a number this reading
         // does not know is left alone rather than linked to a neighbour.
-        if (end < text.size() && (isAsciiLetter(text[end]) || isDigit(text[end]))) {
+        if (end < text.size() && (isAlpha(text[end]) || isDigit(text[end]))) {
             i = end;
             continue;
         }

@@ -70,9 +70,6 @@ int ordinalValue(std::string_view word) {
     return 0;
 }
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
-
 bool isRoman(std::string_view word) {
     if (word.empty() || word.size() > 7)
         return false;

@@ -89,7 +89,7 @@ std::vector<std::string> sectionIds(const StatuteFile& file, const std::string& 
 
 std::string letterId(char letter) {
     std::string id = "index-";
-    id += static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
+    id += text::toLower(letter);
     return id;
 }
 

@@ -20,6 +20,7 @@
 
 #include "store/Settings.h"
 #include "text/Encoding.h"
+#include "text/SortKey.h"
 #include "tools/build/FileReading.h"
 #include "tools/build/LibraryWriter.h"
 #include "tools/build/Sqlite.h"
@@ -171,39 +172,14 @@ void orderedPipeline(std::size_t count, unsigned threads, std::size_t window, Pr
     finish();
 }
 
-// Order of the statutes in the index pages: by abbreviation, umlauts as their
-// base letters, case ignored, numbers by their value ("GSGV 9" before
-// "GSGV 14 2016").
+// Order of the statutes in the index pages: by abbreviation, in the German
+// order of the lists (numbers by their value: "GSGV 9" before "GSGV 14 2016").
 std::string sortKey(std::string_view text) {
-    std::string lower = germanLower(text);
-    std::string out;
-    for (std::size_t i = 0; i < lower.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(lower[i]);
-        if (isDigit(lower[i])) {
-            std::size_t end = i;
-            while (end < lower.size() && isDigit(lower[end]))
-                ++end;
-            std::string_view digits = std::string_view(lower).substr(i, end - i);
-            while (digits.size() > 1 && digits.front() == '0')
-                digits.remove_prefix(1);
-            // The length first, so that a longer number sorts after a shorter one.
-            out += static_cast<char>('0' + std::min<std::size_t>(digits.size(), 9));
-            out += digits;
-            i = end - 1;
-            continue;
-        }
-        if (c == 0xC3 && i + 1 < lower.size()) {
-            unsigned char next = static_cast<unsigned char>(lower[i + 1]);
-            const char* base = next == 0xA4 ? "a" : next == 0xB6 ? "o" : next == 0xBC ? "u" : next == 0x9F ? "ss" : nullptr;
-            if (base) {
-                out += base;
-                ++i;
-                continue;
-            }
-        }
-        out += static_cast<char>(c);
-    }
-    return out;
+    std::string programText;
+    appendUtf8AsAnsi(programText, text.data(), text.size());
+    std::string key;
+    normaris::text::appendSortKey(programText.data(), programText.size(), key);
+    return key;
 }
 
 // A statute as the writer takes it: rendered, compressed, its words taken,

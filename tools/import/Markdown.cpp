@@ -29,8 +29,6 @@ constexpr std::string_view literalStar = "\xEE\x80\x86";
 // corpus uses * and - for its bullets.
 constexpr char labelBullet = '+';
 
-bool isLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
-
 std::size_t indentOf(std::string_view line) {
     std::size_t n = 0;
     while (n < line.size() && line[n] == ' ')
@@ -48,7 +46,7 @@ std::size_t spacesAt(std::string_view text, std::size_t at) {
 // "a)", "bb)", "ccc)": one letter, or the same letter repeated.
 std::size_t letterLabelLength(std::string_view text) {
     std::size_t n = 0;
-    while (n < text.size() && n < 3 && isLowerAscii(text[n]) && text[n] == text[0])
+    while (n < text.size() && n < 3 && isLower(text[n]) && text[n] == text[0])
         ++n;
     if (n == 0 || n >= text.size() || text[n] != ')')
         return 0;
@@ -77,7 +75,7 @@ ListMark listMarkAt(std::string_view rest) {
     while (digits < rest.size() && digits < 9 && isDigit(rest[digits]))
         ++digits;
     // "2a.", "2b.": items put in between later, numbered as the list's own.
-    if (digits > 0 && digits + 1 < rest.size() && isLowerAscii(rest[digits]) && rest[digits + 1] == '.')
+    if (digits > 0 && digits + 1 < rest.size() && isLower(rest[digits]) && rest[digits + 1] == '.')
         ++digits;
     if (digits > 0 && digits < rest.size() && (rest[digits] == '.' || rest[digits] == ')') &&
         (digits + 1 == rest.size() || rest[digits + 1] == ' ')) {

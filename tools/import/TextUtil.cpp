@@ -67,14 +67,6 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string germanLower(std::string_view text) {
     std::string out = asciiLower(text);
     // Ä Ö Ü are C3 84, C3 96, C3 9C; their small forms C3 A4, C3 B6, C3 BC.

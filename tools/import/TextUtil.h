@@ -7,9 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "text/Ascii.h"
+
 namespace normaris::import {
 
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using text::asciiLower;
+using text::isAlpha;
+using text::isDigit;
+using text::isLower;
+using text::isUpper;
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view trim(std::string_view text);
@@ -26,7 +32,6 @@ inline bool isOneOf(std::string_view token, std::initializer_list<std::string_vi
 
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
-std::string asciiLower(std::string_view text);
 // Lower case for the letters German texts use (A-Z, Ä, Ö, Ü).
 std::string germanLower(std::string_view text);
 
