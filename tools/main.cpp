@@ -9,8 +9,8 @@
 #include "content/PageCommand.h"
 #include "search/SearchCommand.h"
 #include "tools/Commands.h"
+#include "tools/fidelity/Fidelity.h"
 #include "tools/import/Edition.h"
-#include "tools/import/Fidelity.h"
 #include "tools/import/ImportCommand.h"
 
 namespace {

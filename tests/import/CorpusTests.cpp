@@ -14,7 +14,7 @@
 #include "tests/support/Corpus.h"
 #include "tests/support/TestEnv.h"
 #include "tools/build/Checker.h"
-#include "tools/import/Fidelity.h"
+#include "tools/fidelity/Fidelity.h"
 #include "tools/import/Importer.h"
 
 namespace fs = std::filesystem;
