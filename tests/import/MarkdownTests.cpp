@@ -40,6 +40,20 @@ TEST(Markdown, AngleBracketsAreTextButLineBreaksStay) {
     EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos) << html;
 }
 
+TEST(Markdown, LineBreakTagsTheSourceWrites) {
+    struct Case {
+        const char* text;
+        std::size_t at;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"a<br>b", 1, 4}, {"<BR/>", 0, 5}, {"<Br />", 0, 6}, {"<br\t\n  />", 0, 9}, {"<br >", 0, 0}, {"<bra>", 0, 0},
+        {"<b>", 0, 0},    {"<br", 0, 0},   {"<br /", 0, 0},  {"a<br>", 0, 0},       {"<br>", 9, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(breakTagLength(c.text, c.at), c.length) << c.text << " @" << c.at;
+}
+
 TEST(Markdown, LetteredListsKeepTheirLetters) {
     std::string html = render("1.  Erste Nummer:\n\n    a)  erster Buchstabe,\n\n    b)  zweiter\n        Buchstabe;\n\n"
                               "        aa) Doppelbuchstabe\n\n        b) kein Listenpunkt\n\n2.  Zweite Nummer.\n");

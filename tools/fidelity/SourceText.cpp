@@ -6,6 +6,7 @@
 #include "text/Ascii.h"
 #include "tools/fidelity/Fidelity.h"
 #include "tools/fidelity/Words.h"
+#include "tools/import/Markdown.h"
 #include "tools/import/StatuteFile.h"
 #include "tools/import/StatutePages.h"
 #include "tools/import/TextUtil.h"
@@ -67,16 +68,10 @@ std::string sourceInline(std::string_view text) {
                 continue;
             }
         }
-        if (c == '<') {
-            std::size_t close = text.find('>', i);
-            if (close != std::string_view::npos && close - i <= 8) {
-                std::string tag = asciiLower(collapseWhitespace(text.substr(i, close - i + 1)));
-                if (tag == "<br />" || tag == "<br/>" || tag == "<br>") {
-                    out += ' ';
-                    i = close;
-                    continue;
-                }
-            }
+        if (const std::size_t length = c == '<' ? breakTagLength(text, i) : 0) {
+            out += ' ';
+            i += length - 1;
+            continue;
         }
         out += c;
     }

@@ -515,4 +515,18 @@ PreparedMarkdown prepareMarkdown(std::string_view markdown, FootnoteMarks& marks
     return prepared;
 }
 
+std::size_t breakTagLength(std::string_view text, std::size_t at) {
+    if (text.size() - std::min(at, text.size()) < 4 || text[at] != '<' || text::toLower(text[at + 1]) != 'b' ||
+        text::toLower(text[at + 2]) != 'r')
+        return 0;
+    std::size_t p = at + 3;
+    while (p < text.size() && isBlank(text[p]))
+        ++p;
+    if (p == at + 3 && text[p] == '>')
+        return p + 1 - at;
+    if (p + 1 < text.size() && text[p] == '/' && text[p + 1] == '>')
+        return p + 2 - at;
+    return 0;
+}
+
 }  // namespace normaris::import

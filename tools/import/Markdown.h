@@ -78,4 +78,8 @@ void renderInline(std::string_view markdown, MarkdownHooks& hooks, std::string& 
 // The md4c flags the importer parses with.
 unsigned markdownParserFlags();
 
+// The length of a line break the source writes as HTML at text[at] ("<br>",
+// "<br/>", "<br />", in any case), or 0 where none starts there.
+std::size_t breakTagLength(std::string_view text, std::size_t at);
+
 }  // namespace normaris::import

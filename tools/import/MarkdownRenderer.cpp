@@ -92,18 +92,12 @@ private:
                     start = i;
                     continue;
                 }
-            } else if (c == '<') {
-                std::size_t close = text.find('>', i);
-                if (close != std::string_view::npos && close - i <= 8) {
-                    std::string tag = asciiLower(collapseWhitespace(text.substr(i, close - i + 1)));
-                    if (tag == "<br />" || tag == "<br/>" || tag == "<br>") {
-                        m_hooks.writeText(text.substr(start, i - start), out);
-                        out += "<br>";
-                        i = close + 1;
-                        start = i;
-                        continue;
-                    }
-                }
+            } else if (const std::size_t length = c == '<' ? breakTagLength(text, i) : 0) {
+                m_hooks.writeText(text.substr(start, i - start), out);
+                out += "<br>";
+                i += length;
+                start = i;
+                continue;
             }
             ++i;
         }

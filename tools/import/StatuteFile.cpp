@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "tools/import/Markdown.h"
 #include "tools/import/TextUtil.h"
 
 namespace normaris::import {
@@ -318,16 +319,10 @@ std::string plainInline(std::string_view markdown) {
                 continue;
             }
         }
-        if (c == '<') {
-            std::size_t close = markdown.find('>', i);
-            if (close != std::string_view::npos) {
-                std::string tag = asciiLower(collapseWhitespace(markdown.substr(i, close - i + 1)));
-                if (tag == "<br />" || tag == "<br/>" || tag == "<br>") {
-                    out += ' ';
-                    i = close;
-                    continue;
-                }
-            }
+        if (const std::size_t length = c == '<' ? breakTagLength(markdown, i) : 0) {
+            out += ' ';
+            i += length - 1;
+            continue;
         }
         if (c == '*')
             continue;
