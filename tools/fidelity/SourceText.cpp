@@ -17,14 +17,6 @@ using namespace fidelity;
 
 namespace {
 
-std::size_t indentOf(std::string_view line) {
-    std::size_t n = 0;
-    while (n < line.size() && line[n] == ' ')
-        ++n;
-    return n;
-}
-
-
 // Inline Markdown of a source line as a reader should see it: escapes
 // resolved, emphasis stars, footnote labels and line-break tags removed,
 // images as image words.

@@ -12,13 +12,6 @@ namespace normaris::import {
 
 namespace {
 
-std::size_t indentOf(std::string_view line) {
-    std::size_t n = 0;
-    while (n < line.size() && line[n] == ' ')
-        ++n;
-    return n;
-}
-
 std::size_t spacesAt(std::string_view text, std::size_t at) {
     std::size_t n = 0;
     while (at + n < text.size() && text[at + n] == ' ')

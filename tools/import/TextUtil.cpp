@@ -81,6 +81,13 @@ std::string germanLower(std::string_view text) {
     return out;
 }
 
+std::size_t indentOf(std::string_view line) {
+    std::size_t n = 0;
+    while (n < line.size() && line[n] == ' ')
+        ++n;
+    return n;
+}
+
 std::string collapseWhitespace(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -23,6 +23,8 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 
 std::string_view trim(std::string_view text);
 bool isBlankLine(std::string_view line);
+// The blanks a line starts with.
+std::size_t indentOf(std::string_view line);
 // Lines without their line ends (\n or \r\n).
 std::vector<std::string_view> splitLines(std::string_view text);
 
