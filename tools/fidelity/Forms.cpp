@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "store/StatuteTitle.h"
 #include "text/Ascii.h"
 #include "tools/fidelity/Fidelity.h"
 #include "tools/fidelity/LibraryReader.h"
@@ -131,9 +132,9 @@ std::unordered_map<std::string, int> firstWordCounts(const fidelity::LibraryFile
                                            "ON i.topicID = t.topicID WHERE instr(i.topic_textID, '.') = 0");
     while (all.step()) {
         std::string title = all.text(0);
-        std::size_t dash = title.find(" \xE2\x80\x93 ");
+        std::size_t dash = title.find(statuteTitleDash);
         std::vector<std::string_view> words =
-            splitWords(std::string_view(title).substr(dash == std::string::npos ? 0 : dash + 5));
+            splitWords(std::string_view(title).substr(dash == std::string::npos ? 0 : dash + statuteTitleDash.size()));
         if (!words.empty())
             ++firstWords[stem(words[0])];
     }
@@ -178,13 +179,14 @@ StatuteNames statuteNames(const fidelity::LibraryFile& library) {
     while (overviews.step()) {
         std::string id = overviews.text(0), title = overviews.text(1);
         result.titles[id] = title;
-        std::size_t dash = title.find(" \xE2\x80\x93 ");
+        std::size_t dash = title.find(statuteTitleDash);
         if (dash == std::string::npos || dash < 5)
             continue;
         std::string_view year = std::string_view(title).substr(dash - 4, 4);
         if (title[dash - 5] != ' ' || !std::all_of(year.begin(), year.end(), isDigit))
             continue;
-        for (const std::string& name : namesOfTitle(std::string_view(title).substr(dash + 5), firstWords)) {
+        for (const std::string& name :
+             namesOfTitle(std::string_view(title).substr(dash + statuteTitleDash.size()), firstWords)) {
             std::string key = stem(name);
             if (normWord(key) && key.size() > 8) {
                 auto [it, inserted] = result.yearNames.emplace(key, id);

@@ -3,6 +3,7 @@
 
 #include "tools/fidelity/Structure.h"
 
+#include "store/StatuteTitle.h"
 #include "text/Ascii.h"
 #include "tools/import/TextUtil.h"
 
@@ -13,7 +14,7 @@ namespace {
 // The title of a topic without its statute's abbreviation in front.
 std::string_view ownTitle(const std::string& title, const std::string& statuteTitle) {
     // "BetrSichV 2015 – Verordnung ...": the abbreviation is before the dash.
-    std::size_t dash = statuteTitle.find(" \xE2\x80\x93 ");
+    std::size_t dash = statuteTitle.find(statuteTitleDash);
     std::string_view abbreviation =
         dash == std::string::npos ? std::string_view() : std::string_view(statuteTitle).substr(0, dash);
     std::string_view own = title;
