@@ -1,6 +1,7 @@
 #include "tools/build/Fixture.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "tools/build/Sqlite.h"
 
@@ -51,24 +52,20 @@ BuildSummary buildFixtureLibrary(const FixtureLibrary& library, const std::files
 }
 
 void useEarlierTopicsLayout(const std::filesystem::path& library) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    std::optional<Connection> connection;
+    try {
+        connection.emplace(library, SQLITE_OPEN_READWRITE);
+    } catch (const SqliteError&) {
         throw SqliteError("Die Bibliothek " + library.string() + " kann nicht geöffnet werden");
     }
-    try {
-        execute(db, "BEGIN;"
-                    "CREATE TABLE earlier(topicID INTEGER PRIMARY KEY, topic_title TEXT NOT NULL, "
-                    "length INTEGER NOT NULL, topic BLOB NOT NULL);"
-                    "INSERT INTO earlier SELECT rowid, topic_title, length, topic FROM topics ORDER BY rowid;"
-                    "DROP TABLE topics;"
-                    "ALTER TABLE earlier RENAME TO topics;"
-                    "COMMIT; VACUUM;");
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-    sqlite3_close(db);
+    execute(connection->handle(),
+            "BEGIN;"
+            "CREATE TABLE earlier(topicID INTEGER PRIMARY KEY, topic_title TEXT NOT NULL, "
+            "length INTEGER NOT NULL, topic BLOB NOT NULL);"
+            "INSERT INTO earlier SELECT rowid, topic_title, length, topic FROM topics ORDER BY rowid;"
+            "DROP TABLE topics;"
+            "ALTER TABLE earlier RENAME TO topics;"
+            "COMMIT; VACUUM;");
 }
 
 }  // namespace normaris::build

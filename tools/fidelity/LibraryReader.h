@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
 
 private:
     std::string m_name;
-    sqlite3* m_db = nullptr;
+    std::optional<build::Connection> m_connection;
 };
 
 // The HTML of the topic in the current row: its deflated text in `column`,
