@@ -107,29 +107,30 @@ PreviousEdition::PreviousEdition(const fs::path& path, unsigned threads) : m_pat
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         throw ImportError(name + " gibt es nicht");
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
+    try {
+        m_connection.emplace(path, SQLITE_OPEN_READONLY);
+    } catch (const build::SqliteError&) {
         throw ImportError(name + " kann nicht geöffnet werden");
     }
+    sqlite3* const db = m_connection->handle();
     // A damaged or foreign file fails somewhere below; every failure is the
     // same message.
     try {
         using build::Statement;
         for (const char* table : {"version", "topics", "topic_ids", "printgroup"}) {
-            Statement has(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+            Statement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
             if (!has.bind(1, std::string(table)).step())
                 throw ImportError(name + notALibrary);
         }
         {
-            Statement version(m_db, "SELECT ver FROM version");
+            Statement version(db, "SELECT ver FROM version");
             if (version.step())
                 m_version = version.text(0);
         }
         {
-            Statement has(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'edition_info'");
+            Statement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'edition_info'");
             if (has.step()) {
-                Statement identity(m_db, "SELECT value FROM edition_info WHERE key = 'library'");
+                Statement identity(db, "SELECT value FROM edition_info WHERE key = 'library'");
                 if (identity.step())
                     m_identity = identity.text(0);
             }
@@ -137,13 +138,13 @@ PreviousEdition::PreviousEdition(const fs::path& path, unsigned threads) : m_pat
         // The overview of a statute is the first topic of its print group.
         std::unordered_map<long long, std::string> textIds;
         {
-            Statement ids(m_db, "SELECT topicID, topic_textID FROM topic_ids");
+            Statement ids(db, "SELECT topicID, topic_textID FROM topic_ids");
             while (ids.step())
                 textIds.emplace(ids.integer(0), ids.text(1));
         }
         std::unordered_map<long long, std::string> statuteOf;
         {
-            Statement groups(m_db,
+            Statement groups(db,
                              "SELECT p.topicID, (SELECT MIN(q.topicID) FROM printgroup AS q WHERE q.printgroup = "
                              "p.printgroup) FROM printgroup AS p ORDER BY p.rowid");
             while (groups.step()) {
@@ -164,8 +165,9 @@ PreviousEdition::PreviousEdition(const fs::path& path, unsigned threads) : m_pat
             bool damaged = false;
         };
         const unsigned workers = std::max(1u, threads);
-        Statement rows(m_db, "SELECT i.topic_textID, t.topic_title, t.topic, t.length, i.topicID FROM topic_ids AS i "
-                             "JOIN topics AS t ON t.rowid = i.topicID");
+        Statement rows(db,
+                       "SELECT i.topic_textID, t.topic_title, t.topic, t.length, i.topicID FROM topic_ids AS i "
+                       "JOIN topics AS t ON t.rowid = i.topicID");
         bool more = true;
         while (more) {
             std::vector<Row> batch;
@@ -211,25 +213,14 @@ PreviousEdition::PreviousEdition(const fs::path& path, unsigned threads) : m_pat
             }
         }
     } catch (const build::SqliteError&) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
         throw ImportError(name + notALibrary);
-    } catch (...) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw;
     }
-    if (m_topics.empty()) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
+    if (m_topics.empty())
         throw ImportError(name + " enthält keine Themen");
-    }
 }
 
-PreviousEdition::~PreviousEdition() {
-    m_storedQuery.reset();
-    sqlite3_close(m_db);
-}
+// The stored query goes before the connection it was prepared on.
+PreviousEdition::~PreviousEdition() = default;
 
 void PreviousEdition::checkRelated(const std::string& identity, const std::vector<std::string>& newIds) const {
     const std::string refused = "Die frühere Ausgabe " + m_path.string() + " ist eine andere Bibliothek (\xE2\x80\x9E" +
@@ -252,8 +243,9 @@ PreviousEdition::Stored PreviousEdition::stored(const std::string& textId) const
     // Once for the thousands of rows of an import.
     if (!m_storedQuery)
         m_storedQuery = std::make_unique<build::Statement>(
-            m_db, "SELECT t.topic, t.length, t.topic_title FROM topic_ids AS i JOIN topics AS t ON t.rowid = "
-                  "i.topicID WHERE i.topic_textID = ?;");
+            m_connection->handle(),
+            "SELECT t.topic, t.length, t.topic_title FROM topic_ids AS i JOIN topics AS t ON t.rowid = "
+            "i.topicID WHERE i.topic_textID = ?;");
     build::Statement& q = *m_storedQuery;
     q.reset();
     Stored out;
@@ -344,12 +336,14 @@ int changesCommand(int argc, char** argv) {
         std::cerr << "Die Bibliothek " << path.string() << " gibt es nicht\n";
         return 1;
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    std::optional<build::Connection> connection;
+    try {
+        connection.emplace(path, SQLITE_OPEN_READONLY);
+    } catch (const build::SqliteError&) {
         std::cerr << "Die Bibliothek " << path.string() << " kann nicht geöffnet werden\n";
         return 1;
     }
+    sqlite3* const db = connection->handle();
     int exitCode = 0;
     try {
         using build::Statement;
@@ -357,7 +351,6 @@ int changesCommand(int argc, char** argv) {
         if (!has.step()) {
             std::cerr << "Die Bibliothek " << path.string()
                       << " verzeichnet keine Änderungen (beim Import ohne --previous gebaut)\n";
-            sqlite3_close(db);
             return 1;
         }
         std::string previous;
@@ -392,7 +385,6 @@ int changesCommand(int argc, char** argv) {
         std::cerr << "Die Bibliothek " << path.string() << " ist beschädigt\n";
         exitCode = 1;
     }
-    sqlite3_close(db);
     return exitCode;
 }
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -89,7 +90,7 @@ public:
 
 private:
     std::filesystem::path m_path;
-    sqlite3* m_db = nullptr;
+    std::optional<build::Connection> m_connection;
     std::string m_version;
     std::string m_identity;
     std::unordered_map<std::string, Topic> m_topics;
