@@ -255,6 +255,68 @@ int quickCommand(const char* library, const std::string& query, search::QuickOpt
     return 0;
 }
 
+// The hits in the window's relevance order.
+ResultLines rankedLines(ContentDatabase& db, const search::SearchPlan& plan, const std::vector<std::string>& terms,
+                        const ResultLines& lines)
+{
+    // The window's hits, best first: the same expression ranked.
+    std::string expression =
+        plan.useTerms ? search::buildExpression(terms, plan.modeCode, plan.anyWord) : plan.expression;
+    AnsiToUtf8(expression);
+    const std::vector<int> ranked = search::rankExpression(db.contentConnection(), expression);
+    std::unordered_map<int, std::size_t> lineOf;
+    for (std::size_t line = 0; line < lines.size(); ++line)
+        lineOf.emplace(lines.id(line), line);
+    ResultLines ordered;
+    for (const int id : ranked) {
+        const auto it = lineOf.find(id);
+        if (it != lineOf.end())
+            ordered.add(lines.text(it->second), id);
+    }
+    return ordered;
+}
+
+// One line a hit, "topic id, text id, title", and the count; false when
+// standard output would not take them.
+bool writeLines(const ResultLines& lines, TextIds& textIds)
+{
+    // Written a piece at a time through one buffer: a buffer for all the
+    // lines would be fresh memory, page by page, for the kernel to fault in.
+    constexpr std::size_t piece = 64 * 1024;
+    std::string out;
+    out.reserve(piece + 4096);
+    const auto write = [&out] {
+        const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+        out.clear();
+        return written;
+    };
+    bool written = true;
+    constexpr std::size_t ahead = 8;
+    for (std::size_t line = 0; line < lines.size() && written; ++line) {
+        if (line + ahead < lines.size()) {
+            lines.prefetch(line + ahead);
+            textIds.prefetch(lines.id(line + ahead));
+        }
+        const int topicId = lines.id(line);
+        char number[16];
+        out.append(number,
+                   static_cast<std::size_t>(std::to_chars(number, number + sizeof number, topicId).ptr - number));
+        out += '\t';
+        appendAnsiAsUtf8(out, textIds(topicId));
+        out += '\t';
+        // One hit, one line, three fields, whatever the title holds.
+        appendTitle(out, lines.utf8(line));
+        out += '\n';
+        if (out.size() >= piece)
+            written = write();
+    }
+    if (written) {
+        out += groupedNumber(static_cast<long long>(lines.size())) + " Themen gefunden\n";
+        written = write();
+    }
+    return written;
+}
+
 }  // namespace
 
 int searchCommand(int argc, char** argv)
@@ -302,14 +364,6 @@ int searchCommand(int argc, char** argv)
             allPages = false;
         } else if (std::strcmp(arg, "--in") == 0 && i + 1 < argc) {
             quickOptions.scope = ansi(argv[++i]);
-        } else if (std::strcmp(arg, "--mode") == 0 && i + 1 < argc) {
-            const char* name = argv[++i];
-            modeIndex = -1;
-            for (int m = 0; m < search::modeCount; ++m)
-                if (std::strcmp(name, modeNames[m]) == 0)
-                    modeIndex = m;
-            if (modeIndex < 0)
-                return usage();
         } else if (std::strcmp(arg, "--") == 0) {
             for (++i; i < argc; ++i)
                 words.emplace_back(argv[i]);
@@ -383,59 +437,11 @@ int searchCommand(int argc, char** argv)
             error(e.message());
             return 2;
         }
-        if (relevance) {
-            // The window's hits, best first: the same expression ranked.
-            std::string expression = plan.useTerms ? search::buildExpression(terms, plan.modeCode, plan.anyWord)
-                                                   : plan.expression;
-            AnsiToUtf8(expression);
-            const std::vector<int> ranked = search::rankExpression(db.contentConnection(), expression);
-            std::unordered_map<int, std::size_t> lineOf;
-            for (std::size_t line = 0; line < lines.size(); ++line)
-                lineOf.emplace(lines.id(line), line);
-            ResultLines ordered;
-            for (const int id : ranked) {
-                const auto it = lineOf.find(id);
-                if (it != lineOf.end())
-                    ordered.add(lines.text(it->second), id);
-            }
-            lines = std::move(ordered);
-        } else {
+        if (relevance)
+            lines = rankedLines(db, plan, terms, lines);
+        else
             lines.sort();
-        }
-        // Written a piece at a time through one buffer: a buffer for all the
-        // lines would be fresh memory, page by page, for the kernel to fault in.
-        constexpr std::size_t piece = 64 * 1024;
-        std::string out;
-        out.reserve(piece + 4096);
-        const auto write = [&out] {
-            const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-            out.clear();
-            return written;
-        };
-        bool written = true;
-        constexpr std::size_t ahead = 8;
-        for (std::size_t line = 0; line < lines.size() && written; ++line) {
-            if (line + ahead < lines.size()) {
-                lines.prefetch(line + ahead);
-                textIds.prefetch(lines.id(line + ahead));
-            }
-            const int topicId = lines.id(line);
-            char number[16];
-            out.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, topicId).ptr -
-                                                        number));
-            out += '\t';
-            appendAnsiAsUtf8(out, textIds(topicId));
-            out += '\t';
-            // One hit, one line, three fields, whatever the title holds.
-            appendTitle(out, lines.utf8(line));
-            out += '\n';
-            if (out.size() >= piece)
-                written = write();
-        }
-        if (written) {
-            out += groupedNumber(static_cast<long long>(lines.size())) + " Themen gefunden\n";
-            written = write();
-        }
+        const bool written = writeLines(lines, textIds);
         if (!written || std::fflush(stdout) != 0) {
             error("Die Treffer konnten nicht geschrieben werden");
             return 1;
