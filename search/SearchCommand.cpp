@@ -319,20 +319,35 @@ bool writeLines(const ResultLines& lines, TextIds& textIds)
 
 }  // namespace
 
-int searchCommand(int argc, char** argv)
-{
+// What the command line asks for.
+struct SearchArguments {
     int option = search::AllWords;
     int modeIndex = 0;
     bool expert = false;
-    bool any = false;
-    bool phrase = false;
     const char* library = nullptr;
-    std::vector<std::string> words;
+    std::string query;  // program text
     bool quick = false;
     bool relevance = false;
     bool titleOrder = false;
     bool allPages = true;
     search::QuickOptions quickOptions;
+};
+
+// False where the command line is not of the command's form.
+bool parseArguments(int argc, char** argv, SearchArguments& arguments)
+{
+    int& option = arguments.option;
+    int& modeIndex = arguments.modeIndex;
+    bool& expert = arguments.expert;
+    bool any = false;
+    bool phrase = false;
+    const char*& library = arguments.library;
+    std::vector<std::string> words;
+    bool& quick = arguments.quick;
+    bool& relevance = arguments.relevance;
+    bool& titleOrder = arguments.titleOrder;
+    bool& allPages = arguments.allPages;
+    search::QuickOptions& quickOptions = arguments.quickOptions;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--any") == 0) {
@@ -348,19 +363,19 @@ int searchCommand(int argc, char** argv)
                 if (std::strcmp(name, modeNames[m]) == 0)
                     modeIndex = m;
             if (modeIndex < 0)
-                return usage();
+                return false;
         } else if (std::strcmp(arg, "--quick") == 0) {
             quick = true;
         } else if (std::strcmp(arg, "--order") == 0 && i + 1 < argc) {
             const std::string order = argv[++i];
             if (order != "relevance" && order != "title")
-                return usage();
+                return false;
             relevance = order == "relevance";
             titleOrder = order == "title";
         } else if (std::strcmp(arg, "--page") == 0 && i + 1 < argc) {
             quickOptions.page = std::atoi(argv[++i]) - 1;
             if (quickOptions.page < 0)
-                return usage();
+                return false;
             allPages = false;
         } else if (std::strcmp(arg, "--in") == 0 && i + 1 < argc) {
             quickOptions.scope = ansi(argv[++i]);
@@ -368,7 +383,7 @@ int searchCommand(int argc, char** argv)
             for (++i; i < argc; ++i)
                 words.emplace_back(argv[i]);
         } else if (std::strncmp(arg, "--", 2) == 0) {
-            return usage();
+            return false;
         } else if (!library) {
             library = arg;
         } else {
@@ -376,7 +391,7 @@ int searchCommand(int argc, char** argv)
         }
     }
     if (!library || words.empty() || (any && phrase) || (quick && (any || phrase || expert || modeIndex != 0)))
-        return usage();
+        return false;
     if (any)
         option = search::AnyWord;
     if (phrase)
@@ -387,10 +402,25 @@ int searchCommand(int argc, char** argv)
     for (const std::string& word : words)
         joined += (joined.empty() ? "" : " ") + word;
     // The terminal speaks UTF-8; the window's texts are program text.
-    const std::string query = ansi(joined.c_str());
-    if (quick) {
-        quickOptions.order = titleOrder ? search::QuickOrder::Title : search::QuickOrder::Relevance;
-        return quickCommand(library, query, quickOptions, allPages);
+    arguments.query = ansi(joined.c_str());
+    return true;
+}
+
+int searchCommand(int argc, char** argv)
+{
+    SearchArguments arguments;
+    if (!parseArguments(argc, argv, arguments))
+        return usage();
+    const int option = arguments.option;
+    const int modeIndex = arguments.modeIndex;
+    const bool expert = arguments.expert;
+    const char* const library = arguments.library;
+    const std::string& query = arguments.query;
+    const bool relevance = arguments.relevance;
+    search::QuickOptions quickOptions = arguments.quickOptions;
+    if (arguments.quick) {
+        quickOptions.order = arguments.titleOrder ? search::QuickOrder::Title : search::QuickOrder::Relevance;
+        return quickCommand(library, query, quickOptions, arguments.allPages);
     }
 
     std::vector<std::string> terms;
