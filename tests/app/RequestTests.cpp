@@ -273,3 +273,21 @@ TEST_F(CitationLibrary, RequestsResolveIdsFirstThenCitations)
 }
 
 }  // namespace
+
+TEST(StatuteTitle, MarksBeforeAHeadingsNumber)
+{
+    struct Case {
+        const char* word;
+        bool mark;
+        bool article;
+    };
+    const Case cases[] = {
+        {"\xC2\xA7", true, false}, {"Art", true, true},     {"art.", true, true},
+        {"ART", true, true},       {"Art..", false, false}, {"Artikel", false, false},
+        {"Abs.", false, false},    {"", false, false},      {"\xC2\xA7\xC2\xA7", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isTitleMark(c.word), c.mark) << c.word;
+        EXPECT_EQ(isTitleArticleMark(c.word), c.article) << c.word;
+    }
+}
