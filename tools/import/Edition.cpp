@@ -102,6 +102,123 @@ std::uint64_t visibleDigest(std::string_view title, const std::string& html) {
     return hash;
 }
 
+namespace {
+
+using build::Statement;
+
+// The tables every library has, its version and identity; false for a file
+// that lacks one of the tables.
+bool readHeader(sqlite3* db, std::string& libraryVersion, std::string& libraryIdentity) {
+    for (const char* table : {"version", "topics", "topic_ids", "printgroup"}) {
+        Statement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+        if (!has.bind(1, std::string(table)).step())
+            return false;
+    }
+    {
+        Statement version(db, "SELECT ver FROM version");
+        if (version.step())
+            libraryVersion = version.text(0);
+    }
+    {
+        Statement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'edition_info'");
+        if (has.step()) {
+            Statement identity(db, "SELECT value FROM edition_info WHERE key = 'library'");
+            if (identity.step())
+                libraryIdentity = identity.text(0);
+        }
+    }
+    return true;
+}
+
+// Each topic's statute: the text id of the first topic of its print group.
+std::unordered_map<long long, std::string> statutesOf(sqlite3* db) {
+    // The overview of a statute is the first topic of its print group.
+    std::unordered_map<long long, std::string> textIds;
+    {
+        Statement ids(db, "SELECT topicID, topic_textID FROM topic_ids");
+        while (ids.step())
+            textIds.emplace(ids.integer(0), ids.text(1));
+    }
+    std::unordered_map<long long, std::string> statuteOf;
+    {
+        Statement groups(db,
+                         "SELECT p.topicID, (SELECT MIN(q.topicID) FROM printgroup AS q WHERE q.printgroup = "
+                         "p.printgroup) FROM printgroup AS p ORDER BY p.rowid");
+        while (groups.step()) {
+            auto first = textIds.find(groups.integer(1));
+            if (first != textIds.end())
+                statuteOf.emplace(groups.integer(0), first->second);
+        }
+    }
+    return statuteOf;
+}
+
+// The digest of every topic's visible text; false where a topic is damaged.
+bool readDigests(sqlite3* db, unsigned threads, const std::unordered_map<long long, std::string>& statuteOf,
+                 std::unordered_map<std::string, PreviousEdition::Topic>& topics) {
+    // Digests in batches, the inflating and word taking on all threads.
+    struct Row {
+        std::string textId;
+        std::string title;
+        std::string packed;
+        long long length = 0;
+        long long topicId = 0;
+        std::uint64_t digest = 0;
+        bool damaged = false;
+    };
+    const unsigned workers = std::max(1u, threads);
+    Statement rows(db,
+                   "SELECT i.topic_textID, t.topic_title, t.topic, t.length, i.topicID FROM topic_ids AS i "
+                   "JOIN topics AS t ON t.rowid = i.topicID");
+    bool more = true;
+    while (more) {
+        std::vector<Row> batch;
+        while (batch.size() < 4096 && (more = rows.step())) {
+            Row row;
+            row.textId = rows.text(0);
+            row.title = rows.text(1);
+            int size = 0;
+            const void* data = rows.blob(2, size);
+            if (data && size > 0)
+                row.packed.assign(static_cast<const char*>(data), static_cast<std::size_t>(size));
+            row.length = rows.integer(3);
+            row.topicId = rows.integer(4);
+            batch.push_back(std::move(row));
+        }
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            std::string html, reason;
+            for (std::size_t i = next++; i < batch.size(); i = next++) {
+                Row& row = batch[i];
+                if (!build::inflateExact(row.packed.data(), static_cast<int>(row.packed.size()), row.length, html,
+                                         reason)) {
+                    row.damaged = true;
+                    continue;
+                }
+                row.digest = visibleDigest(row.title, html);
+            }
+        };
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < workers && batch.size() > 64; ++t)
+            pool.emplace_back(work);
+        work();
+        for (std::thread& thread : pool)
+            thread.join();
+        for (Row& row : batch) {
+            if (row.damaged)
+                return false;
+            PreviousEdition::Topic topic;
+            topic.digest = row.digest;
+            if (auto statute = statuteOf.find(row.topicId); statute != statuteOf.end())
+                topic.statute = statute->second;
+            topics.emplace(std::move(row.textId), std::move(topic));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 PreviousEdition::PreviousEdition(const fs::path& path, unsigned threads) : m_path(path) {
     const std::string name = "Die frühere Ausgabe " + path.string();
     std::error_code ec;
@@ -116,102 +233,8 @@ PreviousEdition::PreviousEdition(const fs::path& path, unsigned threads) : m_pat
     // A damaged or foreign file fails somewhere below; every failure is the
     // same message.
     try {
-        using build::Statement;
-        for (const char* table : {"version", "topics", "topic_ids", "printgroup"}) {
-            Statement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-            if (!has.bind(1, std::string(table)).step())
-                throw ImportError(name + notALibrary);
-        }
-        {
-            Statement version(db, "SELECT ver FROM version");
-            if (version.step())
-                m_version = version.text(0);
-        }
-        {
-            Statement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'edition_info'");
-            if (has.step()) {
-                Statement identity(db, "SELECT value FROM edition_info WHERE key = 'library'");
-                if (identity.step())
-                    m_identity = identity.text(0);
-            }
-        }
-        // The overview of a statute is the first topic of its print group.
-        std::unordered_map<long long, std::string> textIds;
-        {
-            Statement ids(db, "SELECT topicID, topic_textID FROM topic_ids");
-            while (ids.step())
-                textIds.emplace(ids.integer(0), ids.text(1));
-        }
-        std::unordered_map<long long, std::string> statuteOf;
-        {
-            Statement groups(db,
-                             "SELECT p.topicID, (SELECT MIN(q.topicID) FROM printgroup AS q WHERE q.printgroup = "
-                             "p.printgroup) FROM printgroup AS p ORDER BY p.rowid");
-            while (groups.step()) {
-                auto first = textIds.find(groups.integer(1));
-                if (first != textIds.end())
-                    statuteOf.emplace(groups.integer(0), first->second);
-            }
-        }
-
-        // Digests in batches, the inflating and word taking on all threads.
-        struct Row {
-            std::string textId;
-            std::string title;
-            std::string packed;
-            long long length = 0;
-            long long topicId = 0;
-            std::uint64_t digest = 0;
-            bool damaged = false;
-        };
-        const unsigned workers = std::max(1u, threads);
-        Statement rows(db,
-                       "SELECT i.topic_textID, t.topic_title, t.topic, t.length, i.topicID FROM topic_ids AS i "
-                       "JOIN topics AS t ON t.rowid = i.topicID");
-        bool more = true;
-        while (more) {
-            std::vector<Row> batch;
-            while (batch.size() < 4096 && (more = rows.step())) {
-                Row row;
-                row.textId = rows.text(0);
-                row.title = rows.text(1);
-                int size = 0;
-                const void* data = rows.blob(2, size);
-                if (data && size > 0)
-                    row.packed.assign(static_cast<const char*>(data), static_cast<std::size_t>(size));
-                row.length = rows.integer(3);
-                row.topicId = rows.integer(4);
-                batch.push_back(std::move(row));
-            }
-            std::atomic<std::size_t> next{0};
-            auto work = [&] {
-                std::string html, reason;
-                for (std::size_t i = next++; i < batch.size(); i = next++) {
-                    Row& row = batch[i];
-                    if (!build::inflateExact(row.packed.data(), static_cast<int>(row.packed.size()), row.length, html,
-                                             reason)) {
-                        row.damaged = true;
-                        continue;
-                    }
-                    row.digest = visibleDigest(row.title, html);
-                }
-            };
-            std::vector<std::thread> pool;
-            for (unsigned t = 1; t < workers && batch.size() > 64; ++t)
-                pool.emplace_back(work);
-            work();
-            for (std::thread& thread : pool)
-                thread.join();
-            for (Row& row : batch) {
-                if (row.damaged)
-                    throw ImportError(name + notALibrary);
-                Topic topic;
-                topic.digest = row.digest;
-                if (auto statute = statuteOf.find(row.topicId); statute != statuteOf.end())
-                    topic.statute = statute->second;
-                m_topics.emplace(std::move(row.textId), std::move(topic));
-            }
-        }
+        if (!readHeader(db, m_version, m_identity) || !readDigests(db, threads, statutesOf(db), m_topics))
+            throw ImportError(name + notALibrary);
     } catch (const build::SqliteError&) {
         throw ImportError(name + notALibrary);
     }
