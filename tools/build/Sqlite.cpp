@@ -57,10 +57,7 @@ Statement& Statement::bindNull(int index) {
     return *this;
 }
 
-bool Statement::step() {
-    int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
+bool Statement::stepEnded(int rc) {
     if (rc == SQLITE_DONE)
         return false;
     std::string message = std::string("SQLite-Fehler: ") + sqlite3_errmsg(m_db);
@@ -79,18 +76,10 @@ void Statement::reset() {
     sqlite3_clear_bindings(m_stmt);
 }
 
-long long Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-
 std::string Statement::text(int column) const {
     const unsigned char* t = sqlite3_column_text(m_stmt, column);
     int size = sqlite3_column_bytes(m_stmt, column);
     return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(size)) : std::string();
-}
-
-std::string_view Statement::textView(int column) const {
-    const unsigned char* t = sqlite3_column_text(m_stmt, column);
-    int size = sqlite3_column_bytes(m_stmt, column);
-    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(size)) : std::string_view();
 }
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
@@ -112,10 +101,10 @@ void execute(sqlite3* db, const char* sql) {
     }
 }
 
-Connection::Connection(const std::filesystem::path& file, int flags) {
-    if (sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
-        std::string message = "SQLite-Fehler (" + file.string() + "): " +
-                              (m_db ? sqlite3_errmsg(m_db) : "nicht genug Speicher");
+Connection::Connection(const char* file, int flags) {
+    if (sqlite3_open_v2(file, &m_db, flags, nullptr) != SQLITE_OK) {
+        std::string message =
+            "SQLite-Fehler (" + std::string(file) + "): " + (m_db ? sqlite3_errmsg(m_db) : "nicht genug Speicher");
         sqlite3_close_v2(m_db);
         throw SqliteError(message);
     }
