@@ -1,7 +1,8 @@
 // Any text to the text layer as pages and help contents reach it: the HTML
 // reader token by token, the reference decoder in both modes, percent
-// decoding and the Windows-1252 round trip. Tokens lie inside the text and
-// move forward; decoding never lengthens a text.
+// decoding, HTML escaping and the Windows-1252 round trip. Tokens lie inside
+// the text and move forward; decoding never lengthens a text; escaped text
+// decodes to what was escaped.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
     if (percentDecoded(input).size() > size)
         __builtin_trap();
+
+    // Escaped text holds no markup and decodes to what was escaped (without
+    // the control characters where they are dropped).
+    for (const bool dropControls : {false, true}) {
+        const std::string escaped =
+            normaris::text::htmlEscaped(input, {.apostrophe = dropControls, .dropControls = dropControls});
+        if (escaped.find_first_of(dropControls ? "<>\"'" : "<>\"") != std::string::npos)
+            __builtin_trap();
+        std::string expected;
+        for (const char c : input)
+            if (!dropControls || static_cast<unsigned char>(c) >= 0x20 || c == '\t')
+                expected += c;
+        if (normaris::text::decodeEntities(escaped) != expected)
+            __builtin_trap();
+    }
 
     // What Windows-1252 holds comes back from UTF-8 as it was.
     std::string text = input;
