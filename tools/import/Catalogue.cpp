@@ -390,6 +390,13 @@ void Catalogue::addCitations(std::vector<CitedName> citations) {
 }
 
 void Catalogue::finish() {
+    addAbbreviations();
+    addTitleNames();
+    addSocialCodeBooks();
+    learnCitedNames();
+}
+
+void Catalogue::addAbbreviations() {
     // Exact abbreviations first; "BetrSichV" for "BetrSichV 2015" only where
     // no statute has it as its own and only one statute shortens to it.
     std::unordered_map<std::string, int> shortened;
@@ -408,7 +415,10 @@ void Catalogue::finish() {
     for (const auto& [abbreviation, statute] : shortened)
         if (statute >= 0 && m_abbreviations.count(abbreviation) == 0)
             m_abbreviations.emplace(abbreviation, statute);
+}
 
+// The title, a short title in its brackets and a first word that names a law.
+void Catalogue::addTitleNames() {
     for (std::size_t i = 0; i < statutes.size(); ++i) {
         const std::string& title = statutes[i].title;
         int statute = static_cast<int>(i);
@@ -439,7 +449,9 @@ void Catalogue::finish() {
                 addName(std::string(titleWords[0]), statute);
         }
     }
+}
 
+void Catalogue::addSocialCodeBooks() {
     // The books of the Sozialgesetzbuch by name: "des Sechsten Buches
     // Sozialgesetzbuch", "Sozialgesetzbuch Sechstes Buch", "des Zweiten Buches
     // des Sozialgesetzbuches".
@@ -460,7 +472,9 @@ void Catalogue::finish() {
                                         "Sozialgesetzbuch " + ordinal + " Buch"})
             addName(name, static_cast<int>(i));
     }
+}
 
+void Catalogue::learnCitedNames() {
     // Names from citations, where exactly one statute has that gazette entry.
     std::unordered_map<std::string, int> entries;
     std::unordered_map<std::string, std::vector<int>> actStarts;  // first page of an act -> its statutes

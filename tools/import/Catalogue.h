@@ -78,6 +78,12 @@ public:
     std::size_t topicCount() const { return m_topics; }
 
 private:
+    // The stages of finish().
+    void addAbbreviations();
+    void addTitleNames();
+    void addSocialCodeBooks();
+    void learnCitedNames();
+
     void addName(const std::string& name, int statute);
     void addAbbreviation(const std::string& abbreviation, int statute,
                          std::unordered_map<std::string, int>& table);
