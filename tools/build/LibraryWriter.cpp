@@ -208,6 +208,13 @@ struct LibraryWriter::Impl {
 
     void problem(const SourceLocation& where, std::string text) { problems.push_back({where, std::move(text)}); }
 
+    // The stages of addTopic after the topic's own rows (links that lead
+    // nowhere become problems).
+    void writeContents(const TopicRecord& topic, long long topicId);
+    void writeKeywords(const TopicRecord& topic, long long topicId);
+    void writeCategories(const TopicRecord& topic, long long topicId);
+    void writeLinks(const PreparedTopic& prepared, long long topicId);
+
     void open() {
         fs::path folder = output.parent_path();
         if (folder.empty())
@@ -487,6 +494,104 @@ void LibraryWriter::addCategory(const CategoryRecord& category) {
 
 void LibraryWriter::addTopic(const TopicRecord& topic) { addTopic(prepareTopic(topic)); }
 
+void LibraryWriter::Impl::writeContents(const TopicRecord& topic, long long topicId) {
+    const SourceLocation& where = topic.where;
+    const std::string& id = topic.textId;
+    if (topic.inContents) {
+        int order = topic.levelOrder;
+        if (topic.level < 0)
+            problem(where, "Die Ebene von " + inQuotes(id) + " ist negativ");
+        if (order == autoLevelOrder) {
+            auto it = levelMaximum.find(topic.level);
+            order = it == levelMaximum.end() ? 1 : it->second + 1;
+        } else if (order < 0) {
+            problem(where, "Die Position von " + inQuotes(id) + " ist negativ");
+        }
+        int& maximum = levelMaximum.try_emplace(topic.level, order).first->second;
+        maximum = std::max(maximum, order);
+        insertNavigation.bind(1, topicId).bind(2, topic.level).bind(3, order).run();
+        if (!topic.parentId.empty()) {
+            std::string ansiParent;
+            if (!toWindows1252(topic.parentId, ansiParent))
+                ansiParent = topic.parentId;  // reported as missing at finish
+            insertParent.bind(1, topicId).bind(2, ansiParent).bind(3, where.line).run();
+        }
+    } else if (!topic.parentId.empty()) {
+        problem(where, "Das Thema " + inQuotes(id) + " hat ein übergeordnetes Thema, steht aber nicht im Inhalt");
+    }
+}
+
+void LibraryWriter::Impl::writeKeywords(const TopicRecord& topic, long long topicId) {
+    const SourceLocation& where = topic.where;
+    std::set<std::string> keywords;
+    for (const std::string& keyword : topic.keywords) {
+        std::string ansiKeyword;
+        if (keyword.empty())
+            continue;
+        if (!toWindows1252(keyword, ansiKeyword)) {
+            problem(where,
+                    "Das Stichwort " + inQuotes(keyword) + " enthält Zeichen, die es in Windows-1252 nicht gibt");
+            continue;
+        }
+        if (!keywords.insert(ansiKeyword).second)
+            continue;
+        insertKeyword.bind(1, ansiKeyword).run();
+        findKeyword.bind(1, ansiKeyword);
+        findKeyword.step();
+        long long keywordId = findKeyword.integer(0);
+        findKeyword.reset();
+        insertTopicKeyword.bind(1, topicId).bind(2, keywordId).run();
+    }
+}
+
+void LibraryWriter::Impl::writeCategories(const TopicRecord& topic, long long topicId) {
+    const SourceLocation& where = topic.where;
+    const std::string& id = topic.textId;
+    for (const TopicRecord::CategoryRef& ref : topic.categories) {
+        auto it = categories.find(ref.category);
+        if (it == categories.end()) {
+            problem(where, "Die Kategorie " + inQuotes(ref.category) + " gibt es nicht");
+            continue;
+        }
+        if (!isValidUtf8(ref.listTitle))
+            problem(where, "Der Listentitel von " + inQuotes(id) + " ist kein gültiges UTF-8");
+        insertTopicCategory.bind(1, topicId)
+            .bind(2, it->second.id)
+            .bind(3, ref.listTitle.empty() ? topic.title : ref.listTitle)
+            .run();
+    }
+}
+
+void LibraryWriter::Impl::writeLinks(const PreparedTopic& prepared, long long topicId) {
+    const TopicRecord& topic = prepared.record;
+    const SourceLocation& where = topic.where;
+    for (const PreparedTopic::Link& found : prepared.links) {
+        const HtmlLink& link = found.link;
+        const LinkTarget& target = found.target;
+        SourceLocation at = where;
+        if (topic.htmlFirstLine > 0)
+            at.line = topic.htmlFirstLine + link.line - 1;
+        switch (target.kind) {
+        case TargetKind::Ignored:
+        case TargetKind::BuiltIn: break;
+        case TargetKind::Anchored:
+        case TargetKind::Invalid:
+        case TargetKind::External: problem(at, describeMissing(target.kind, link.value)); break;
+        case TargetKind::Execute:
+            if (target.id.empty())
+                problem(at, describeMissing(target.kind, link.value));
+            break;
+        default:
+            insertLink.bind(1, topicId)
+                .bind(2, static_cast<int>(target.kind))
+                .bind(3, target.id)
+                .bind(4, link.value)
+                .bind(5, at.line)
+                .run();
+        }
+    }
+}
+
 void LibraryWriter::addTopic(PreparedTopic prepared) {
     Impl& m = *d;
     const TopicRecord& topic = prepared.record;
@@ -531,61 +636,11 @@ void LibraryWriter::addTopic(PreparedTopic prepared) {
         m.insertTopicId.bind(1, topicId).bind(2, ansiId).run();
         m.insertOrigin.bind(1, topicId).bind(2, where.file).bind(3, where.line).run();
 
-        if (topic.inContents) {
-            int order = topic.levelOrder;
-            if (topic.level < 0)
-                m.problem(where, "Die Ebene von " + inQuotes(id) + " ist negativ");
-            if (order == autoLevelOrder) {
-                auto it = m.levelMaximum.find(topic.level);
-                order = it == m.levelMaximum.end() ? 1 : it->second + 1;
-            } else if (order < 0) {
-                m.problem(where, "Die Position von " + inQuotes(id) + " ist negativ");
-            }
-            int& maximum = m.levelMaximum.try_emplace(topic.level, order).first->second;
-            maximum = std::max(maximum, order);
-            m.insertNavigation.bind(1, topicId).bind(2, topic.level).bind(3, order).run();
-            if (!topic.parentId.empty()) {
-                std::string ansiParent;
-                if (!toWindows1252(topic.parentId, ansiParent))
-                    ansiParent = topic.parentId;  // reported as missing at finish
-                m.insertParent.bind(1, topicId).bind(2, ansiParent).bind(3, where.line).run();
-            }
-        } else if (!topic.parentId.empty()) {
-            m.problem(where, "Das Thema " + inQuotes(id) + " hat ein übergeordnetes Thema, steht aber nicht im Inhalt");
-        }
+        m.writeContents(topic, topicId);
 
-        std::set<std::string> keywords;
-        for (const std::string& keyword : topic.keywords) {
-            std::string ansiKeyword;
-            if (keyword.empty())
-                continue;
-            if (!toWindows1252(keyword, ansiKeyword)) {
-                m.problem(where, "Das Stichwort " + inQuotes(keyword) + " enthält Zeichen, die es in Windows-1252 nicht gibt");
-                continue;
-            }
-            if (!keywords.insert(ansiKeyword).second)
-                continue;
-            m.insertKeyword.bind(1, ansiKeyword).run();
-            m.findKeyword.bind(1, ansiKeyword);
-            m.findKeyword.step();
-            long long keywordId = m.findKeyword.integer(0);
-            m.findKeyword.reset();
-            m.insertTopicKeyword.bind(1, topicId).bind(2, keywordId).run();
-        }
+        m.writeKeywords(topic, topicId);
 
-        for (const TopicRecord::CategoryRef& ref : topic.categories) {
-            auto it = m.categories.find(ref.category);
-            if (it == m.categories.end()) {
-                m.problem(where, "Die Kategorie " + inQuotes(ref.category) + " gibt es nicht");
-                continue;
-            }
-            if (!isValidUtf8(ref.listTitle))
-                m.problem(where, "Der Listentitel von " + inQuotes(id) + " ist kein gültiges UTF-8");
-            m.insertTopicCategory.bind(1, topicId)
-                .bind(2, it->second.id)
-                .bind(3, ref.listTitle.empty() ? topic.title : ref.listTitle)
-                .run();
-        }
+        m.writeCategories(topic, topicId);
 
         if (!topic.printGroup.empty()) {
             auto [it, inserted] = m.printGroups.emplace(topic.printGroup, m.nextPrintGroup);
@@ -598,36 +653,8 @@ void LibraryWriter::addTopic(PreparedTopic prepared) {
         if (m.citedBy)
             m.citedBy->add(topicId, topic.textId, topic.title, prepared.citations);
 
-        if (m.options.checkLinks) {
-            for (const PreparedTopic::Link& found : prepared.links) {
-                const HtmlLink& link = found.link;
-                const LinkTarget& target = found.target;
-                SourceLocation at = where;
-                if (topic.htmlFirstLine > 0)
-                    at.line = topic.htmlFirstLine + link.line - 1;
-                switch (target.kind) {
-                case TargetKind::Ignored:
-                case TargetKind::BuiltIn:
-                    break;
-                case TargetKind::Anchored:
-                case TargetKind::Invalid:
-                case TargetKind::External:
-                    m.problem(at, describeMissing(target.kind, link.value));
-                    break;
-                case TargetKind::Execute:
-                    if (target.id.empty())
-                        m.problem(at, describeMissing(target.kind, link.value));
-                    break;
-                default:
-                    m.insertLink.bind(1, topicId)
-                        .bind(2, static_cast<int>(target.kind))
-                        .bind(3, target.id)
-                        .bind(4, link.value)
-                        .bind(5, at.line)
-                        .run();
-                }
-            }
-        }
+        if (m.options.checkLinks)
+            m.writeLinks(prepared, topicId);
     } catch (const SqliteError& e) {
         m.problem(where, e.what());
         return;
