@@ -95,10 +95,7 @@ TEST_F(ContentDb, OnlyATableOfTheExactNameCounts)
     for (const auto& c : cases) {
         fs::remove(dir.file("normaris.dat"));
         const std::string path = library();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, c.change, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
+        normaris::test::Sql(path, normaris::test::Sql::Mode::ReadWrite).exec(c.change);
         const std::string expected = std::string("Die Datenbank ist beschädigt (Tabelle ") + c.missing + " nicht gefunden)";
         EXPECT_EQ(openFailure(path), expected) << c.change;
         try {

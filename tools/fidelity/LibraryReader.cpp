@@ -7,21 +7,27 @@
 
 namespace normaris::import::fidelity {
 
-LibraryFile::LibraryFile(const std::filesystem::path& path) : m_name("Die Bibliothek " + path.string()) {
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(m_db);
-        throw ImportError(m_name + " kann nicht geöffnet werden");
+namespace {
+
+build::Connection openReadOnly(const std::filesystem::path& path, const std::string& name) {
+    try {
+        return build::Connection(path, SQLITE_OPEN_READONLY);
+    } catch (const build::SqliteError&) {
+        throw ImportError(name + " kann nicht geöffnet werden");
     }
 }
 
-LibraryFile::~LibraryFile() { sqlite3_close(m_db); }
+}  // namespace
+
+LibraryFile::LibraryFile(const std::filesystem::path& path)
+    : m_name("Die Bibliothek " + path.string()), m_db(openReadOnly(path, m_name)) {}
 
 build::Statement LibraryFile::prepare(const char* sql, const std::string& failure) const {
     try {
-        return build::Statement(m_db, sql);
+        return build::Statement(m_db.handle(), sql);
     } catch (const build::SqliteError&) {
         // The statement's own text carries the SQL; a reader wants the reason.
-        throw ImportError(failure + sqlite3_errmsg(m_db));
+        throw ImportError(failure + m_db.lastError());
     }
 }
 

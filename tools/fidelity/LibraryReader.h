@@ -17,7 +17,6 @@ class LibraryFile {
 public:
     // Throws ImportError when the file cannot be opened.
     explicit LibraryFile(const std::filesystem::path& path);
-    ~LibraryFile();
     LibraryFile(const LibraryFile&) = delete;
     LibraryFile& operator=(const LibraryFile&) = delete;
 
@@ -30,7 +29,7 @@ public:
 
 private:
     std::string m_name;
-    sqlite3* m_db = nullptr;
+    build::Connection m_db;
 };
 
 // The HTML of the topic in the current row: its deflated text in `column`,
