@@ -95,7 +95,7 @@ TEST_F(ContentDb, OnlyATableOfTheExactNameCounts)
     for (const auto& c : cases) {
         fs::remove(dir.file("normaris.dat"));
         const std::string path = library();
-        normaris::test::Sql(path).exec(c.change);
+        normaris::test::Sql(path, normaris::test::Sql::Mode::ReadWrite).exec(c.change);
         const std::string expected = std::string("Die Datenbank ist beschädigt (Tabelle ") + c.missing + " nicht gefunden)";
         EXPECT_EQ(openFailure(path), expected) << c.change;
         try {

@@ -7,22 +7,27 @@
 
 namespace normaris::import::fidelity {
 
-LibraryFile::LibraryFile(const std::filesystem::path& path) : m_name("Die Bibliothek " + path.string()) {
+namespace {
+
+build::Connection openReadOnly(const std::filesystem::path& path, const std::string& name) {
     try {
-        m_connection.emplace(path, SQLITE_OPEN_READONLY);
+        return build::Connection(path, SQLITE_OPEN_READONLY);
     } catch (const build::SqliteError&) {
-        throw ImportError(m_name + " kann nicht geöffnet werden");
+        throw ImportError(name + " kann nicht geöffnet werden");
     }
 }
 
-LibraryFile::~LibraryFile() = default;
+}  // namespace
+
+LibraryFile::LibraryFile(const std::filesystem::path& path)
+    : m_name("Die Bibliothek " + path.string()), m_db(openReadOnly(path, m_name)) {}
 
 build::Statement LibraryFile::prepare(const char* sql, const std::string& failure) const {
     try {
-        return build::Statement(m_connection->handle(), sql);
+        return build::Statement(m_db.handle(), sql);
     } catch (const build::SqliteError&) {
         // The statement's own text carries the SQL; a reader wants the reason.
-        throw ImportError(failure + m_connection->lastError());
+        throw ImportError(failure + m_db.lastError());
     }
 }
 

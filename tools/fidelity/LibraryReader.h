@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@ class LibraryFile {
 public:
     // Throws ImportError when the file cannot be opened.
     explicit LibraryFile(const std::filesystem::path& path);
-    ~LibraryFile();
     LibraryFile(const LibraryFile&) = delete;
     LibraryFile& operator=(const LibraryFile&) = delete;
 
@@ -31,7 +29,7 @@ public:
 
 private:
     std::string m_name;
-    std::optional<build::Connection> m_connection;
+    build::Connection m_db;
 };
 
 // The HTML of the topic in the current row: its deflated text in `column`,
