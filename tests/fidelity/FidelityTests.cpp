@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Sql.h"
 #include "tests/support/TestEnv.h"
 #include "tools/fidelity/Fidelity.h"
 #include "tools/import/Importer.h"
@@ -227,6 +228,30 @@ TEST(FidelityCheck, AnImportShowsItsSourceWordForWord) {
     EXPECT_EQ(one.statutes, 1u);
     EXPECT_EQ(one.missingStatutes, 0u);
     EXPECT_EQ(one.total.lostWords, 0u);
+}
+
+TEST(FidelityCheck, AStatuteThatCannotBeReadIsReportedAndTheRestCompared) {
+    test::TempDir dir;
+    const fs::path library = dir.path() / "beschaedigt.dat";
+    fs::copy_file(imported().library, library);
+    test::Sql(library, test::Sql::Mode::ReadWrite)
+        .exec(
+            "UPDATE topics SET topic = x'00112233' WHERE topicID IN (SELECT topicID FROM topic_ids "
+            "WHERE topic_textID = 'bgesetz' OR topic_textID LIKE 'bgesetz.%')");
+    import::FidelityOptions options;
+    options.threads = 2;
+    import::FidelityReport report = import::checkFidelity(imported().corpus, library, options);
+    EXPECT_EQ(report.statutes, 3u);
+    ASSERT_EQ(report.unreadable.size(), 1u);
+    EXPECT_NE(report.unreadable[0].find((fs::path("bgesetz") / "index.md").string() + ": "), std::string::npos)
+        << report.unreadable[0];
+    EXPECT_NE(report.unreadable[0].find("beschädigt"), std::string::npos) << report.unreadable[0];
+    // The readable statute is compared as before, the missing one still missing.
+    EXPECT_EQ(report.missingStatutes, 1u);
+    ASSERT_EQ(report.perStatute.size(), 1u);
+    EXPECT_EQ(report.perStatute[0].folder, "cgesetz");
+    EXPECT_EQ(report.total.addedWords, 0u);
+    EXPECT_EQ(report.total.lostWords, report.perStatute[0].figures.lostWords);
 }
 
 TEST(FidelityCheck, ALibraryThatCannotBeReadIsAClearError) {

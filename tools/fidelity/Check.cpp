@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "tools/fidelity/Compare.h"
@@ -109,10 +110,30 @@ void onThreads(const fs::path& library, std::size_t count, unsigned threads, Eac
         throw ImportError(failure);
 }
 
-FidelityReport collect(std::vector<StatuteFidelity>& results, const std::vector<char>& present) {
+// Why the statute could not be compared, where its source says so.
+std::string unreadableStatute(const Statute& statute) {
+    build::SourceLocation where{statute.source.file.string(), 0};
+    std::string reason;
+    try {
+        throw;
+    } catch (const StatuteFormatError& e) {
+        where.line = e.line();
+        reason = e.what();
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    return build::Problem{where, reason}.format();
+}
+
+FidelityReport collect(std::vector<StatuteFidelity>& results, const std::vector<char>& present,
+                       std::vector<std::string>& unreadable) {
     FidelityReport report;
     report.statutes = results.size();
     for (std::size_t k = 0; k < results.size(); ++k) {
+        if (!unreadable[k].empty()) {
+            report.unreadable.push_back(std::move(unreadable[k]));
+            continue;
+        }
         if (!present[k])
             ++report.missingStatutes;
         report.total.add(results[k].figures);
@@ -134,10 +155,17 @@ FidelityReport checkFidelity(const fs::path& corpus, const fs::path& library, co
     std::vector<StatuteFidelity> results(chosen.size());
     std::vector<char> present(chosen.size(), 0);
     unsigned threads = options.threads ? options.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::string> unreadable(chosen.size());
     onThreads(library, chosen.size(), threads, [&](LibraryReader& reader, std::size_t k) {
-        present[k] = checkStatute(reader, chosen[k], options.examplesPerKind, results[k]) ? 1 : 0;
+        try {
+            present[k] = checkStatute(reader, chosen[k], options.examplesPerKind, results[k]) ? 1 : 0;
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            unreadable[k] = unreadableStatute(chosen[k]);
+        }
     });
-    return collect(results, present);
+    return collect(results, present, unreadable);
 }
 
 }  // namespace normaris::import

@@ -193,6 +193,8 @@ int fidelityCommand(int argc, char** argv) {
     for (const StatuteFidelity& s : report.perStatute)
         if (s.id.empty())
             std::printf("fehlt in der Bibliothek: %s\n", s.folder.c_str());
+    for (const std::string& problem : report.unreadable)
+        std::printf("nicht verglichen: %s\n", problem.c_str());
     return 0;
 }
 

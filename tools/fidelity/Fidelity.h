@@ -45,6 +45,9 @@ struct FidelityReport {
     std::size_t missingStatutes = 0; // in the corpus, not in the library
     FidelityFigures total;
     std::vector<StatuteFidelity> perStatute;  // only statutes with a finding
+    // Statutes that could not be compared, "file:line: reason"; left out of
+    // the figures, so that one bad statute does not end the whole check.
+    std::vector<std::string> unreadable;
 };
 
 struct FidelityOptions {
