@@ -88,7 +88,7 @@ std::string quickExpression(const std::vector<QuickTerm>& terms)
     std::string expression;
     const std::string prefix;
     for (const QuickTerm& term : terms) {
-        for (const auto* items : {&term.exact, &term.forms})
+        for (const auto* items : {&term.exact, &term.forms, &term.suffixes})
             for (const std::string& item : *items)
                 expression += (expression.empty() ? "" : " OR ") + prefix + item;
     }

@@ -61,10 +61,12 @@ private:
     std::unordered_map<int, std::size_t> m_other;
 };
 
-// Item i of an expression: which term, and whether it is the word itself.
+// Item i of an expression: which term, whether it is the word itself, and
+// whether it matches the ends of words (in the reversed column).
 struct ItemRef {
     std::size_t term;
     bool exact;
+    bool suffix = false;
 };
 
 std::vector<ItemRef> itemRefs(const std::vector<QuickTerm>& terms)
@@ -75,6 +77,8 @@ std::vector<ItemRef> itemRefs(const std::vector<QuickTerm>& terms)
             refs.push_back({t, true});
         for (std::size_t k = 0; k < terms[t].forms.size(); ++k)
             refs.push_back({t, false});
+        for (std::size_t k = 0; k < terms[t].suffixes.size(); ++k)
+            refs.push_back({t, false, true});
     }
     return refs;
 }
@@ -260,6 +264,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         result.scopeTextId = m.textIdOf(m.firstTopic(scope));
         result.scopeTitle = m.titleOf(m.firstTopic(scope));
     }
+    m.splitCompounds(query.terms);
     for (const QuickTerm& term : query.terms)
         for (const std::string& mark : term.marks)
             addUnique(result.marks, mark);
@@ -301,7 +306,8 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                     total = fi.documents;
                     averageLength = fi.averageLength;
                     for (std::size_t p = 0; p < phrases; ++p) {
-                        const double docsWith = fi.x[3 * p * columns + 2];
+                        const std::size_t column = refs[p].suffix && columns > 1 ? 1 : 0;
+                        const double docsWith = fi.x[3 * (p * columns + column) + 2];
                         df[refs[p].term] = std::max(df[refs[p].term], docsWith);
                         if (refs[p].exact)
                             exactDf[refs[p].term] += docsWith;
@@ -312,7 +318,8 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                 if (!doc)
                     continue;
                 for (std::size_t p = 0; p < phrases; ++p) {
-                    const float hits = static_cast<float>(fi.x[3 * p * columns]);
+                    const std::size_t column = refs[p].suffix && columns > 1 ? 1 : 0;
+                    const float hits = static_cast<float>(fi.x[3 * (p * columns + column)]);
                     TermStats& s = doc->terms[refs[p].term];
                     if (refs[p].exact)
                         s.exact += hits;
@@ -325,10 +332,13 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
             total = std::max(1, m.db.queryInt("SELECT COUNT(*) FROM topics"));
         for (std::size_t t = 0; t < terms.size(); ++t) {
             const double n = exactDf[t] > 0 ? exactDf[t] : df[t];
-            idf[t] = std::log(1 + (total - n + 0.5) / (n + 0.5));
+            idf[t] = std::log(1 + (total - n + 0.5) / (n + 0.5)) * (terms[t].partOf >= 0 ? partWeight : 1.0);
         }
-        const std::vector<QuickTerm> titleTerms =
+        std::vector<QuickTerm> titleTerms =
             m.hasTitles() ? heldBy(m.db, quickTitlesTable, terms) : std::vector<QuickTerm>();
+        // Titles have no reversed column.
+        for (QuickTerm& term : titleTerms)
+            term.suffixes.clear();
         const std::string titleExpression = quickExpression(titleTerms);
         if (m.hasTitles() && !titleExpression.empty()) {
             const std::vector<ItemRef> refs = itemRefs(titleTerms);
@@ -380,18 +390,34 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
     }
 
     // Every word, in the text or in a title above it; else the most words.
+    // A compound counts as found where all of its parts are.
     int best = 0;
+    int words = 0;
+    for (const QuickTerm& term : terms)
+        words += term.partOf < 0 ? 1 : 0;
     for (Doc& doc : docs) {
         doc.covered = 0;
         for (std::size_t t = 0; t < terms.size(); ++t) {
-            const TermStats& s = doc.terms[t];
-            if (s.exact > 0 || s.forms > 0 || s.title > 0 || s.heads > 0)
+            if (terms[t].partOf >= 0)
+                continue;
+            bool found = doc.terms[t].any();
+            if (!found) {
+                bool parts = false, all = true;
+                for (std::size_t p = t + 1; p < terms.size(); ++p) {
+                    if (terms[p].partOf == static_cast<int>(t)) {
+                        parts = true;
+                        all = all && doc.terms[p].any();
+                    }
+                }
+                found = parts && all;
+            }
+            if (found)
                 ++doc.covered;
         }
         best = std::max(best, doc.covered);
     }
     if (!terms.empty())
-        result.allWords = best == static_cast<int>(terms.size());
+        result.allWords = best == words;
     // Sorted as small keys, each Doc then moved once: sorting the Docs
     // themselves moves every one of them many times.
     struct Key {

@@ -26,6 +26,8 @@ struct QuickTerm {
     std::vector<std::string> exact;  // items (UTF-8) that are the word itself, spellings included
     std::vector<std::string> forms;  // items for its inflected and compound forms (prefixes)
     std::vector<std::string> marks;  // beginnings of words to mark on a page (program text)
+    std::vector<std::string> suffixes;  // reversed prefixes, matched in the reversed-word column
+    int partOf = -1;                    // a part of the compound that is term `partOf`
 };
 
 struct QuickQuery {

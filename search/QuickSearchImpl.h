@@ -56,6 +56,8 @@ std::vector<std::string> spellings(const std::string& word);
 std::string stemOf(const std::string& word);
 std::string quoted(const std::string& ansiWords, bool prefix);
 QuickTerm wordTerm(const std::string& lower);
+// The words the statutes use for an everyday word, or null.
+const std::vector<std::string>* statuteWordsFor(const std::string& lower);
 QuickTerm phraseTerm(const std::vector<std::string>& words);
 bool abbreviationShaped(const std::string& word);
 
@@ -88,6 +90,7 @@ constexpr double headsWeight = 0.8;    // a word of a heading above it
 constexpr double overviewWeight = 0.5; // a statute's own page lists all its headings
 constexpr double containerWeight = 0.7; // a part or title lists the headings under it
 constexpr double sizeWeight = 0.08;     // a big statute is more often the one meant
+constexpr double partWeight = 0.5;      // a part of a rare compound, beside the compound itself
 constexpr int rerankCount = 400;
 
 struct TermStats {
@@ -95,6 +98,7 @@ struct TermStats {
     float forms = 0;
     float title = 0;  // 1: the word, formWeight: a form of it
     float heads = 0;
+    bool any() const { return exact > 0 || forms > 0 || title > 0 || heads > 0; }
 };
 
 struct Doc {
@@ -163,7 +167,13 @@ struct QuickSearch::Impl {
     GroupTable groups;
     std::vector<char> parents;  // by topicID: 1 for a topic with topics under it
 
+    int termCounts = -1;  // the full-text index's terms readable: -1 not yet known
+    std::unordered_map<std::string, double> topicCounts;
+
     explicit Impl(CppSQLite3DB& connection) : db(connection) {}
+
+    double topicsWith(const std::string& lowerWord);
+    void splitCompounds(std::vector<QuickTerm>& terms);
 
     bool hasTitles()
     {

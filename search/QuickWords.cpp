@@ -103,7 +103,9 @@ std::string quoted(const std::string& ansiWords, bool prefix)
     return '"' + utf8(ansiWords) + (prefix ? "*\"" : "\"");
 }
 
-QuickTerm wordTerm(const std::string& lower)
+namespace {
+
+QuickTerm formsOf(const std::string& lower)
 {
     QuickTerm term;
     term.text = lower;
@@ -123,6 +125,35 @@ QuickTerm wordTerm(const std::string& lower)
         } else {
             addUnique(term.marks, spelling);
         }
+    }
+    return term;
+}
+
+}  // namespace
+
+// The word, its forms, and the statutes' own words for an everyday one
+// ("Kaution": "Mietsicherheit"), all counting as the word itself.
+QuickTerm wordTerm(const std::string& lower)
+{
+    QuickTerm term = formsOf(lower);
+    const std::vector<std::string>* others = statuteWordsFor(lower);
+    if (!others)
+        return term;
+    for (const std::string& other : *others) {
+        if (other == lower)
+            continue;
+        std::vector<std::string> words;
+        forEachWord(other,
+                    [&](std::size_t begin, std::size_t end) { words.push_back(other.substr(begin, end - begin)); });
+        if (words.empty())
+            continue;
+        const QuickTerm alike = words.size() == 1 ? formsOf(words.front()) : phraseTerm(words);
+        for (const std::string& item : alike.exact)
+            addUnique(term.exact, item);
+        for (const std::string& item : alike.forms)
+            addUnique(term.forms, item);
+        for (const std::string& mark : alike.marks)
+            addUnique(term.marks, mark);
     }
     return term;
 }

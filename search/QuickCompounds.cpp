@@ -1,0 +1,110 @@
+#include "search/QuickSearchImpl.h"
+
+#include <cmath>
+
+#include "store/CppSQLite3.h"
+#include "text/Encoding.h"
+
+namespace search {
+
+namespace {
+
+// A word found in fewer topics than this is worth reading as its parts:
+// "Höchstarbeitszeit", "Kündigungsschutzklage". A common compound stays whole.
+constexpr double rareWord = 30;
+constexpr std::size_t shortestCompound = 8;
+constexpr std::size_t shortestPart = 4;
+
+std::string reversed(std::string word) { return std::string(word.rbegin(), word.rend()); }
+
+}  // namespace
+
+// How many topics hold the word or one of its forms, in any of its
+// spellings (at least); -1 when the library cannot say.
+double QuickSearch::Impl::topicsWith(const std::string& lowerWord)
+{
+    if (termCounts < 0) {
+        termCounts = 0;
+        if (db.hasTable("fulltext")) {
+            try {
+                db.execute("CREATE VIRTUAL TABLE IF NOT EXISTS temp.quickterms USING fts4aux(main, fulltext)");
+                termCounts = 1;
+            } catch (const CppSQLite3Exception&) {
+                // An old SQLite or a damaged index: no splitting, nothing lost.
+            }
+        }
+    }
+    if (termCounts == 0)
+        return -1;
+    if (const auto it = topicCounts.find(lowerWord); it != topicCounts.end())
+        return it->second;
+    // The word as it is searched: its stem and what may follow it. The most
+    // topics of one of those words is a floor of all of them.
+    CppSQLite3Statement st =
+        db.prepare("SELECT MAX(documents) FROM temp.quickterms WHERE term >= ? AND term < ? AND col = '*'");
+    double most = 0;
+    for (const std::string& spelling : spellings(lowerWord)) {
+        const std::string stem = utf8(stemOf(spelling));
+        st.reset();
+        st.bindText(1, stem);
+        st.bindText(2, stem + '\xFF');  // above every UTF-8 text that begins with it
+        CppSQLite3Query row = st.query();
+        if (!row.atEnd())
+            most = std::max(most, static_cast<double>(row.int64Value(0, 0)));
+    }
+    topicCounts.emplace(lowerWord, most);
+    return most;
+}
+
+// A rare compound as its most common split (by the geometric mean of the
+// parts' counts, after Koehn and Knight): the modifier without its linking
+// "s", "es", "n" or "en", the head also matched as the end of other
+// compounds ("fortzahlung" in "Entgeltfortzahlung").
+void QuickSearch::Impl::splitCompounds(std::vector<QuickTerm>& terms)
+{
+    const std::size_t words = terms.size();
+    for (std::size_t t = 0; t < words && terms.size() + 2 <= maxTerms; ++t) {
+        const QuickTerm& term = terms[t];
+        const std::string word = term.text;
+        if (term.phrase || term.partOf >= 0 || word.size() < shortestCompound || hasDigit(word))
+            continue;
+        const double whole = topicsWith(word);
+        if (whole < 0)
+            return;
+        if (whole >= rareWord)
+            continue;
+        double best = whole;
+        std::string modifier, head;
+        for (std::size_t at = shortestPart; at + shortestPart <= word.size(); ++at) {
+            const std::string rest = word.substr(at);
+            const double headCount = topicsWith(rest);
+            if (headCount <= 0)
+                continue;
+            const std::string front = word.substr(0, at);
+            for (const char* link : {"", "s", "es", "n", "en"}) {
+                const std::size_t n = std::char_traits<char>::length(link);
+                if (front.size() < shortestPart + n || front.compare(front.size() - n, n, link) != 0)
+                    continue;
+                const std::string candidate = front.substr(0, front.size() - n);
+                const double count = std::sqrt(topicsWith(candidate) * headCount);
+                if (count > best) {
+                    best = count;
+                    modifier = candidate;
+                    head = rest;
+                }
+            }
+        }
+        if (head.empty())
+            continue;
+        QuickTerm front = wordTerm(modifier);
+        front.partOf = static_cast<int>(t);
+        QuickTerm back = wordTerm(head);
+        back.partOf = static_cast<int>(t);
+        for (const std::string& spelling : spellings(head))
+            addUnique(back.suffixes, quoted(reversed(spelling), true));
+        terms.push_back(std::move(front));
+        terms.push_back(std::move(back));
+    }
+}
+
+}  // namespace search
