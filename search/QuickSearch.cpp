@@ -403,7 +403,11 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
     keys.reserve(docs.size());
     for (std::size_t k = 0; k < docs.size(); ++k) {
         Doc& doc = docs[k];
-        if (doc.covered == best || doc.id == cited || terms.empty()) {
+        // One word short, ranked lower: a paragraph on the subject often
+        // lacks one of the user's words ("Schutzfrist" without "Mutterschutz").
+        const bool near = best >= 2 && doc.covered == best - 1;
+        if (doc.covered == best || doc.id == cited || terms.empty() || near) {
+            doc.lacking = near ? static_cast<float>(lackingWeight) : 1.0f;
             doc.group = m.groupKey(doc.id);
             if (!terms.empty())
                 doc.score = m.scoreOf(doc, idf, 1.0);

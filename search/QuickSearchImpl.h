@@ -89,7 +89,14 @@ constexpr double headsWeight = 0.8;    // a word of a heading above it
 constexpr double overviewWeight = 0.5; // a statute's own page lists all its headings
 constexpr double containerWeight = 0.7; // a part or title lists the headings under it
 constexpr double sizeWeight = 0.08;     // a big statute is more often the one meant
+// A topic and a statute the law cites often are central to it: per log of
+// the topics citing the topic, and of the citations from other statutes
+// into the statute.
+constexpr double citedWeight = 0.05;
+constexpr double statuteCitedWeight = 0.1;
+constexpr double lackingWeight = 0.6;   // a topic with one word fewer than the best
 constexpr int rerankCount = 400;
+
 
 struct TermStats {
     float exact = 0;
@@ -104,6 +111,7 @@ struct Doc {
     int covered = 0;
     int group = 0;
     float titleLength = 0;  // words of the title, abbreviation and number included
+    float lacking = 1;      // lackingWeight for a topic with one word fewer than the best
     TermStats terms[maxTerms];
 };
 
@@ -118,13 +126,26 @@ public:
         if (e.first == 0 || topic < e.first)
             e.first = topic;
     }
+    void addCited(int group, int count) { entry(group).cited += count; }
     int size(int group) const { return find(group).size; }
     int first(int group) const { return find(group).first; }
+    // weigh(f) sets every group's weight to f(size, cited) once all are added.
+    double weight(int group) const { return find(group).weight; }
+    template <typename F>
+    void weigh(F f)
+    {
+        for (Entry& e : m_byNumber)
+            e.weight = f(e.size, e.cited);
+        for (auto& [group, e] : m_other)
+            e.weight = f(e.size, e.cited);
+    }
 
 private:
     struct Entry {
         int size = 0;
         int first = 0;
+        int cited = 0;  // citations of its topics from other groups
+        double weight = 1;
     };
     static constexpr int direct = 1 << 20;
     Entry& entry(int group)
@@ -163,6 +184,8 @@ struct QuickSearch::Impl {
     std::vector<int> groupOf;  // by topicID; 0: in no print group
     GroupTable groups;
     std::vector<char> parents;  // by topicID: 1 for a topic with topics under it
+    std::vector<unsigned char> cited;  // by topicID: topics citing it, at most 255; empty without quickcited
+    double citedFactor[256] = {};      // the prior's factor for each count of `cited`
 
     explicit Impl(CppSQLite3DB& connection) : db(connection) {}
 
@@ -184,6 +207,8 @@ struct QuickSearch::Impl {
         if (groupsLoaded)
             return;
         if (loadTopicInfo()) {
+            loadCited();
+            weighGroups();
             groupsLoaded = true;
             return;
         }
@@ -206,7 +231,45 @@ struct QuickSearch::Impl {
             if (parent > 0 && static_cast<std::size_t>(parent) < parents.size())
                 parents[static_cast<std::size_t>(parent)] = 1;
         }
+        loadCited();
+        weighGroups();
         groupsLoaded = true;
+    }
+    // The citation counts, once the groups are known; none when the library
+    // has no table or one that does not fit its topics.
+    void loadCited()
+    {
+        if (!db.hasTable(quickCitedTable))
+            return;
+        CppSQLite3Query row = db.query("SELECT counts FROM quickcited LIMIT 1");
+        if (row.atEnd())
+            return;
+        int bytes = 0;
+        const unsigned char* c = row.blobValue(0, bytes);
+        if (bytes <= 0 || bytes % 2 != 0 || !c || static_cast<std::size_t>(bytes / 2) > static_cast<std::size_t>(quickTopicsMaxId) + 1)
+            return;
+        cited.assign(static_cast<std::size_t>(bytes / 2), 0);
+        for (std::size_t topic = 1; topic < cited.size(); ++topic) {
+            cited[topic] = c[2 * topic];
+            if (const int outside = c[2 * topic + 1])
+                if (const int g = group(static_cast<int>(topic)))
+                    groups.addCited(g, outside);
+        }
+        for (int n = 0; n < 256; ++n)
+            citedFactor[static_cast<std::size_t>(n)] = 1 + citedWeight * std::log1p(static_cast<double>(n));
+    }
+    // Each group's share of the prior, once its size and citations are known.
+    void weighGroups()
+    {
+        const bool withCitations = !cited.empty();
+        groups.weigh([withCitations](int size, int citations) {
+            double weight = 1;
+            if (size > 1)
+                weight *= 1 + sizeWeight * std::log(static_cast<double>(size));
+            if (withCitations)
+                weight *= 1 + statuteCitedWeight * std::log1p(static_cast<double>(citations));
+            return weight;
+        });
     }
     // The library's own copy of the rows loadGroups reads, in one row; false
     // when it has none or one that does not fit its topics.
@@ -242,14 +305,14 @@ struct QuickSearch::Impl {
     // What the ranking knows of a topic before it reads a word.
     double prior(const Doc& doc) const
     {
-        double weight = 1;
+        double weight = doc.lacking;
         if (firstTopic(doc.group) == doc.id)
             weight = overviewWeight;
         else if (doc.id > 0 && static_cast<std::size_t>(doc.id) < parents.size() && parents[static_cast<std::size_t>(doc.id)])
             weight = containerWeight;
-        const int size = groups.size(doc.group);
-        if (size > 1)
-            weight *= 1 + sizeWeight * std::log(static_cast<double>(size));
+        weight *= groups.weight(doc.group);
+        if (doc.id > 0 && static_cast<std::size_t>(doc.id) < cited.size())
+            weight *= citedFactor[cited[static_cast<std::size_t>(doc.id)]];
         return weight;
     }
     int maxTopicId()

@@ -26,3 +26,10 @@ inline constexpr const char* quickCitationsTable = "quickcitations";
 inline constexpr const char* quickCitationsTableSql =
     "CREATE TABLE quickcitations(abbreviation TEXT NOT NULL COLLATE NOCASE, number TEXT NOT NULL COLLATE NOCASE, "
     "article INTEGER NOT NULL, topicID INTEGER NOT NULL, PRIMARY KEY(abbreviation, number, topicID)) WITHOUT ROWID";
+
+// How often each topic is cited, for the ranking's prior: 2 bytes at 2*i
+// for topic i, the topics citing it in all and those of them in other print
+// groups, each at most 255. Written beside cited_by; a library without it
+// ranks without the prior.
+inline constexpr const char* quickCitedTable = "quickcited";
+inline constexpr const char* quickCitedTableSql = "CREATE TABLE quickcited(counts BLOB NOT NULL)";

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "store/QuickTitles.h"
 #include "tools/build/LibraryWriter.h"
 
 namespace normaris::build {
@@ -80,10 +81,16 @@ void CitedByTable::write() {
 
     Statement insert(m_db, "INSERT INTO cited_by(topicID, entries, length) VALUES(?,?,?)");
     std::vector<Entry> entries;
+    std::string counts(2 * size, '\0');
     auto store = [&](long long cited) {
         if (entries.empty())
             return;
         const long long own = group[static_cast<std::size_t>(cited)];
+        std::size_t outside = 0;
+        for (const Entry& e : entries)
+            outside += (own == 0 || group[static_cast<std::size_t>(e.citing)] != own) ? 1 : 0;
+        counts[2 * static_cast<std::size_t>(cited)] = static_cast<char>(std::min<std::size_t>(entries.size(), 255));
+        counts[2 * static_cast<std::size_t>(cited) + 1] = static_cast<char>(std::min<std::size_t>(outside, 255));
         // Own group first, then by the group's place in the library; topics
         // in no group last.
         auto rank = [&](const Entry& e) {
@@ -144,6 +151,8 @@ void CitedByTable::write() {
     }
     store(cited);
     execute(m_db, "DROP TABLE temp.citations");
+    execute(m_db, quickCitedTableSql);
+    Statement(m_db, "INSERT INTO quickcited(counts) VALUES(?)").bindBlob(1, counts.data(), counts.size()).run();
 }
 
 }  // namespace normaris::build
