@@ -401,6 +401,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
     };
     std::vector<Key> keys;
     keys.reserve(docs.size());
+    std::size_t whole = 0;
     for (std::size_t k = 0; k < docs.size(); ++k) {
         Doc& doc = docs[k];
         // One word short, ranked lower: a paragraph on the subject often
@@ -413,6 +414,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
                 doc.score = m.scoreOf(doc, idf, 1.0);
             doc.score *= m.prior(doc);
             keys.push_back({doc.score, doc.id, static_cast<std::uint32_t>(k)});
+            whole += near ? 0 : 1;
         }
     }
     std::sort(keys.begin(), keys.end(),
@@ -427,7 +429,9 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
     if (!terms.empty()) {
         if (!m.hasTitles())
             m.titlesFromPages(kept, terms);
-        const std::size_t n = std::min<std::size_t>(kept.size(), rerankCount);
+        // Of the topics a word short only the best few: each reread costs
+        // two lookups.
+        const std::size_t n = std::min<std::size_t>({kept.size(), rerankCount, whole + nearRerankCount});
         if (m.hasTitles()) {
             // Title lengths of the best only: reading them for every row
             // would double the title query.
@@ -464,6 +468,10 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
             }
         }
         std::sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n), byScore);
+        // The rest of those a word short would only lengthen the page.
+        kept.erase(std::remove_if(kept.begin() + static_cast<std::ptrdiff_t>(n), kept.end(),
+                                  [](const Doc& doc) { return doc.lacking < 1; }),
+                   kept.end());
     }
     if (cited != 0) {
         const auto it = std::find_if(kept.begin(), kept.end(), [&](const Doc& doc) { return doc.id == cited; });

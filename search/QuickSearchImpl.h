@@ -96,6 +96,7 @@ constexpr double citedWeight = 0.05;
 constexpr double statuteCitedWeight = 0.1;
 constexpr double lackingWeight = 0.6;   // a topic with one word fewer than the best
 constexpr int rerankCount = 400;
+constexpr std::size_t nearRerankCount = 50;
 
 
 struct TermStats {
@@ -241,19 +242,25 @@ struct QuickSearch::Impl {
     {
         if (!db.hasTable(quickCitedTable))
             return;
-        CppSQLite3Query row = db.query("SELECT counts FROM quickcited LIMIT 1");
+        CppSQLite3Query row = db.query("SELECT topics, statutes FROM quickcited LIMIT 1");
         if (row.atEnd())
             return;
-        int bytes = 0;
-        const unsigned char* c = row.blobValue(0, bytes);
-        if (bytes <= 0 || bytes % 2 != 0 || !c || static_cast<std::size_t>(bytes / 2) > static_cast<std::size_t>(quickTopicsMaxId) + 1)
+        int topicBytes = 0, statuteBytes = 0;
+        const unsigned char* t = row.blobValue(0, topicBytes);
+        const unsigned char* s = row.blobValue(1, statuteBytes);
+        if (topicBytes <= 0 || !t || static_cast<std::size_t>(topicBytes) > static_cast<std::size_t>(quickTopicsMaxId) + 1 ||
+            statuteBytes < 0 || statuteBytes % 8 != 0 || (statuteBytes > 0 && !s))
             return;
-        cited.assign(static_cast<std::size_t>(bytes / 2), 0);
-        for (std::size_t topic = 1; topic < cited.size(); ++topic) {
-            cited[topic] = c[2 * topic];
-            if (const int outside = c[2 * topic + 1])
-                if (const int g = group(static_cast<int>(topic)))
-                    groups.addCited(g, outside);
+        cited.assign(t, t + topicBytes);
+        const auto word = [](const unsigned char* at) {
+            return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+                   static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+        };
+        for (int at = 0; at < statuteBytes; at += 8) {
+            const auto first = static_cast<int>(std::min<std::uint32_t>(word(s + at), quickTopicsMaxId));
+            const int g = group(first);
+            if (g != 0 && groups.first(g) == first)
+                groups.addCited(g, static_cast<int>(std::min<std::uint32_t>(word(s + at + 4), 1u << 30)));
         }
         for (int n = 0; n < 256; ++n)
             citedFactor[static_cast<std::size_t>(n)] = 1 + citedWeight * std::log1p(static_cast<double>(n));
