@@ -400,6 +400,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         std::uint32_t slot;
     };
     std::vector<Key> keys, nearKeys;
+    keys.reserve(docs.size());
     for (std::size_t k = 0; k < docs.size(); ++k) {
         Doc& doc = docs[k];
         // One word short, ranked lower: a paragraph on the subject often
@@ -477,7 +478,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         std::sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n), byScore);
         // A topic a word short is shown in the first few statutes of the
         // page; further down it would only lengthen it.
-        {
+        if (whole < kept.size()) {
             std::unordered_set<int> first;
             for (std::size_t k = 0; k < n && first.size() < nearStatutes; ++k)
                 first.insert(kept[k].group);
