@@ -96,7 +96,7 @@ constexpr double citedWeight = 0.05;
 constexpr double statuteCitedWeight = 0.1;
 constexpr double lackingWeight = 0.6;   // a topic with one word fewer than the best
 constexpr int rerankCount = 400;
-constexpr std::size_t nearRerankCount = 50;
+constexpr std::size_t nearRerankCount = 20;
 constexpr std::size_t nearStatutes = 3;  // the statutes at the top where a topic a word short is shown
 
 
