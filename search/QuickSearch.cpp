@@ -425,20 +425,34 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         int id;
         std::uint32_t slot;
     };
-    std::vector<Key> keys;
+    std::vector<Key> keys, nearKeys;
     keys.reserve(docs.size());
     for (std::size_t k = 0; k < docs.size(); ++k) {
         Doc& doc = docs[k];
-        if (doc.covered == best || doc.id == cited || terms.empty()) {
+        // One word short, ranked lower: a paragraph on the subject often
+        // lacks one of the user's words ("Schutzfrist" without "Mutterschutz").
+        const bool near = best >= 2 && doc.covered == best - 1 && doc.id != cited;
+        if (doc.covered == best || doc.id == cited || terms.empty() || near) {
+            doc.lacking = near ? static_cast<float>(lackingWeight) : 1.0f;
             doc.group = m.groupKey(doc.id);
             if (!terms.empty())
                 doc.score = m.scoreOf(doc, idf, 1.0);
             doc.score *= m.prior(doc);
-            keys.push_back({doc.score, doc.id, static_cast<std::uint32_t>(k)});
+            (near ? nearKeys : keys).push_back({doc.score, doc.id, static_cast<std::uint32_t>(k)});
         }
     }
-    std::sort(keys.begin(), keys.end(),
-              [](const Key& a, const Key& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; });
+    // Only the best of those a word short go on: they can be many
+    // thousands, and the rest would not be reread or shown.
+    const auto higher = [](const Key& a, const Key& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; };
+    if (nearKeys.size() > nearRerankCount) {
+        std::nth_element(nearKeys.begin(), nearKeys.begin() + static_cast<std::ptrdiff_t>(nearRerankCount),
+                         nearKeys.end(), higher);
+        nearKeys.resize(nearRerankCount);
+    }
+    const std::size_t whole = keys.size();
+    keys.insert(keys.end(), nearKeys.begin(), nearKeys.end());
+    nearKeys = {};
+    std::sort(keys.begin(), keys.end(), higher);
     std::vector<Doc> kept;
     kept.reserve(keys.size());
     for (const Key& key : keys)
@@ -449,7 +463,9 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
     if (!terms.empty()) {
         if (!m.hasTitles())
             m.titlesFromPages(kept, terms);
-        const std::size_t n = std::min<std::size_t>(kept.size(), rerankCount);
+        // Of the topics a word short only the best few: each reread costs
+        // two lookups.
+        const std::size_t n = std::min<std::size_t>({kept.size(), rerankCount, whole + nearRerankCount});
         if (m.hasTitles()) {
             // Title lengths of the best only: reading them for every row
             // would double the title query.
@@ -486,6 +502,16 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
             }
         }
         std::sort(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n), byScore);
+        // A topic a word short is shown in the first few statutes of the
+        // page; further down it would only lengthen it.
+        if (whole < kept.size()) {
+            std::unordered_set<int> first;
+            for (std::size_t k = 0; k < n && first.size() < nearStatutes; ++k)
+                first.insert(kept[k].group);
+            kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                      [&](const Doc& doc) { return doc.lacking < 1 && !first.count(doc.group); }),
+                       kept.end());
+        }
     }
     if (cited != 0) {
         const auto it = std::find_if(kept.begin(), kept.end(), [&](const Doc& doc) { return doc.id == cited; });

@@ -91,7 +91,16 @@ constexpr double overviewWeight = 0.5; // a statute's own page lists all its hea
 constexpr double containerWeight = 0.7; // a part or title lists the headings under it
 constexpr double sizeWeight = 0.08;     // a big statute is more often the one meant
 constexpr double partWeight = 0.5;      // a part of a rare compound, beside the compound itself
+// A topic and a statute the law cites often are central to it: per log of
+// the topics citing the topic, and of the citations from other statutes
+// into the statute.
+constexpr double citedWeight = 0.05;
+constexpr double statuteCitedWeight = 0.1;
+constexpr double lackingWeight = 0.6;  // a topic with one word fewer than the best
 constexpr int rerankCount = 400;
+constexpr std::size_t nearRerankCount = 20;
+constexpr std::size_t nearStatutes = 3;  // the statutes at the top where a topic a word short is shown
+
 
 struct TermStats {
     float exact = 0;
@@ -107,6 +116,7 @@ struct Doc {
     int covered = 0;
     int group = 0;
     float titleLength = 0;  // words of the title, abbreviation and number included
+    float lacking = 1;      // lackingWeight for a topic with one word fewer than the best
     TermStats terms[maxTerms];
 };
 
@@ -121,13 +131,26 @@ public:
         if (e.first == 0 || topic < e.first)
             e.first = topic;
     }
+    void addCited(int group, int count) { entry(group).cited += count; }
     int size(int group) const { return find(group).size; }
     int first(int group) const { return find(group).first; }
+    // weigh(f) sets every group's weight to f(size, cited) once all are added.
+    double weight(int group) const { return find(group).weight; }
+    template <typename F>
+    void weigh(F f)
+    {
+        for (Entry& e : m_byNumber)
+            e.weight = f(e.size, e.cited);
+        for (auto& [group, e] : m_other)
+            e.weight = f(e.size, e.cited);
+    }
 
 private:
     struct Entry {
         int size = 0;
         int first = 0;
+        int cited = 0;  // citations of its topics from other groups
+        double weight = 1;
     };
     static constexpr int direct = 1 << 20;
     Entry& entry(int group)
@@ -166,6 +189,8 @@ struct QuickSearch::Impl {
     std::vector<int> groupOf;  // by topicID; 0: in no print group
     GroupTable groups;
     std::vector<char> parents;  // by topicID: 1 for a topic with topics under it
+    std::vector<unsigned char> cited;  // by topicID: topics citing it, at most 255; empty without quickcited
+    double citedFactor[256] = {};      // the prior's factor for each count of `cited`
 
     int termCounts = -1;  // the full-text index's terms readable: -1 not yet known
     std::unordered_map<std::string, double> topicCounts;
@@ -193,6 +218,8 @@ struct QuickSearch::Impl {
         if (groupsLoaded)
             return;
         if (loadTopicInfo()) {
+            loadCited();
+            weighGroups();
             groupsLoaded = true;
             return;
         }
@@ -215,7 +242,51 @@ struct QuickSearch::Impl {
             if (parent > 0 && static_cast<std::size_t>(parent) < parents.size())
                 parents[static_cast<std::size_t>(parent)] = 1;
         }
+        loadCited();
+        weighGroups();
         groupsLoaded = true;
+    }
+    // The citation counts, once the groups are known; none when the library
+    // has no table or one that does not fit its topics.
+    void loadCited()
+    {
+        if (!db.hasTable(quickCitedTable))
+            return;
+        CppSQLite3Query row = db.query("SELECT topics, statutes FROM quickcited LIMIT 1");
+        if (row.atEnd())
+            return;
+        int topicBytes = 0, statuteBytes = 0;
+        const unsigned char* t = row.blobValue(0, topicBytes);
+        const unsigned char* s = row.blobValue(1, statuteBytes);
+        if (topicBytes <= 0 || !t || static_cast<std::size_t>(topicBytes) > static_cast<std::size_t>(quickTopicsMaxId) + 1 ||
+            statuteBytes < 0 || statuteBytes % 8 != 0 || (statuteBytes > 0 && !s))
+            return;
+        cited.assign(t, t + topicBytes);
+        const auto word = [](const unsigned char* at) {
+            return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+                   static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+        };
+        for (int at = 0; at < statuteBytes; at += 8) {
+            const auto first = static_cast<int>(std::min<std::uint32_t>(word(s + at), quickTopicsMaxId));
+            const int g = group(first);
+            if (g != 0 && groups.first(g) == first)
+                groups.addCited(g, static_cast<int>(std::min<std::uint32_t>(word(s + at + 4), 1u << 30)));
+        }
+        for (int n = 0; n < 256; ++n)
+            citedFactor[static_cast<std::size_t>(n)] = 1 + citedWeight * std::log1p(static_cast<double>(n));
+    }
+    // Each group's share of the prior, once its size and citations are known.
+    void weighGroups()
+    {
+        const bool withCitations = !cited.empty();
+        groups.weigh([withCitations](int size, int citations) {
+            double weight = 1;
+            if (size > 1)
+                weight *= 1 + sizeWeight * std::log(static_cast<double>(size));
+            if (withCitations)
+                weight *= 1 + statuteCitedWeight * std::log1p(static_cast<double>(citations));
+            return weight;
+        });
     }
     // The library's own copy of the rows loadGroups reads, in one row; false
     // when it has none or one that does not fit its topics.
@@ -251,14 +322,14 @@ struct QuickSearch::Impl {
     // What the ranking knows of a topic before it reads a word.
     double prior(const Doc& doc) const
     {
-        double weight = 1;
+        double weight = doc.lacking;
         if (firstTopic(doc.group) == doc.id)
             weight = overviewWeight;
         else if (doc.id > 0 && static_cast<std::size_t>(doc.id) < parents.size() && parents[static_cast<std::size_t>(doc.id)])
             weight = containerWeight;
-        const int size = groups.size(doc.group);
-        if (size > 1)
-            weight *= 1 + sizeWeight * std::log(static_cast<double>(size));
+        weight *= groups.weight(doc.group);
+        if (doc.id > 0 && static_cast<std::size_t>(doc.id) < cited.size())
+            weight *= citedFactor[cited[static_cast<std::size_t>(doc.id)]];
         return weight;
     }
     int maxTopicId()

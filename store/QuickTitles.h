@@ -26,3 +26,11 @@ inline constexpr const char* quickCitationsTable = "quickcitations";
 inline constexpr const char* quickCitationsTableSql =
     "CREATE TABLE quickcitations(abbreviation TEXT NOT NULL COLLATE NOCASE, number TEXT NOT NULL COLLATE NOCASE, "
     "article INTEGER NOT NULL, topicID INTEGER NOT NULL, PRIMARY KEY(abbreviation, number, topicID)) WITHOUT ROWID";
+
+// How often each topic is cited, for the ranking's prior: `topics` holds at
+// i the number of topics citing topic i (at most 255), `statutes` 8 bytes a
+// statute, little-endian: the topicID of its first topic, then the citations
+// of its topics from other statutes. Written beside cited_by; a library
+// without it ranks without the prior.
+inline constexpr const char* quickCitedTable = "quickcited";
+inline constexpr const char* quickCitedTableSql = "CREATE TABLE quickcited(topics BLOB NOT NULL, statutes BLOB NOT NULL)";

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "store/QuickTitles.h"
 #include "tools/build/LibraryWriter.h"
 
 namespace normaris::build {
@@ -80,10 +81,18 @@ void CitedByTable::write() {
 
     Statement insert(m_db, "INSERT INTO cited_by(topicID, entries, length) VALUES(?,?,?)");
     std::vector<Entry> entries;
+    std::string counts(size, '\0');
+    std::unordered_map<long long, unsigned long long> statutes;  // by first topic: citations from outside
     auto store = [&](long long cited) {
         if (entries.empty())
             return;
         const long long own = group[static_cast<std::size_t>(cited)];
+        std::size_t outside = 0;
+        for (const Entry& e : entries)
+            outside += (own == 0 || group[static_cast<std::size_t>(e.citing)] != own) ? 1 : 0;
+        counts[static_cast<std::size_t>(cited)] = static_cast<char>(std::min<std::size_t>(entries.size(), 255));
+        if (own != 0 && outside > 0)
+            statutes[own] += outside;
         // Own group first, then by the group's place in the library; topics
         // in no group last.
         auto rank = [&](const Entry& e) {
@@ -144,6 +153,18 @@ void CitedByTable::write() {
     }
     store(cited);
     execute(m_db, "DROP TABLE temp.citations");
+    std::vector<std::pair<long long, unsigned long long>> byStatute(statutes.begin(), statutes.end());
+    std::sort(byStatute.begin(), byStatute.end());
+    std::string packed;
+    for (const auto& [first, citations] : byStatute)
+        for (const unsigned long long value : {static_cast<unsigned long long>(first), std::min(citations, 0xFFFFFFFFull)})
+            for (int shift = 0; shift < 32; shift += 8)
+                packed += static_cast<char>((value >> shift) & 0xFF);
+    execute(m_db, quickCitedTableSql);
+    Statement(m_db, "INSERT INTO quickcited(topics, statutes) VALUES(?, ?)")
+        .bindBlob(1, counts.data(), counts.size())
+        .bindBlob(2, packed.data(), packed.size())
+        .run();
 }
 
 }  // namespace normaris::build
