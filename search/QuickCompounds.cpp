@@ -14,6 +14,7 @@ namespace {
 constexpr double rareWord = 30;
 constexpr std::size_t shortestCompound = 8;
 constexpr std::size_t shortestPart = 4;
+constexpr std::size_t shortestEnding = 6;
 
 std::string reversed(std::string word) { return std::string(word.rbegin(), word.rend()); }
 
@@ -56,6 +57,44 @@ double QuickSearch::Impl::topicsWith(const std::string& lowerWord)
     return most;
 }
 
+// How many topics hold a word ending in `lowerEnd` (at least), read from
+// the reversed words.
+double QuickSearch::Impl::topicsEndingWith(const std::string& lowerEnd)
+{
+    if (termCounts != 1)
+        return -1;
+    const std::string key = '~' + lowerEnd;
+    if (const auto it = topicCounts.find(key); it != topicCounts.end())
+        return it->second;
+    CppSQLite3Statement st =
+        db.prepare("SELECT MAX(documents) FROM temp.quickterms WHERE term >= ? AND term < ? AND col = '*'");
+    double most = 0;
+    for (const std::string& spelling : spellings(lowerEnd)) {
+        const std::string end = utf8(reversed(spelling));
+        st.reset();
+        st.bindText(1, end);
+        st.bindText(2, end + '\xFF');
+        CppSQLite3Query row = st.query();
+        if (!row.atEnd())
+            most = std::max(most, static_cast<double>(row.int64Value(0, 0)));
+    }
+    topicCounts.emplace(key, most);
+    return most;
+}
+
+// Whether the index holds the word itself, in one of its spellings.
+bool QuickSearch::Impl::isWord(const std::string& lower)
+{
+    CppSQLite3Statement st = db.prepare("SELECT 1 FROM temp.quickterms WHERE term = ? LIMIT 1");
+    for (const std::string& spelling : spellings(lower)) {
+        st.reset();
+        st.bindText(1, utf8(spelling));
+        if (!st.query().atEnd())
+            return true;
+    }
+    return false;
+}
+
 // A rare compound as its most common split (by the geometric mean of the
 // parts' counts, after Koehn and Knight): the modifier without its linking
 // "s", "es", "n" or "en", the head also matched as the end of other
@@ -77,8 +116,11 @@ void QuickSearch::Impl::splitCompounds(std::vector<QuickTerm>& terms)
         std::string modifier, head;
         for (std::size_t at = shortestPart; at + shortestPart <= word.size(); ++at) {
             const std::string rest = word.substr(at);
-            const double headCount = topicsWith(rest);
-            if (headCount <= 0)
+            // A short ending ("lung") is the end of too many words to count.
+            const double headCount =
+                std::max(topicsWith(rest), rest.size() >= shortestEnding ? topicsEndingWith(rest) : 0.0);
+            // Each part is a word beyond the compound, not just its beginning.
+            if (headCount <= whole)
                 continue;
             const std::string front = word.substr(0, at);
             for (const char* link : {"", "s", "es", "n", "en"}) {
@@ -86,7 +128,10 @@ void QuickSearch::Impl::splitCompounds(std::vector<QuickTerm>& terms)
                 if (front.size() < shortestPart + n || front.compare(front.size() - n, n, link) != 0)
                     continue;
                 const std::string candidate = front.substr(0, front.size() - n);
-                const double count = std::sqrt(topicsWith(candidate) * headCount);
+                const double modifierCount = topicsWith(candidate);
+                if (modifierCount <= whole && !isWord(candidate))
+                    continue;
+                const double count = std::sqrt(modifierCount * headCount);
                 if (count > best) {
                     best = count;
                     modifier = candidate;

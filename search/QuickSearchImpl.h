@@ -198,6 +198,8 @@ struct QuickSearch::Impl {
     explicit Impl(CppSQLite3DB& connection) : db(connection) {}
 
     double topicsWith(const std::string& lowerWord);
+    double topicsEndingWith(const std::string& lowerEnd);
+    bool isWord(const std::string& lower);
     void splitCompounds(std::vector<QuickTerm>& terms);
 
     bool hasTitles()

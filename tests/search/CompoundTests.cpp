@@ -1,0 +1,120 @@
+// The quick search reading a rare compound as its parts, and everyday words
+// as the statutes' own, on a library small enough to show each case.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "search/QuickSearch.h"
+#include "store/ContentDatabase.h"
+#include "store/CppSQLite3.h"
+#include "tests/search/QuickFixture.h"
+#include "tests/support/TestEnv.h"
+#include "text/Encoding.h"
+
+using namespace searchtest;
+using normaris::build::FulltextForm;
+
+namespace {
+
+void buildLibrary(const std::filesystem::path& path, FulltextForm form)
+{
+    using namespace normaris::build;
+    FixtureLibrary lib;
+    lib.options.fulltextForm = form;
+    TopicRecord start = fixtureTopic("start", "Inhalt", "<p>Vorschriften</p>");
+    start.inContents = true;
+    start.level = 0;
+    lib.topics.push_back(start);
+    const auto add = [&](const char* id, const char* title, const char* body) {
+        lib.topics.push_back(statuteTopic(id, title, body, "start", "arb"));
+    };
+    add("arb.p1", "ARB § 1 Anspruch", "Der Arbeitnehmer hat Anspruch auf Entgeltfortzahlung im Krankheitsfall.");
+    add("arb.p2", "ARB § 2 Klage", "Wer Kündigungsschutz geltend macht, muss binnen drei Wochen Klage erheben.");
+    add("arb.p3", "ARB § 3 Frist", "Die Kündigungsschutzklage ist beim Arbeitsgericht zu erheben.");
+    add("arb.p4", "ARB § 4 Klage", "Die Klage ist schriftlich zu erheben.");
+    add("arb.p5", "ARB § 5 Sicherheit", "Der Mieter leistet eine Mietsicherheit von drei Monatsmieten.");
+    add("arb.p6", "ARB § 6 Geräte", "Ein Mobiltelefon darf der Fahrzeugführer nicht halten.");
+    add("arb.p7", "ARB § 7 Arbeit", "Arbeit ist zu jeder Zeit zu dokumentieren.");
+    add("arb.p8", "ARB § 8 Zahlung", "Der Lohn wird monatlich gezahlt.");
+    // A compound many topics hold is the word the user means: not split.
+    for (int i = 10; i < 45; ++i) {
+        const std::string id = "arb.p" + std::to_string(i);
+        lib.topics.push_back(statuteTopic(id.c_str(), ("ARB § " + std::to_string(i) + " Regel").c_str(),
+                                          "Die Arbeitszeit ist aufzuzeichnen.", "start", "arb"));
+    }
+    buildFixtureLibrary(lib, path);
+}
+
+class Compounds : public ::testing::TestWithParam<FulltextForm> {
+protected:
+    void SetUp() override
+    {
+        buildLibrary(dir.path() / "normaris.dat", GetParam());
+        db = std::make_unique<ContentDatabase>(dir.file("normaris.dat"));
+        engine = std::make_unique<search::QuickSearch>(db->contentConnection());
+    }
+    std::vector<std::string> ids(const char* typed)
+    {
+        std::vector<std::string> out;
+        for (const auto& group : engine->run(ansi(typed)).groups)
+            for (const auto& hit : group.hits)
+                out.push_back(hit.textId);
+        return out;
+    }
+
+    normaris::test::TempDir dir;
+    std::unique_ptr<ContentDatabase> db;
+    std::unique_ptr<search::QuickSearch> engine;
+};
+
+}  // namespace
+
+TEST_P(Compounds, FindsARareCompoundByItsPartsAfterTheCompoundItself)
+{
+    struct Case {
+        const char* typed;
+        std::vector<std::string> found;  // sorted: all found, nothing else
+    } cases[] = {
+        // The word itself and the topic with both parts; not the one with "Klage" alone.
+        {"Kündigungsschutzklage", {"arb.p2", "arb.p3"}},
+        // "Lohn" is "Entgelt" in a statute; "fortzahlung" ends "Entgeltfortzahlung".
+        {"Lohnfortzahlung", {"arb.p1"}},
+        {"Kaution", {"arb.p5"}},
+        {"Handys", {"arb.p6"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> found = ids(c.typed);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found) << c.typed;
+    }
+
+    // Common in the library: the compound alone, not "Arbeit" beside "Zeit".
+    const std::vector<std::string> common = ids("Arbeitszeit");
+    EXPECT_EQ(common.size(), 3u);  // a page shows three hits of one statute
+    EXPECT_EQ(engine->run(ansi("Arbeitszeit")).hitCount, 35);
+}
+
+TEST(CompoundWords, EverydayWordsCarryTheStatutesWords)
+{
+    const auto hasItem = [](const char* typed, const char* item) {
+        const search::QuickQuery query = search::parseQuickQuery(ansi(typed));
+        for (const std::string& exact : query.terms.at(0).exact)
+            if (exact == item)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(hasItem("Kaution", "\"mietsicherheit\""));
+    EXPECT_TRUE(hasItem("Fahrerflucht", "\"unerlaubtes entfernen vom unfallort\""));
+    EXPECT_TRUE(hasItem("Führerschein", "\"fahrerlaubnis\""));
+    // An everyday word of two meanings keeps to its own forms.
+    const search::QuickQuery steuer = search::parseQuickQuery(ansi("Steuer"));
+    for (const std::string& exact : steuer.terms.at(0).exact)
+        EXPECT_EQ(exact.rfind("\"steu", 0), 0u) << exact;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, Compounds, ::testing::ValuesIn(normaris::build::fulltextForms),
+                         [](const auto& info) { return std::string(normaris::build::fulltextFormName(info.param)); });
