@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <sqlite3.h>
+
 #include "store/CppSQLite3.h"
 #include "text/Encoding.h"
 
@@ -30,8 +32,13 @@ double QuickSearch::Impl::topicsWith(const std::string& lowerWord)
             try {
                 db.execute("CREATE VIRTUAL TABLE IF NOT EXISTS temp.quickterms USING fts4aux(main, fulltext)");
                 termCounts = 1;
-            } catch (const CppSQLite3Exception&) {
-                // An old SQLite or a damaged index: no splitting, nothing lost.
+            } catch (const CppSQLite3Exception& e) {
+                // An old SQLite or a damaged index: no splitting, nothing
+                // lost. A cancelled search asks again next time.
+                if (e.code() == SQLITE_INTERRUPT) {
+                    termCounts = -1;
+                    throw;
+                }
             }
         }
     }
@@ -101,6 +108,8 @@ bool QuickSearch::Impl::isWord(const std::string& lower)
 // compounds ("fortzahlung" in "Entgeltfortzahlung").
 void QuickSearch::Impl::splitCompounds(std::vector<QuickTerm>& terms)
 {
+    if (topicCounts.size() > 50'000)  // a long session's words, not the library's
+        topicCounts.clear();
     const std::size_t words = terms.size();
     for (std::size_t t = 0; t < words && terms.size() + 2 <= maxTerms; ++t) {
         const QuickTerm& term = terms[t];

@@ -16,6 +16,13 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
     static const std::unordered_map<std::string, std::vector<std::string>> table = [] {
         const std::vector<std::pair<const char*, std::vector<const char*>>> entries = {
             // Work
+            {"ersthelfer", {"erste hilfe", "ersthelfer"}},
+            {"mobbing", {"belästigung", "benachteiligung"}},
+            {"diskriminierung", {"benachteiligung", "diskriminierung"}},
+            {"arbeitslos", {"arbeitslosigkeit", "arbeitslose"}},
+            {"bafög", {"ausbildungsförderung"}},
+            {"wegeunfall", {"unmittelbaren weges", "wegeunfall"}},
+            {"regelsatz", {"regelbedarf", "regelsatz"}},
             {"lohn", {"arbeitsentgelt", "entgelt", "vergütung"}},
             {"gehalt", {"arbeitsentgelt", "vergütung"}},
             {"chef", {"arbeitgeber"}},
@@ -37,6 +44,29 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
             {"hartz", {"bürgergeld", "grundsicherung"}},
             {"sozialhilfe", {"sozialhilfe", "hilfe zum lebensunterhalt"}},
             // Home and family
+            {"eigenbedarf", {"wohnung für sich", "eigenbedarf"}},
+            {"untermiete", {"untervermietung", "untermiete"}},
+            {"eigentumswohnung", {"wohnungseigentum"}},
+            {"hochzeit", {"eheschließung"}},
+            {"trennung", {"getrenntleben", "trennung"}},
+            {"umgangsrecht", {"umgang mit dem kind", "umgang"}},
+            {"pflegestufe", {"pflegegrad"}},
+            {"pflegeheim", {"stationäre pflege", "pflegeheim"}},
+            {"schmerzensgeld", {"immaterieller schaden", "nicht vermögensschaden", "schmerzensgeld"}},
+            {"kredit", {"darlehen", "kredit"}},
+            {"onlinekauf", {"fernabsatzvertrag", "fernabsatzverträge"}},
+            {"onlineshop", {"fernabsatzvertrag", "fernabsatzverträge"}},
+            {"internetkauf", {"fernabsatzvertrag", "fernabsatzverträge"}},
+            {"rückgaberecht", {"widerrufsrecht"}},
+            {"gebrauchtwagen", {"gebrauchte sachen", "gebrauchte kraftfahrzeuge"}},
+            {"mehrwertsteuer", {"umsatzsteuer"}},
+            {"mwst", {"umsatzsteuer"}},
+            {"soli", {"solidaritätszuschlag"}},
+            {"erbschaftssteuer", {"erbschaftsteuer"}},
+            {"schenkungssteuer", {"schenkungsteuer"}},
+            {"grunderwerbssteuer", {"grunderwerbsteuer"}},
+            {"handwerkerkosten", {"handwerkerleistungen"}},
+            {"gez", {"rundfunkbeitrag"}},
             {"kaution", {"mietsicherheit", "mietsicherheiten"}},
             {"nebenkosten", {"betriebskosten"}},
             {"mietminderung", {"minderung der miete", "mietminderung"}},
@@ -51,6 +81,16 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
             {"reklamation", {"nacherfüllung", "mangel"}},
             {"umtausch", {"widerrufsrecht", "widerruf"}},
             // Traffic
+            {"führerscheinentzug", {"entziehung der fahrerlaubnis"}},
+            {"flensburg", {"fahreignungsregister"}},
+            {"rettungsgasse", {"freie gasse", "rettungsgasse"}},
+            {"zebrastreifen", {"fußgängerüberweg", "fußgängerüberwege"}},
+            {"ampel", {"lichtzeichen", "wechsellichtzeichen"}},
+            {"blinker", {"fahrtrichtungsanzeiger"}},
+            {"anschnallpflicht", {"sicherheitsgurte", "sicherheitsgurt"}},
+            {"kindersitz", {"rückhalteeinrichtungen", "rückhalteeinrichtung"}},
+            {"mpu", {"medizinisch psychologisches gutachten", "medizinisch psychologischen untersuchung"}},
+            {"idiotentest", {"medizinisch psychologisches gutachten"}},
             {"handy", {"mobiltelefon", "elektronisches gerät", "elektronische geräte"}},
             {"smartphone", {"mobiltelefon", "elektronisches gerät"}},
             {"führerschein", {"fahrerlaubnis", "führerschein"}},
@@ -81,6 +121,13 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
             {"asyl", {"asyl", "schutzsuchende"}},
             {"pendlerpauschale", {"entfernungspauschale"}},
             // Plant and safety
+            {"rauchen", {"nichtraucherschutz", "tabakrauch", "rauchen"}},
+            {"schutzbrille", {"augenschutz", "schutzbrille"}},
+            {"sicherheitsschuhe", {"fußschutz", "sicherheitsschuhe"}},
+            {"feuerlöscher", {"feuerlöscheinrichtungen", "feuerlöscher"}},
+            {"notausgang", {"notausgänge", "fluchtwege"}},
+            {"fluchtweg", {"fluchtwege", "notausgänge"}},
+            {"mülltrennung", {"getrennthalten", "getrennte sammlung"}},
             {"aufzug", {"aufzugsanlage", "aufzugsanlagen", "aufzug"}},
             {"gabelstapler", {"flurförderzeug", "flurförderzeuge"}},
             {"stapler", {"flurförderzeug", "flurförderzeuge"}},
@@ -112,9 +159,11 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
 const std::vector<std::string>* statuteWordsFor(const std::string& lower)
 {
     const auto& table = everydayTable();
-    for (const std::string& key : {lower, stemOf(lower)}) {
-        if (const auto it = table.find(key); it != table.end())
-            return &it->second;
+    for (const std::string& spelling : spellings(lower)) {
+        for (const std::string& key : {spelling, stemOf(spelling)}) {
+            if (const auto it = table.find(key); it != table.end())
+                return &it->second;
+        }
     }
     return nullptr;
 }

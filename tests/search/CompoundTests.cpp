@@ -110,6 +110,8 @@ TEST(CompoundWords, EverydayWordsCarryTheStatutesWords)
     EXPECT_TRUE(hasItem("Kaution", "\"mietsicherheit\""));
     EXPECT_TRUE(hasItem("Fahrerflucht", "\"unerlaubtes entfernen vom unfallort\""));
     EXPECT_TRUE(hasItem("Führerschein", "\"fahrerlaubnis\""));
+    EXPECT_TRUE(hasItem("Muelltrennung", "\"getrennthalten\""));  // any spelling of the everyday word
+    EXPECT_TRUE(hasItem("Handys", "\"mobiltelefon\""));
     // An everyday word of two meanings keeps to its own forms.
     const search::QuickQuery steuer = search::parseQuickQuery(ansi("Steuer"));
     for (const std::string& exact : steuer.terms.at(0).exact)
