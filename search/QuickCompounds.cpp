@@ -102,6 +102,39 @@ bool QuickSearch::Impl::isWord(const std::string& lower)
     return false;
 }
 
+// A phrase the user did not type as one ("Minijob 450" of "Minijob 450
+// Euro") that no topic holds is searched as its words.
+void QuickSearch::Impl::loosenPhrases(std::vector<QuickTerm>& terms)
+{
+    std::vector<QuickTerm> out;
+    CppSQLite3Statement st = db.prepare("SELECT 1 FROM fulltext WHERE fulltext MATCH ? LIMIT 1");
+    for (QuickTerm& term : terms) {
+        if (!term.phrase || !term.grouped || term.partOf >= 0) {
+            out.push_back(std::move(term));
+            continue;
+        }
+        st.reset();
+        st.bindText(1, quickExpression({term}));
+        if (!st.query().atEnd()) {
+            out.push_back(std::move(term));
+            continue;
+        }
+        std::vector<std::string> words;
+        forEachWord(term.text, [&](std::size_t begin, std::size_t end) {
+            const std::string word = term.text.substr(begin, end - begin);
+            if ((word.size() >= 3 || hasDigit(word)) && !isStopWord(word))
+                words.push_back(word);
+        });
+        if (words.empty())
+            out.push_back(std::move(term));
+        for (const std::string& word : words)
+            out.push_back(wordTerm(word));
+    }
+    if (out.size() > maxTerms)
+        out.resize(maxTerms);
+    terms = std::move(out);
+}
+
 // A rare compound as its most common split (by the geometric mean of the
 // parts' counts, after Koehn and Knight): the modifier without its linking
 // "s", "es", "n" or "en", the head also matched as the end of other

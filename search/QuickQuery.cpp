@@ -59,23 +59,29 @@ QuickQuery parseQuickQuery(const std::string& input)
     // A number or a short word belongs to the word before it ("Zone 1",
     // "Anhang 2"), or after it when it comes first.
     std::vector<std::vector<std::string>> grouped;
+    std::vector<bool> byUs;  // put together here, not typed as one
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const auto& piece = kept[k];
         const bool small = piece.size() == 1 && (piece.front().size() < 3 || hasDigit(piece.front()));
         if (small && !grouped.empty() && !(k == 1 && !query.leadingWord.empty())) {
             grouped.back().push_back(piece.front());
+            byUs.back() = true;
         } else if (small && k + 1 < kept.size() && kept[k + 1].size() == 1 &&
                    !(k == 0 && !query.leadingWord.empty())) {
             grouped.push_back({piece.front(), kept[k + 1].front()});
+            byUs.push_back(true);
             ++k;
         } else {
             grouped.push_back(piece);
+            byUs.push_back(false);
         }
     }
-    for (const auto& piece : grouped) {
+    for (std::size_t k = 0; k < grouped.size(); ++k) {
         if (query.terms.size() == maxTerms)
             break;
+        const auto& piece = grouped[k];
         query.terms.push_back(piece.size() == 1 ? wordTerm(piece.front()) : phraseTerm(piece));
+        query.terms.back().grouped = byUs[k];
     }
     return query;
 }

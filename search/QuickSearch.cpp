@@ -264,6 +264,8 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         result.scopeTextId = m.textIdOf(m.firstTopic(scope));
         result.scopeTitle = m.titleOf(m.firstTopic(scope));
     }
+    if (m.db.hasTable("fulltext"))
+        m.loosenPhrases(query.terms);
     m.splitCompounds(query.terms);
     for (const QuickTerm& term : query.terms)
         for (const std::string& mark : term.marks)

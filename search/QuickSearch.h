@@ -27,6 +27,7 @@ struct QuickTerm {
     std::vector<std::string> forms;  // items for its inflected and compound forms (prefixes)
     std::vector<std::string> marks;  // beginnings of words to mark on a page (program text)
     std::vector<std::string> suffixes;  // reversed prefixes, matched in the reversed-word column
+    bool grouped = false;               // a phrase made of words typed apart ("Zone 1")
     int partOf = -1;                    // a part of the compound that is term `partOf`
 };
 

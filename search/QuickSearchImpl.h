@@ -201,6 +201,7 @@ struct QuickSearch::Impl {
     double topicsEndingWith(const std::string& lowerEnd);
     bool isWord(const std::string& lower);
     void splitCompounds(std::vector<QuickTerm>& terms);
+    void loosenPhrases(std::vector<QuickTerm>& terms);
 
     bool hasTitles()
     {

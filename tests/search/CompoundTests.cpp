@@ -40,6 +40,7 @@ void buildLibrary(const std::filesystem::path& path, FulltextForm form)
     add("arb.p6", "ARB § 6 Geräte", "Ein Mobiltelefon darf der Fahrzeugführer nicht halten.");
     add("arb.p7", "ARB § 7 Arbeit", "Arbeit ist zu jeder Zeit zu dokumentieren.");
     add("arb.p8", "ARB § 8 Zahlung", "Der Lohn wird monatlich gezahlt.");
+    add("arb.p9", "ARB § 9 Grenze", "Eine geringfügige Beschäftigung bringt höchstens 450 Euro im Monat.");
     // A compound many topics hold is the word the user means: not split.
     for (int i = 10; i < 45; ++i) {
         const std::string id = "arb.p" + std::to_string(i);
@@ -91,6 +92,15 @@ TEST_P(Compounds, FindsARareCompoundByItsPartsAfterTheCompoundItself)
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, c.found) << c.typed;
     }
+
+    // "Minijob 450" is no phrase of the text: its words are searched apart,
+    // and the one topic with all of them is found as such.
+    const search::QuickResult loose = engine->run(ansi("Minijob 450 Euro"));
+    EXPECT_TRUE(loose.allWords);
+    ASSERT_FALSE(loose.groups.empty());
+    EXPECT_EQ(loose.groups.front().hits.front().textId, "arb.p9");
+    // Typed as one, a phrase stays one.
+    EXPECT_FALSE(engine->run(ansi("Euro-Monat")).allWords);
 
     // Common in the library: the compound alone, not "Arbeit" beside "Zeit".
     const std::vector<std::string> common = ids("Arbeitszeit");
