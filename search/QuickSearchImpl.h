@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "search/QuickSearch.h"
 #include "search/SearchRules.h"
 #include "store/CppSQLite3.h"
@@ -172,6 +174,31 @@ private:
     }
     std::vector<Entry> m_byNumber;
     std::unordered_map<int, Entry> m_other;
+};
+
+// The queries of one search in one read of the file: each on its own would
+// take the file's lock and look for a journal anew. Only where no
+// transaction is open yet; ended however the search ends.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(CppSQLite3DB& db) : m_db(db)
+    {
+        if (db.handle() && sqlite3_get_autocommit(db.handle())) {
+            db.execute("BEGIN");
+            m_began = true;
+        }
+    }
+    ~ReadTransaction()
+    {
+        if (m_began && !sqlite3_get_autocommit(m_db.handle()))
+            sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    CppSQLite3DB& m_db;
+    bool m_began = false;
 };
 
 }  // namespace search::quick
