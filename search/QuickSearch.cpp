@@ -220,7 +220,7 @@ void QuickSearch::Impl::titlesFromPages(std::vector<Doc>& docs, const std::vecto
 QuickResult QuickSearch::run(const std::string& text, const QuickOptions& options)
 {
     Impl& m = *d;
-    const ReadTransaction read(m.db);
+    const ReadTransaction read(m.db, m.readLeftOpen);
     QuickResult result;
     result.titleIndex = m.hasTitles();
     result.page = std::max(0, options.page);

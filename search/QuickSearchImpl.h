@@ -177,27 +177,37 @@ private:
 };
 
 // The queries of one search in one read of the file: each on its own would
-// take the file's lock and look for a journal anew. Only where no
-// transaction is open yet; ended however the search ends.
+// take the file's lock and look for a journal anew. Only where no other
+// transaction is open. One a stopped search could not end (its COMMIT
+// interrupted too) is ended by the next search.
 class ReadTransaction {
 public:
-    explicit ReadTransaction(CppSQLite3DB& db) : m_db(db)
+    ReadTransaction(CppSQLite3DB& db, bool& leftOpen) : m_db(db), m_leftOpen(leftOpen)
     {
-        if (db.handle() && sqlite3_get_autocommit(db.handle())) {
+        sqlite3* handle = db.handle();
+        if (!handle)
+            return;
+        if (m_leftOpen && !sqlite3_get_autocommit(handle))
+            sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        m_leftOpen = false;
+        if (sqlite3_get_autocommit(handle)) {
             db.execute("BEGIN");
             m_began = true;
         }
     }
     ~ReadTransaction()
     {
-        if (m_began && !sqlite3_get_autocommit(m_db.handle()))
-            sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+        if (!m_began || sqlite3_get_autocommit(m_db.handle()))
+            return;
+        sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+        m_leftOpen = !sqlite3_get_autocommit(m_db.handle());
     }
     ReadTransaction(const ReadTransaction&) = delete;
     ReadTransaction& operator=(const ReadTransaction&) = delete;
 
 private:
     CppSQLite3DB& m_db;
+    bool& m_leftOpen;
     bool m_began = false;
 };
 
@@ -219,6 +229,7 @@ struct QuickSearch::Impl {
     std::vector<unsigned char> cited;  // by topicID: topics citing it, at most 255; empty without quickcited
     double citedFactor[256] = {};      // the prior's factor for each count of `cited`
 
+    bool readLeftOpen = false;  // a stopped search's read transaction, to end
     int termCounts = -1;  // the full-text index's terms readable: -1 not yet known
     std::unordered_map<std::string, double> topicCounts;
 

@@ -114,7 +114,7 @@ void QuickSearch::prepareSuggestions() { d->loadStatuteNames(); }
 std::vector<QuickSearch::Suggestion> QuickSearch::suggest(const std::string& text, int limit)
 {
     Impl& m = *d;
-    const ReadTransaction read(m.db);
+    const ReadTransaction read(m.db, m.readLeftOpen);
     std::vector<Suggestion> out;
     std::string typed = text.substr(0, std::min(text.size(), maxQueryLength));
     while (!typed.empty() && typed.back() == ' ')

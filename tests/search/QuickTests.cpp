@@ -3,6 +3,7 @@
 // the title index, on both forms of the full-text table.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -241,6 +242,33 @@ TEST_P(Quick, NothingTypedIsAnError)
     EXPECT_FALSE(some.allWords);
     EXPECT_GT(some.hitCount, 0);
     EXPECT_FALSE(some.hint.empty());
+}
+
+// A search stopped at any point of its queries, even in the end of its read
+// transaction: the next search answers in full and leaves no read open.
+TEST_P(Quick, AnInterruptedSearchLeavesTheConnectionReady)
+{
+    sqlite3* handle = db->contentConnection().handle();
+    const std::vector<std::string> expected = idsOf(run("Wiederkehrende Pruefungen Anlagen"));
+    ASSERT_FALSE(expected.empty());
+    int stopped = 0;
+    for (int after = 1; after < 400; after += 7) {
+        QuickSearch fresh(db->contentConnection());
+        static int left;
+        left = after;
+        sqlite3_progress_handler(
+            handle, 1, [](void*) { return --left <= 0 ? 1 : 0; }, nullptr);
+        try {
+            fresh.run(ansi("Wiederkehrende Pruefungen Anlagen"));
+        } catch (const CppSQLite3Exception& e) {
+            EXPECT_EQ(e.code(), SQLITE_INTERRUPT);
+            ++stopped;
+        }
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        EXPECT_EQ(idsOf(fresh.run(ansi("Wiederkehrende Pruefungen Anlagen"))), expected) << after;
+        EXPECT_TRUE(sqlite3_get_autocommit(handle)) << after;
+    }
+    EXPECT_GT(stopped, 5);
 }
 
 TEST_P(Quick, SuggestsStatutesCitationsAndKeywords)
