@@ -32,6 +32,26 @@ QuickQuery parseQuickQuery(const std::string& input)
         words.push_back(std::move(word));
     });
 
+    // An everyday phrase is one word of its own.
+    {
+        std::vector<std::string> lowers;
+        for (const Word& word : words)
+            lowers.push_back(word.lower);
+        std::vector<Word> merged;
+        for (std::size_t k = 0; k < words.size();) {
+            const std::size_t n = words[k].joined ? 1 : everydayPhraseAt(lowers, k);
+            Word word = words[k];
+            for (std::size_t j = 1; j < n; ++j) {
+                word.original += ' ' + words[k + j].original;
+                word.lower += ' ' + words[k + j].lower;
+                word.dotFollows = words[k + j].dotFollows;
+            }
+            merged.push_back(std::move(word));
+            k += n;
+        }
+        words = std::move(merged);
+    }
+
     // Pieces: runs of joined words, others one by one; citation words out.
     std::vector<std::vector<std::string>> pieces;
     std::vector<std::string> originals;

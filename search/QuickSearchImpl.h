@@ -60,6 +60,9 @@ std::string quoted(const std::string& ansiWords, bool prefix);
 QuickTerm wordTerm(const std::string& lower);
 // The words the statutes use for an everyday word, or null.
 const std::vector<std::string>* statuteWordsFor(const std::string& lower);
+// How many words from `at` on make an everyday phrase ("am Steuer",
+// "rechts vor links"); 1 where none begins.
+std::size_t everydayPhraseAt(const std::vector<std::string>& lowerWords, std::size_t at);
 QuickTerm phraseTerm(const std::vector<std::string>& words);
 bool abbreviationShaped(const std::string& word);
 

@@ -103,6 +103,9 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
             {"reklamation", {"nacherfüllung", "mangel"}},
             {"umtausch", {"widerrufsrecht", "widerruf"}},
             // Traffic
+            {"am steuer", {"fahrzeug führt", "kraftfahrzeug führt", "fahrzeugführer"}},
+            {"hinterm steuer", {"fahrzeug führt", "kraftfahrzeug führt", "fahrzeugführer"}},
+            {"rechts vor links", {"vorfahrt"}},
             {"betrunken", {"trunkenheit", "alkoholische getränke", "alkohol"}},
             {"winterreifen", {"schneeglätte", "glatteis", "reifen"}},
             {"arbeitsweg", {"unmittelbaren weges", "weges nach und von dem ort der tätigkeit"}},
@@ -185,6 +188,21 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
 }
 
 }  // namespace
+
+std::size_t everydayPhraseAt(const std::vector<std::string>& lowerWords, std::size_t at)
+{
+    const auto& table = everydayTable();
+    for (std::size_t n = 3; n >= 2; --n) {
+        if (at + n > lowerWords.size())
+            continue;
+        std::string joined = lowerWords[at];
+        for (std::size_t k = 1; k < n; ++k)
+            joined += ' ' + lowerWords[at + k];
+        if (table.count(joined))
+            return n;
+    }
+    return 1;
+}
 
 const std::vector<std::string>* statuteWordsFor(const std::string& lower)
 {

@@ -105,6 +105,24 @@ std::string quoted(const std::string& ansiWords, bool prefix)
 
 namespace {
 
+// A verb with a separable prefix takes "zu" inside it: "vorlegen" is
+// "vorzulegen" in "ist vorzulegen", "aufbewahren" "aufzubewahren". Forms
+// the library lacks are dropped before the search.
+std::string zuForm(const std::string& word)
+{
+    if (word.size() < 7 || (word.compare(word.size() - 2, 2, "en") != 0 &&
+                            word.compare(word.size() - 2, 2, "rn") != 0 && word.compare(word.size() - 2, 2, "ln") != 0))
+        return std::string();
+    for (const char* prefix :
+         {"zurück", "zusammen", "weiter", "fest", "frei", "nach", "fort", "dar", "ein", "auf", "aus",
+          "bei",    "her",      "hin",    "los",  "mit",  "vor",  "weg",  "ab",  "an",  "zu"}) {
+        const std::size_t n = std::char_traits<char>::length(prefix);
+        if (word.size() >= n + 5 && word.compare(0, n, prefix) == 0)
+            return word.substr(0, n) + "zu" + word.substr(n);
+    }
+    return std::string();
+}
+
 QuickTerm formsOf(const std::string& lower)
 {
     QuickTerm term;
@@ -119,6 +137,8 @@ QuickTerm formsOf(const std::string& lower)
                 if (stem + ending != spelling)
                     addUnique(term.exact, quoted(stem + ending, false));
         }
+        if (const std::string zu = zuForm(spelling); !zu.empty())
+            addUnique(term.exact, quoted(zu, false));
         if (stem.size() >= 4 && !hasDigit(stem)) {
             addUnique(term.forms, quoted(stem, true));
             addUnique(term.marks, stem);

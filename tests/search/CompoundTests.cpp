@@ -122,6 +122,18 @@ TEST(CompoundWords, EverydayWordsCarryTheStatutesWords)
     EXPECT_TRUE(hasItem("Führerschein", "\"fahrerlaubnis\""));
     EXPECT_TRUE(hasItem("Muelltrennung", "\"getrennthalten\""));  // any spelling of the everyday word
     EXPECT_TRUE(hasItem("Handys", "\"mobiltelefon\""));
+    // A separable verb also as the statutes write it with "zu".
+    EXPECT_TRUE(hasItem("vorlegen", "\"vorzulegen\""));
+    EXPECT_TRUE(hasItem("aufbewahren", "\"aufzubewahren\""));
+    EXPECT_FALSE(hasItem("Antrag", "\"anzutrag\""));
+    // An everyday phrase is one term: "am Steuer" is driving, not tax.
+    const search::QuickQuery driving = search::parseQuickQuery(ansi("Alkohol am Steuer"));
+    ASSERT_EQ(driving.terms.size(), 2u);
+    EXPECT_EQ(driving.terms[1].text, "am steuer");
+    EXPECT_NE(std::find(driving.terms[1].exact.begin(), driving.terms[1].exact.end(), utf8(ansi("\"fahrzeug führt\""))),
+              driving.terms[1].exact.end());
+    EXPECT_EQ(search::parseQuickQuery(ansi("Steuer am Ende")).terms.at(0).text, "steuer");
+
     // An everyday word of two meanings keeps to its own forms.
     const search::QuickQuery steuer = search::parseQuickQuery(ansi("Steuer"));
     for (const std::string& exact : steuer.terms.at(0).exact)
