@@ -44,23 +44,32 @@ double QuickSearch::Impl::topicsWith(const std::string& lowerWord)
     }
     if (termCounts == 0)
         return -1;
-    if (const auto it = topicCounts.find(lowerWord); it != topicCounts.end())
+    // The word as it is searched: its stem and what may follow it.
+    std::vector<std::string> stems;
+    for (const std::string& spelling : spellings(lowerWord))
+        stems.push_back(stemOf(spelling));
+    return mostTopics(lowerWord, stems);
+}
+
+// The most topics of one word that begins with one of `beginnings`: a floor
+// of how many hold any of them. Counted once per key.
+double QuickSearch::Impl::mostTopics(const std::string& key, const std::vector<std::string>& beginnings)
+{
+    if (const auto it = topicCounts.find(key); it != topicCounts.end())
         return it->second;
-    // The word as it is searched: its stem and what may follow it. The most
-    // topics of one of those words is a floor of all of them.
     CppSQLite3Statement st =
         db.prepare("SELECT MAX(documents) FROM temp.quickterms WHERE term >= ? AND term < ? AND col = '*'");
     double most = 0;
-    for (const std::string& spelling : spellings(lowerWord)) {
-        const std::string stem = utf8(stemOf(spelling));
+    for (const std::string& beginning : beginnings) {
+        const std::string from = utf8(beginning);
         st.reset();
-        st.bindText(1, stem);
-        st.bindText(2, stem + '\xFF');  // above every UTF-8 text that begins with it
+        st.bindText(1, from);
+        st.bindText(2, from + '\xFF');  // above every UTF-8 text that begins with it
         CppSQLite3Query row = st.query();
         if (!row.atEnd())
             most = std::max(most, static_cast<double>(row.int64Value(0, 0)));
     }
-    topicCounts.emplace(lowerWord, most);
+    topicCounts.emplace(key, most);
     return most;
 }
 
@@ -70,23 +79,10 @@ double QuickSearch::Impl::topicsEndingWith(const std::string& lowerEnd)
 {
     if (termCounts != 1)
         return -1;
-    const std::string key = '~' + lowerEnd;
-    if (const auto it = topicCounts.find(key); it != topicCounts.end())
-        return it->second;
-    CppSQLite3Statement st =
-        db.prepare("SELECT MAX(documents) FROM temp.quickterms WHERE term >= ? AND term < ? AND col = '*'");
-    double most = 0;
-    for (const std::string& spelling : spellings(lowerEnd)) {
-        const std::string end = utf8(reversed(spelling));
-        st.reset();
-        st.bindText(1, end);
-        st.bindText(2, end + '\xFF');
-        CppSQLite3Query row = st.query();
-        if (!row.atEnd())
-            most = std::max(most, static_cast<double>(row.int64Value(0, 0)));
-    }
-    topicCounts.emplace(key, most);
-    return most;
+    std::vector<std::string> ends;
+    for (const std::string& spelling : spellings(lowerEnd))
+        ends.push_back(reversed(spelling));
+    return mostTopics('~' + lowerEnd, ends);
 }
 
 // Whether the index holds the word itself, in one of its spellings.

@@ -22,13 +22,7 @@ namespace {
 
 void buildLibrary(const std::filesystem::path& path, FulltextForm form)
 {
-    using namespace normaris::build;
-    FixtureLibrary lib;
-    lib.options.fulltextForm = form;
-    TopicRecord start = fixtureTopic("start", "Inhalt", "<p>Vorschriften</p>");
-    start.inContents = true;
-    start.level = 0;
-    lib.topics.push_back(start);
+    normaris::build::FixtureLibrary lib = contentsOnly(form);
     const auto add = [&](const char* id, const char* title, const char* body) {
         lib.topics.push_back(statuteTopic(id, title, body, "start", "arb"));
     };

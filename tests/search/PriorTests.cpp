@@ -26,12 +26,8 @@ namespace {
 void buildLibrary(const std::filesystem::path& path, bool citedBy)
 {
     using namespace normaris::build;
-    FixtureLibrary lib;
+    FixtureLibrary lib = searchtest::contentsOnly();
     lib.options.citedBy = citedBy;
-    TopicRecord start = fixtureTopic("start", "Inhalt", "<p>Vorschriften</p>");
-    start.inContents = true;
-    start.level = 0;
-    lib.topics.push_back(start);
     const auto add = [&](const char* id, const char* title, const char* body, const char* parent, const char* group) {
         lib.topics.push_back(statuteTopic(id, title, body, parent, group));
     };

@@ -23,8 +23,9 @@ inline TopicRecord statuteTopic(const char* id, const char* title, const std::st
     return topic;
 }
 
-inline void buildStatutes(const std::filesystem::path& path,
-                          normaris::build::FulltextForm form = normaris::build::FulltextForm::Contentless)
+// A library with its contents page "start", the statutes to go under it.
+inline normaris::build::FixtureLibrary contentsOnly(
+    normaris::build::FulltextForm form = normaris::build::FulltextForm::Contentless)
 {
     using namespace normaris::build;
     FixtureLibrary lib;
@@ -33,6 +34,14 @@ inline void buildStatutes(const std::filesystem::path& path,
     start.inContents = true;
     start.level = 0;
     lib.topics.push_back(start);
+    return lib;
+}
+
+inline void buildStatutes(const std::filesystem::path& path,
+                          normaris::build::FulltextForm form = normaris::build::FulltextForm::Contentless)
+{
+    using namespace normaris::build;
+    FixtureLibrary lib = contentsOnly(form);
     lib.topics.push_back(statuteTopic("abc", "ABC – Gesetz über Anlagen", "Inhalt: Prüfung Frist", "start", "abc"));
     lib.topics.back().keywords = {"ABC"};
     lib.topics.push_back(statuteTopic("abc.p1", "ABC § 1 Anwendungsbereich",
