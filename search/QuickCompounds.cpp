@@ -98,14 +98,17 @@ bool QuickSearch::Impl::isWord(const std::string& lower)
     return false;
 }
 
-// A phrase the user did not type as one ("Minijob 450" of "Minijob 450
-// Euro") that no topic holds is searched as its words.
+// A phrase no topic holds is searched as its words: one the user did not
+// type as one ("Minijob 450" of "Minijob 450 Euro"), or one typed alone
+// ("Druckgeräte-Richtlinie"). Beside other words a typed phrase stays, and
+// the topics with the most words are shown.
 void QuickSearch::Impl::loosenPhrases(std::vector<QuickTerm>& terms)
 {
+    const bool alone = terms.size() == 1;
     std::vector<QuickTerm> out;
     CppSQLite3Statement st = db.prepare("SELECT 1 FROM fulltext WHERE fulltext MATCH ? LIMIT 1");
     for (QuickTerm& term : terms) {
-        if (!term.phrase || !term.grouped || term.partOf >= 0) {
+        if (!term.phrase || !(term.grouped || alone) || term.partOf >= 0) {
             out.push_back(std::move(term));
             continue;
         }

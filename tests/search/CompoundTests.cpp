@@ -93,8 +93,10 @@ TEST_P(Compounds, FindsARareCompoundByItsPartsAfterTheCompoundItself)
     EXPECT_TRUE(loose.allWords);
     ASSERT_FALSE(loose.groups.empty());
     EXPECT_EQ(loose.groups.front().hits.front().textId, "arb.p9");
-    // Typed as one, a phrase stays one.
-    EXPECT_FALSE(engine->run(ansi("Euro-Monat")).allWords);
+    // Typed as one, a phrase stays one beside other words; alone, its words
+    // are searched rather than nothing found.
+    EXPECT_FALSE(engine->run(ansi("Euro-Monat geringfügig")).allWords);
+    EXPECT_EQ(ids("Euro-Monat").front(), "arb.p9");
 
     // Common in the library: the compound alone, not "Arbeit" beside "Zeit".
     const std::vector<std::string> common = ids("Arbeitszeit");
