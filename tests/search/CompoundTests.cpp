@@ -96,7 +96,7 @@ TEST_P(Compounds, FindsARareCompoundByItsPartsAfterTheCompoundItself)
     // Typed as one, a phrase stays one beside other words; alone, its words
     // are searched rather than nothing found.
     EXPECT_FALSE(engine->run(ansi("Euro-Monat geringfügig")).allWords);
-    EXPECT_EQ(ids("Euro-Monat").front(), "arb.p9");
+    EXPECT_EQ(ids("Euro-Monat").at(0), "arb.p9");
 
     // Common in the library: the compound alone, not "Arbeit" beside "Zeit".
     const std::vector<std::string> common = ids("Arbeitszeit");
