@@ -16,6 +16,9 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
     static const std::unordered_map<std::string, std::vector<std::string>> table = [] {
         const std::vector<std::pair<const char*, std::vector<const char*>>> entries = {
             // Work
+            {"resturlaub", {"übertragung des urlaubs", "urlaub"}},
+            {"mutterschutzfrist", {"schutzfrist", "schutzfristen"}},
+            {"geburt", {"entbindung", "geburt"}},
             {"krank", {"erkrankung", "erkrankt", "krankheit", "arbeitsunfähig"}},
             {"pause", {"ruhepause", "ruhepausen", "pause"}},
             {"sonntagsarbeit", {"sonn und feiertagsruhe", "sonn und feiertagen"}},
@@ -55,6 +58,11 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
             {"hartz", {"bürgergeld", "grundsicherung"}},
             {"sozialhilfe", {"sozialhilfe", "hilfe zum lebensunterhalt"}},
             // Home and family
+            {"online", {"fernabsatzverträge", "fernabsatzvertrag", "fernkommunikationsmittel"}},
+            {"onlinebestellung", {"fernabsatzverträge", "fernabsatzvertrag"}},
+            {"handschriftlich", {"eigenhändig", "eigenhändiges"}},
+            {"selbst schreiben", {"eigenhändig", "eigenhändiges"}},
+            {"selbst geschrieben", {"eigenhändig", "eigenhändiges"}},
             {"hund", {"tier", "tierhalter"}},
             {"katze", {"tier", "tierhalter"}},
             {"haustier", {"tier", "tierhalter"}},
@@ -139,6 +147,8 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
             {"punkte", {"fahreignungsregister", "fahreignungs bewertungssystem", "punkte"}},
             {"drohne", {"unbemannte luftfahrtsysteme", "unbemanntes luftfahrzeug", "flugmodell"}},
             // Criminal and public law
+            {"bescheid", {"verwaltungsakt", "bescheid"}},
+            {"widerspruchsfrist", {"frist des widerspruchs", "widerspruchsfrist"}},
             {"einbruch", {"wohnungseinbruchdiebstahl", "einbruchdiebstahl"}},
             {"schwarzfahren", {"erschleichen von leistungen"}},
             {"ladendiebstahl", {"diebstahl"}},
@@ -149,6 +159,7 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
             {"asyl", {"asyl", "schutzsuchende"}},
             {"pendlerpauschale", {"entfernungspauschale"}},
             // Plant and safety
+            {"genehmigungspflichtig", {"genehmigungsbedürftig", "genehmigungsbedürftige", "genehmigungspflichtig"}},
             {"aufzüge", {"aufzugsanlagen", "aufzugsanlage", "aufzüge"}},
             {"prüfintervall", {"prüffrist", "prüffristen", "höchstfristen"}},
             {"notfallplan", {"alarm und gefahrenabwehrpläne", "alarm und gefahrenabwehrplan"}},

@@ -105,6 +105,18 @@ std::string quoted(const std::string& ansiWords, bool prefix)
 
 namespace {
 
+// The German word for a small number the statutes spell out ("sechs
+// Stunden"); empty for any other word. One is left out: "ein" is everywhere.
+std::string numberWord(const std::string& digits)
+{
+    static const char* const words[] = {"",       "",     "zwei", "drei", "vier", "fünf", "sechs",
+                                        "sieben", "acht", "neun", "zehn", "elf",  "zwölf"};
+    if (digits.empty() || digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), normaris::text::isDigit))
+        return std::string();
+    const int n = std::stoi(digits);
+    return n >= 2 && n <= 12 ? ansi(words[n]) : std::string();
+}
+
 // A verb with a separable prefix takes "zu" inside it: "vorlegen" is
 // "vorzulegen" in "ist vorzulegen", "aufbewahren" "aufzubewahren". Forms
 // the library lacks are dropped before the search.
@@ -123,6 +135,47 @@ std::string zuForm(const std::string& word)
     return std::string();
 }
 
+// The stem with the umlaut of its last syllable turned, both ways: the
+// plural "Blätter", "Betriebsärzte" of "Blatt", "Betriebsarzt" and back.
+// Empty where the last syllable has neither.
+std::string umlautTurned(const std::string& stem)
+{
+    static const std::string ae = ansi("ä"), oe = ansi("ö"), ue = ansi("ü");
+    const std::string_view vowels = "aeiouy";
+    std::size_t at = stem.size();
+    while (at > 0) {
+        const unsigned char c = static_cast<unsigned char>(stem[at - 1]);
+        const std::string one(1, static_cast<char>(c));
+        if (vowels.find(static_cast<char>(c)) != std::string_view::npos || one == ae || one == oe || one == ue)
+            break;
+        --at;
+    }
+    if (at == 0 || at == stem.size())
+        return std::string();
+    std::string out = stem;
+    char& vowel = out[at - 1];
+    const std::string one(1, vowel);
+    // "au" turns as a whole: "Baum", "Bäume".
+    const bool au = vowel == 'u' && at >= 2 && (out[at - 2] == 'a' || std::string(1, out[at - 2]) == ae);
+    char& turned = au ? out[at - 2] : vowel;
+    const std::string before(1, turned);
+    if (before == "a")
+        turned = ae[0];
+    else if (before == ae)
+        turned = 'a';
+    else if (!au && before == "o")
+        turned = oe[0];
+    else if (!au && before == oe)
+        turned = 'o';
+    else if (!au && before == "u")
+        turned = ue[0];
+    else if (!au && before == ue)
+        turned = 'u';
+    else
+        return std::string();
+    return out;
+}
+
 QuickTerm formsOf(const std::string& lower)
 {
     QuickTerm term;
@@ -136,7 +189,12 @@ QuickTerm formsOf(const std::string& lower)
             for (const char* ending : {"", "e", "en", "n", "s", "es", "er", "ern"})
                 if (stem + ending != spelling)
                     addUnique(term.exact, quoted(stem + ending, false));
+            if (const std::string other = stem.size() >= 5 ? umlautTurned(stem) : std::string(); !other.empty())
+                for (const char* ending : {"", "e", "er", "es", "s"})
+                    addUnique(term.exact, quoted(other + ending, false));
         }
+        if (const std::string number = numberWord(spelling); !number.empty())
+            addUnique(term.exact, quoted(number, false));
         if (const std::string zu = zuForm(spelling); !zu.empty())
             addUnique(term.exact, quoted(zu, false));
         if (stem.size() >= 4 && !hasDigit(stem)) {
@@ -185,6 +243,16 @@ QuickTerm phraseTerm(const std::vector<std::string>& words)
     for (const std::string& w : words)
         term.text += (term.text.empty() ? "" : " ") + w;
     term.exact.push_back(quoted(term.text, false));
+    // "6 Stunden" as the statutes write it: "sechs Stunden".
+    std::string spelled;
+    bool anyNumber = false;
+    for (const std::string& w : words) {
+        const std::string word = numberWord(w);
+        anyNumber = anyNumber || !word.empty();
+        spelled += (spelled.empty() ? "" : " ") + (word.empty() ? w : word);
+    }
+    if (anyNumber)
+        term.exact.push_back(quoted(spelled, false));
     const std::string& last = words.back();
     const std::string stem = stemOf(last);
     if (stem.size() >= 4 && !hasDigit(stem)) {

@@ -118,6 +118,13 @@ TEST(CompoundWords, EverydayWordsCarryTheStatutesWords)
     EXPECT_TRUE(hasItem("Führerschein", "\"fahrerlaubnis\""));
     EXPECT_TRUE(hasItem("Muelltrennung", "\"getrennthalten\""));  // any spelling of the everyday word
     EXPECT_TRUE(hasItem("Handys", "\"mobiltelefon\""));
+    // Plurals with an umlaut, both ways; a short stem keeps its vowel.
+    EXPECT_TRUE(hasItem("Sicherheitsdatenblätter", "\"sicherheitsdatenblatt\""));
+    EXPECT_TRUE(hasItem("Betriebsarzt", "\"betriebsärzte\""));
+    EXPECT_FALSE(hasItem("lange", "\"länge\""));
+    // Small numbers as the statutes spell them.
+    EXPECT_TRUE(hasItem("6 Stunden", "\"sechs stunden\""));
+    EXPECT_FALSE(hasItem("1 Jahr", "\"eins jahr\""));
     // A separable verb also as the statutes write it with "zu".
     EXPECT_TRUE(hasItem("vorlegen", "\"vorzulegen\""));
     EXPECT_TRUE(hasItem("aufbewahren", "\"aufzubewahren\""));
