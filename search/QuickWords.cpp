@@ -140,39 +140,25 @@ std::string zuForm(const std::string& word)
 // Empty where the last syllable has neither.
 std::string umlautTurned(const std::string& stem)
 {
-    static const std::string ae = ansi("ä"), oe = ansi("ö"), ue = ansi("ü");
-    const std::string_view vowels = "aeiouy";
-    std::size_t at = stem.size();
-    while (at > 0) {
-        const unsigned char c = static_cast<unsigned char>(stem[at - 1]);
-        const std::string one(1, static_cast<char>(c));
-        if (vowels.find(static_cast<char>(c)) != std::string_view::npos || one == ae || one == oe || one == ue)
-            break;
-        --at;
-    }
-    if (at == 0 || at == stem.size())
+    constexpr char ae = '\xE4', oe = '\xF6', ue = '\xFC';  // program text
+    const std::size_t at = stem.find_last_of(std::string_view("aeiouy\xE4\xF6\xFC", 9));
+    if (at == std::string::npos || at + 1 == stem.size())
         return std::string();
     std::string out = stem;
-    char& vowel = out[at - 1];
-    const std::string one(1, vowel);
     // "au" turns as a whole: "Baum", "Bäume".
-    const bool au = vowel == 'u' && at >= 2 && (out[at - 2] == 'a' || std::string(1, out[at - 2]) == ae);
-    char& turned = au ? out[at - 2] : vowel;
-    const std::string before(1, turned);
-    if (before == "a")
-        turned = ae[0];
-    else if (before == ae)
-        turned = 'a';
-    else if (!au && before == "o")
-        turned = oe[0];
-    else if (!au && before == oe)
-        turned = 'o';
-    else if (!au && before == "u")
-        turned = ue[0];
-    else if (!au && before == ue)
-        turned = 'u';
-    else
+    const bool au = out[at] == 'u' && at > 0 && (out[at - 1] == 'a' || out[at - 1] == ae);
+    if (out[at] == 'u' && at > 0 && out[at - 1] == 'e')  // "eu" has no umlaut
         return std::string();
+    char& vowel = au ? out[at - 1] : out[at];
+    switch (vowel) {
+    case 'a': vowel = ae; break;
+    case ae: vowel = 'a'; break;
+    case 'o': vowel = oe; break;
+    case oe: vowel = 'o'; break;
+    case 'u': vowel = ue; break;
+    case ue: vowel = 'u'; break;
+    default: return std::string();
+    }
     return out;
 }
 
