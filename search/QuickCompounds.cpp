@@ -85,17 +85,26 @@ double QuickSearch::Impl::topicsEndingWith(const std::string& lowerEnd)
     return mostTopics('~' + lowerEnd, ends);
 }
 
-// Whether the index holds the word itself, in one of its spellings.
-bool QuickSearch::Impl::isWord(const std::string& lower)
+// How many topics hold the word itself or an inflected form of it (the
+// most of one of them), in any of its spellings.
+double QuickSearch::Impl::topicsWithWord(const std::string& lower)
 {
-    CppSQLite3Statement st = db.prepare("SELECT 1 FROM temp.quickterms WHERE term = ? LIMIT 1");
+    const std::string key = '=' + lower;
+    if (const auto it = topicCounts.find(key); it != topicCounts.end())
+        return it->second;
+    CppSQLite3Statement st = db.prepare("SELECT MAX(documents) FROM temp.quickterms WHERE term = ? AND col = '*'");
+    double most = 0;
     for (const std::string& spelling : spellings(lower)) {
-        st.reset();
-        st.bindText(1, utf8(spelling));
-        if (!st.query().atEnd())
-            return true;
+        for (const char* ending : {"", "e", "en", "n", "s", "es"}) {
+            st.reset();
+            st.bindText(1, utf8(spelling + ending));
+            CppSQLite3Query row = st.query();
+            if (!row.atEnd())
+                most = std::max(most, static_cast<double>(row.int64Value(0, 0)));
+        }
     }
-    return false;
+    topicCounts.emplace(key, most);
+    return most;
 }
 
 // A phrase no topic holds is searched as its words: one the user did not
@@ -169,8 +178,11 @@ void QuickSearch::Impl::splitCompounds(std::vector<QuickTerm>& terms)
                 if (front.size() < shortestPart + n || front.compare(front.size() - n, n, link) != 0)
                     continue;
                 const std::string candidate = front.substr(0, front.size() - n);
-                const double modifierCount = topicsWith(candidate);
-                if (modifierCount <= whole && !isWord(candidate))
+                // The word and its forms, not what begins with it: a short
+                // beginning ("besch") begins a great many words, each
+                // counted from its own list of topics.
+                const double modifierCount = topicsWithWord(candidate);
+                if (modifierCount <= 0)
                     continue;
                 const double count = std::sqrt(modifierCount * headCount);
                 if (count > best) {

@@ -241,7 +241,7 @@ struct QuickSearch::Impl {
     double topicsWith(const std::string& lowerWord);
     double topicsEndingWith(const std::string& lowerEnd);
     double mostTopics(const std::string& key, const std::vector<std::string>& beginnings);
-    bool isWord(const std::string& lower);
+    double topicsWithWord(const std::string& lower);
     void splitCompounds(std::vector<QuickTerm>& terms);
     void loosenPhrases(std::vector<QuickTerm>& terms);
 
