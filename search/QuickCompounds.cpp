@@ -144,9 +144,9 @@ void QuickSearch::Impl::loosenPhrases(std::vector<QuickTerm>& terms)
 }
 
 // A rare compound as its most common split (by the geometric mean of the
-// parts' counts, after Koehn and Knight): the modifier without its linking
-// "s", "es", "n" or "en", the head also matched as the end of other
-// compounds ("fortzahlung" in "Entgeltfortzahlung").
+// parts' counts, the usual measure for splitting compounds): the modifier
+// without its linking "s", "es", "n" or "en", the head also matched as the
+// end of other compounds ("fortzahlung" in "Entgeltfortzahlung").
 void QuickSearch::Impl::splitCompounds(std::vector<QuickTerm>& terms)
 {
     if (topicCounts.size() > 50'000)  // a long session's words, not the library's
