@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <sqlite3.h>
@@ -462,6 +463,8 @@ struct QuickSearch::Impl {
     std::vector<StatuteName> statuteNames;
     bool statuteNamesLoaded = false;
     void loadStatuteNames();
+    void suggestTopics(const std::vector<std::string>& lowerWords, const std::vector<std::string>& words, int limit,
+                       std::unordered_set<int>& statutesSeen, std::vector<QuickSearch::Suggestion>& topics);
 
     double scoreOf(const Doc& doc, const std::vector<double>& idf, double lengthNorm) const;
     void titlesFromPages(std::vector<Doc>& docs, const std::vector<QuickTerm>& terms);

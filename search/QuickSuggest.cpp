@@ -111,6 +111,88 @@ void QuickSearch::Impl::loadStatuteNames()
 
 void QuickSearch::prepareSuggestions() { d->loadStatuteNames(); }
 
+// Topics whose titles hold `lowerWords` (the last perhaps begun), one a
+// statute, added to `topics` up to `limit`.
+void QuickSearch::Impl::suggestTopics(const std::vector<std::string>& lowerWords, const std::vector<std::string>& words,
+                                      int limit, std::unordered_set<int>& statutesSeen, std::vector<Suggestion>& topics)
+{
+    Impl& m = *this;
+    std::vector<std::string> kept;
+    std::vector<std::string> keptFolded;
+    for (std::size_t i = 0; i < lowerWords.size(); ++i)
+        if (i + 1 == lowerWords.size() || (lowerWords[i].size() >= 2 && !isStopWord(lowerWords[i]))) {
+            kept.push_back(lowerWords[i]);
+            keptFolded.push_back(words[i]);
+        }
+    const auto expression = [&](bool lastBegun) {
+        std::string out;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            std::string alternatives;
+            // In the title or a heading above it: a word of every
+            // column, the title itself checked below.
+            const bool prefix = lastBegun && (i + 1 == kept.size() || kept[i].size() >= 4);
+            for (const std::string& spelling : spellings(kept[i]))
+                alternatives += (alternatives.empty() ? "" : " OR ") + spelling + (prefix ? "*" : "");
+            out += (out.empty() ? "" : " ") + alternatives;
+        }
+        return utf8(out);
+    };
+    std::vector<int> candidates;
+    std::unordered_set<int> seen;
+    CppSQLite3Statement st = m.db.prepare("SELECT docid FROM quicktitles WHERE quicktitles MATCH ? LIMIT ?");
+    for (const bool begun : {false, true}) {
+        if (begun && kept.back().size() < 4)
+            break;
+        st.reset();
+        st.bindText(1, expression(begun));
+        st.bindInt(2, topicCandidates);
+        for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
+            const int id = row.intValue(0, 0);
+            if (seen.insert(id).second)
+                candidates.push_back(id);
+        }
+    }
+    struct TopicHit {
+        int whole;
+        int size;
+        std::string title;
+        int id;
+    };
+    std::vector<TopicHit> hits;
+    for (const int id : candidates) {
+        const int key = m.groupKey(id);
+        if (m.firstTopic(key) == id)
+            continue;  // a statute's own page: listed as the statute
+        std::string title = m.titleOf(id);
+        std::string ansiTitle = title;
+        Utf8ToAnsi(ansiTitle);
+        std::string foldedTitle = suggestFolded(ansiTitle);
+        // The abbreviation every title of a statute begins with finds nothing.
+        const std::size_t sign = foldedTitle.find('\xA7');
+        const std::size_t space = foldedTitle.find(' ');
+        if (space != std::string::npos)
+            foldedTitle.erase(0, sign != std::string::npos && sign > space ? sign : space + 1);
+        // A word may be in a heading above; one at least is in the title.
+        int whole = 0;
+        for (const std::string& word : keptFolded)
+            whole += wordMatch(foldedTitle, word);
+        if (whole == 0)
+            continue;
+        hits.push_back(TopicHit{whole, key > 0 ? m.groups.size(key) : 1, std::move(title), id});
+    }
+    std::sort(hits.begin(), hits.end(), [](const TopicHit& a, const TopicHit& b) {
+        if (a.whole != b.whole)
+            return a.whole > b.whole;
+        if (a.size != b.size)
+            return a.size > b.size;
+        return a.title.size() != b.title.size() ? a.title.size() < b.title.size() : a.id < b.id;
+    });
+    // One topic a statute: a title many statutes share once for each.
+    for (std::size_t i = 0; i < hits.size() && static_cast<int>(topics.size()) < limit; ++i)
+        if (statutesSeen.insert(m.groupKey(hits[i].id)).second)
+            topics.push_back(Suggestion{Suggestion::Kind::Topic, hits[i].title, m.textIdOf(hits[i].id)});
+}
+
 std::vector<QuickSearch::Suggestion> QuickSearch::suggest(const std::string& text, int limit)
 {
     Impl& m = *d;
@@ -242,85 +324,32 @@ std::vector<QuickSearch::Suggestion> QuickSearch::suggest(const std::string& tex
 
     // Topics whose titles hold the words, the last perhaps begun; not for a
     // citation (its paragraph is listed) nor for a word of two letters.
+    // Then those with the statutes' words for an everyday one ("Kaution":
+    // "Mietsicherheiten").
     std::vector<Suggestion> topics;
     const std::vector<std::string> lowerWords = wordsOf(lowerText(typed));
     if (cited.empty() && m.hasTitles() && !lowerWords.empty() && lowerWords.back().size() >= 3 &&
         lowerWords.size() == words.size()) {
-        std::vector<std::string> kept;
-        std::vector<std::string> keptFolded;
-        for (std::size_t i = 0; i < lowerWords.size(); ++i)
-            if (i + 1 == lowerWords.size() || (lowerWords[i].size() >= 2 && !isStopWord(lowerWords[i]))) {
-                kept.push_back(lowerWords[i]);
-                keptFolded.push_back(words[i]);
-            }
-        const auto expression = [&](bool lastBegun) {
-            std::string out;
-            for (std::size_t i = 0; i < kept.size(); ++i) {
-                std::string alternatives;
-                // In the title or a heading above it: a word of every
-                // column, the title itself checked below.
-                const bool prefix = lastBegun && (i + 1 == kept.size() || kept[i].size() >= 4);
-                for (const std::string& spelling : spellings(kept[i]))
-                    alternatives += (alternatives.empty() ? "" : " OR ") + spelling + (prefix ? "*" : "");
-                out += (out.empty() ? "" : " ") + alternatives;
-            }
-            return utf8(out);
-        };
-        std::vector<int> candidates;
-        std::unordered_set<int> seen;
-        CppSQLite3Statement st = m.db.prepare("SELECT docid FROM quicktitles WHERE quicktitles MATCH ? LIMIT ?");
-        for (const bool begun : {false, true}) {
-            if (begun && kept.back().size() < 4)
-                break;
-            st.reset();
-            st.bindText(1, expression(begun));
-            st.bindInt(2, topicCandidates);
-            for (CppSQLite3Query row = st.query(); !row.atEnd(); row.next()) {
-                const int id = row.intValue(0, 0);
-                if (seen.insert(id).second)
-                    candidates.push_back(id);
-            }
-        }
-        struct TopicHit {
-            int whole;
-            int size;
-            std::string title;
-            int id;
-        };
-        std::vector<TopicHit> hits;
-        for (const int id : candidates) {
-            const int key = m.groupKey(id);
-            if (m.firstTopic(key) == id)
-                continue;  // a statute's own page: listed as the statute
-            std::string title = m.titleOf(id);
-            std::string ansiTitle = title;
-            Utf8ToAnsi(ansiTitle);
-            std::string foldedTitle = suggestFolded(ansiTitle);
-            // The abbreviation every title of a statute begins with finds nothing.
-            const std::size_t sign = foldedTitle.find('\xA7');
-            const std::size_t space = foldedTitle.find(' ');
-            if (space != std::string::npos)
-                foldedTitle.erase(0, sign != std::string::npos && sign > space ? sign : space + 1);
-            // A word may be in a heading above; one at least is in the title.
-            int whole = 0;
-            for (const std::string& word : keptFolded)
-                whole += wordMatch(foldedTitle, word);
-            if (whole == 0)
-                continue;
-            hits.push_back(TopicHit{whole, key > 0 ? m.groups.size(key) : 1, std::move(title), id});
-        }
-        std::sort(hits.begin(), hits.end(), [](const TopicHit& a, const TopicHit& b) {
-            if (a.whole != b.whole)
-                return a.whole > b.whole;
-            if (a.size != b.size)
-                return a.size > b.size;
-            return a.title.size() != b.title.size() ? a.title.size() < b.title.size() : a.id < b.id;
-        });
-        // One topic a statute: a title many statutes share once for each.
         std::unordered_set<int> statutesSeen;
-        for (std::size_t i = 0; i < hits.size() && static_cast<int>(topics.size()) < limit; ++i)
-            if (statutesSeen.insert(m.groupKey(hits[i].id)).second)
-                topics.push_back(Suggestion{Suggestion::Kind::Topic, hits[i].title, m.textIdOf(hits[i].id)});
+        m.suggestTopics(lowerWords, words, limit, statutesSeen, topics);
+        std::vector<std::string> everyday, everydayFolded;
+        bool replaced = false;
+        for (std::size_t i = 0; i < lowerWords.size(); ++i) {
+            const std::vector<std::string>* others =
+                i + 1 < lowerWords.size() || lowerWords[i].size() >= 4 ? statuteWordsFor(lowerWords[i]) : nullptr;
+            if (!others || others->front() == lowerWords[i]) {
+                everyday.push_back(lowerWords[i]);
+                everydayFolded.push_back(words[i]);
+                continue;
+            }
+            replaced = true;
+            for (const std::string& word : wordsOf(others->front())) {
+                everyday.push_back(word);
+                everydayFolded.push_back(suggestFolded(word));
+            }
+        }
+        if (replaced && static_cast<int>(topics.size()) < limit)
+            m.suggestTopics(everyday, everydayFolded, limit, statutesSeen, topics);
     }
 
     // The kinds in the order a user reads them: a citation first, statutes

@@ -30,7 +30,7 @@ void buildLibrary(const std::filesystem::path& path, FulltextForm form)
     add("arb.p2", "ARB § 2 Klage", "Wer Kündigungsschutz geltend macht, muss binnen drei Wochen Klage erheben.");
     add("arb.p3", "ARB § 3 Frist", "Die Kündigungsschutzklage ist beim Arbeitsgericht zu erheben.");
     add("arb.p4", "ARB § 4 Klage", "Die Klage ist schriftlich zu erheben.");
-    add("arb.p5", "ARB § 5 Sicherheit", "Der Mieter leistet eine Mietsicherheit von drei Monatsmieten.");
+    add("arb.p5", "ARB § 5 Mietsicherheit", "Der Mieter leistet eine Sicherheit von drei Monatsmieten.");
     add("arb.p6", "ARB § 6 Geräte", "Ein Mobiltelefon darf der Fahrzeugführer nicht halten.");
     add("arb.p7", "ARB § 7 Arbeit", "Arbeit ist zu jeder Zeit zu dokumentieren.");
     add("arb.p8", "ARB § 8 Zahlung", "Der Lohn wird monatlich gezahlt.");
@@ -102,6 +102,19 @@ TEST_P(Compounds, FindsARareCompoundByItsPartsAfterTheCompoundItself)
     const std::vector<std::string> common = ids("Arbeitszeit");
     EXPECT_EQ(common.size(), 3u);  // a page shows three hits of one statute
     EXPECT_EQ(engine->run(ansi("Arbeitszeit")).hitCount, 35);
+}
+
+TEST_P(Compounds, EverydayWordsAreSuggestedByTheStatutesWords)
+{
+    const auto shown = [&](const char* typed) {
+        std::string out;
+        for (const auto& s : engine->suggest(ansi(typed)))
+            out += s.text + "=" + s.textId + "|";
+        return out;
+    };
+    EXPECT_EQ(shown("Kaution"), "ARB § 5 Mietsicherheit=arb.p5|");
+    EXPECT_EQ(shown("Mietsicherheit"), "ARB § 5 Mietsicherheit=arb.p5|");
+    EXPECT_EQ(shown("Kau"), "");  // begun, not yet the everyday word
 }
 
 TEST(CompoundWords, EverydayWordsCarryTheStatutesWords)
