@@ -106,12 +106,7 @@ TEST_P(Compounds, FindsARareCompoundByItsPartsAfterTheCompoundItself)
 
 TEST_P(Compounds, EverydayWordsAreSuggestedByTheStatutesWords)
 {
-    const auto shown = [&](const char* typed) {
-        std::string out;
-        for (const auto& s : engine->suggest(ansi(typed)))
-            out += s.text + "=" + s.textId + "|";
-        return out;
-    };
+    const auto shown = [&](const char* typed) { return shownSuggestions(*engine, typed); };
     EXPECT_EQ(shown("Kaution"), "ARB § 5 Mietsicherheit=arb.p5|");
     EXPECT_EQ(shown("Mietsicherheit"), "ARB § 5 Mietsicherheit=arb.p5|");
     EXPECT_EQ(shown("Kau"), "");  // begun, not yet the everyday word

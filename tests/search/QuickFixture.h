@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "search/QuickSearch.h"
+#include "text/Encoding.h"
 #include "tools/build/Fixture.h"
 
 namespace searchtest {
@@ -21,6 +23,15 @@ inline TopicRecord statuteTopic(const char* id, const char* title, const std::st
     topic.level = 1;
     topic.printGroup = group;
     return topic;
+}
+
+// The suggestions for what is typed (UTF-8), as "text=text id|" each.
+inline std::string shownSuggestions(search::QuickSearch& engine, const char* typed)
+{
+    std::string out;
+    for (const auto& s : engine.suggest(ansi(typed)))
+        out += s.text + "=" + s.textId + "|";
+    return out;
 }
 
 // A library with its contents page "start", the statutes to go under it.

@@ -273,12 +273,7 @@ TEST_P(Quick, AnInterruptedSearchLeavesTheConnectionReady)
 
 TEST_P(Quick, SuggestsStatutesCitationsAndKeywords)
 {
-    const auto shown = [&](const char* typed) {
-        std::string out;
-        for (const auto& s : engine->suggest(ansi(typed)))
-            out += s.text + "=" + s.textId + "|";
-        return out;
-    };
+    const auto shown = [&](const char* typed) { return shownSuggestions(*engine, typed); };
     EXPECT_EQ(shown("AB"), "ABC – Gesetz über Anlagen=abc|");
     EXPECT_EQ(shown("xy"), "XYZ – Verordnung über Straßen=xyz|");
     EXPECT_EQ(shown("§ 2 ABC"), "ABC § 2 Wiederkehrende Prüfung=abc.p2|");
