@@ -64,6 +64,12 @@ std::vector<std::string> spellings(const std::string& word)
     };
     add(replaceAll(word, sz, "ss"));
     add(replaceAll(word, "ss", sz));
+    // One "ss" of several as "ß": "Arbeitsschutzausschuß" in the old
+    // spelling, whose first "ss" meets across the parts.
+    if (const std::size_t first = word.find("ss");
+        first != std::string::npos && word.find("ss", first + 2) != std::string::npos)
+        for (std::size_t at = first; at != std::string::npos; at = word.find("ss", at + 2))
+            add(word.substr(0, at) + sz + word.substr(at + 2));
     // "ue" stands for ü except after a vowel or q ("Feuer", "quer").
     std::string umlauts = word;
     for (const auto& [plain, umlaut] : {std::pair<const char*, std::string>{"ae", ae}, {"oe", oe}, {"ue", ue}}) {
@@ -171,7 +177,7 @@ QuickTerm formsOf(const std::string& lower)
         term.exact.push_back(quoted(spelling, false));
         // Inflected forms count as the word itself; compounds only as forms.
         const std::string stem = stemOf(spelling);
-        if (!hasDigit(stem) && stem.size() >= 4 && all.size() <= 2) {
+        if (!hasDigit(stem) && stem.size() >= 4 && (all.size() <= 2 || spelling == lower)) {
             for (const char* ending : {"", "e", "en", "n", "s", "es", "er", "ern"})
                 if (stem + ending != spelling)
                     addUnique(term.exact, quoted(stem + ending, false));

@@ -122,6 +122,8 @@ TEST(QuickQuery, GermanSpellingsAndForms)
     EXPECT_FALSE(hasExact("Feuer", "feür"));
     EXPECT_TRUE(hasExact("Prüfung", "prüfungen"));
     EXPECT_TRUE(hasExact("Auslösewerte", "auslösewert"));
+    // The old spelling's "ß" where only the last "ss" takes it.
+    EXPECT_TRUE(hasExact("Arbeitsschutzausschuss", "arbeitsschutzausschuß"));
     // Words of operators are words: every item is quoted.
     EXPECT_EQ(search::quickExpression(search::parseQuickQuery("OR").terms), "\"or\"");
 }
