@@ -16,6 +16,7 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
     static const std::unordered_map<std::string, std::vector<std::string>> table = [] {
         const std::vector<std::pair<const char*, std::vector<const char*>>> entries = {
             // Work
+            {"am sonntag", {"sonn und feiertagen", "sonntag"}},
             {"resturlaub", {"übertragung des urlaubs", "urlaub"}},
             {"mutterschutzfrist", {"schutzfrist", "schutzfristen"}},
             {"geburt", {"entbindung", "geburt"}},
@@ -159,6 +160,9 @@ const std::unordered_map<std::string, std::vector<std::string>>& everydayTable()
             {"asyl", {"asyl", "schutzsuchende"}},
             {"pendlerpauschale", {"entfernungspauschale"}},
             // Plant and safety
+            {"temperatur", {"raumtemperatur", "temperatur"}},
+            {"lärmgrenzwert", {"auslösewerte", "expositionswerte"}},
+            {"ex zonen", {"explosionsgefährdete bereiche", "zonen"}},
             {"genehmigungspflichtig", {"genehmigungsbedürftig", "genehmigungsbedürftige", "genehmigungspflichtig"}},
             {"aufzüge", {"aufzugsanlagen", "aufzugsanlage", "aufzüge"}},
             {"prüfintervall", {"prüffrist", "prüffristen", "höchstfristen"}},
