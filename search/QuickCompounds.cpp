@@ -22,13 +22,13 @@ std::string reversed(std::string word) { return std::string(word.rbegin(), word.
 
 }  // namespace
 
-// How many topics hold the word or one of its forms, in any of its
-// spellings (at least); -1 when the library cannot say.
-double QuickSearch::Impl::topicsWith(const std::string& lowerWord)
+// Whether the full-text index's terms can be counted: through a table of
+// the connection's own temp schema, made once.
+bool QuickSearch::Impl::termsReadable()
 {
     if (termCounts < 0) {
         termCounts = 0;
-        if (db.hasTable("fulltext")) {
+        if (hasFulltext()) {
             try {
                 db.execute("CREATE VIRTUAL TABLE IF NOT EXISTS temp.quickterms USING fts4aux(main, fulltext)");
                 termCounts = 1;
@@ -42,70 +42,91 @@ double QuickSearch::Impl::topicsWith(const std::string& lowerWord)
             }
         }
     }
-    if (termCounts == 0)
-        return -1;
-    // The word as it is searched: its stem and what may follow it.
-    std::vector<std::string> stems;
-    for (const std::string& spelling : spellings(lowerWord))
-        stems.push_back(stemOf(spelling));
-    return mostTopics(lowerWord, stems);
+    return termCounts == 1;
 }
 
-// The most topics of one word that begins with one of `beginnings`: a floor
-// of how many hold any of them. Counted once per key.
-double QuickSearch::Impl::mostTopics(const std::string& key, const std::vector<std::string>& beginnings)
-{
-    if (const auto it = topicCounts.find(key); it != topicCounts.end())
-        return it->second;
-    CppSQLite3Statement st =
-        db.prepare("SELECT MAX(documents) FROM temp.quickterms WHERE term >= ? AND term < ? AND col = '*'");
-    double most = 0;
-    for (const std::string& beginning : beginnings) {
-        const std::string from = utf8(beginning);
-        st.reset();
-        st.bindText(1, from);
-        st.bindText(2, from + '\xFF');  // above every UTF-8 text that begins with it
-        CppSQLite3Query row = st.query();
-        if (!row.atEnd())
-            most = std::max(most, static_cast<double>(row.int64Value(0, 0)));
+namespace {
+
+// The term counts one search asks for, each statement compiled once and
+// each answer kept in the connection's cache.
+class TermCounts {
+public:
+    TermCounts(CppSQLite3DB& db, std::unordered_map<std::string, double>& cache) : m_db(db), m_cache(cache) {}
+
+    // How many topics hold the word or one of its forms, in any of its
+    // spellings (at least): its stem and what may follow it.
+    double with(const std::string& lowerWord)
+    {
+        std::vector<std::string> stems;
+        for (const std::string& spelling : spellings(lowerWord))
+            stems.push_back(stemOf(spelling));
+        return mostBeginningWith(lowerWord, stems);
     }
-    topicCounts.emplace(key, most);
-    return most;
-}
 
-// How many topics hold a word ending in `lowerEnd` (at least), read from
-// the reversed words.
-double QuickSearch::Impl::topicsEndingWith(const std::string& lowerEnd)
-{
-    if (termCounts != 1)
-        return -1;
-    std::vector<std::string> ends;
-    for (const std::string& spelling : spellings(lowerEnd))
-        ends.push_back(reversed(spelling));
-    return mostTopics('~' + lowerEnd, ends);
-}
+    // How many topics hold a word ending in `lowerEnd` (at least), read
+    // from the reversed words.
+    double endingWith(const std::string& lowerEnd)
+    {
+        std::vector<std::string> ends;
+        for (const std::string& spelling : spellings(lowerEnd))
+            ends.push_back(reversed(spelling));
+        return mostBeginningWith('~' + lowerEnd, ends);
+    }
 
-// How many topics hold the word itself or an inflected form of it (the
-// most of one of them), in any of its spellings.
-double QuickSearch::Impl::topicsWithWord(const std::string& lower)
-{
-    const std::string key = '=' + lower;
-    if (const auto it = topicCounts.find(key); it != topicCounts.end())
-        return it->second;
-    CppSQLite3Statement st = db.prepare("SELECT MAX(documents) FROM temp.quickterms WHERE term = ? AND col = '*'");
-    double most = 0;
-    for (const std::string& spelling : spellings(lower)) {
-        for (const char* ending : {"", "e", "en", "n", "s", "es"}) {
-            st.reset();
-            st.bindText(1, utf8(spelling + ending));
-            CppSQLite3Query row = st.query();
-            if (!row.atEnd())
-                most = std::max(most, static_cast<double>(row.int64Value(0, 0)));
+    // How many topics hold the word itself or an inflected form of it (the
+    // most of one of them), in any of its spellings.
+    double withWord(const std::string& lower)
+    {
+        const std::string key = '=' + lower;
+        if (const auto it = m_cache.find(key); it != m_cache.end())
+            return it->second;
+        if (!m_exact.isCompiled())
+            m_exact = m_db.prepare("SELECT MAX(documents) FROM temp.quickterms WHERE term = ? AND col = '*'");
+        double most = 0;
+        for (const std::string& spelling : spellings(lower))
+            for (const char* ending : {"", "e", "en", "n", "s", "es"})
+                most = std::max(most, countOf(m_exact, utf8(spelling + ending), nullptr));
+        m_cache.emplace(key, most);
+        return most;
+    }
+
+private:
+    // The most topics of one word that begins with one of `beginnings`: a
+    // floor of how many hold any of them.
+    double mostBeginningWith(const std::string& key, const std::vector<std::string>& beginnings)
+    {
+        if (const auto it = m_cache.find(key); it != m_cache.end())
+            return it->second;
+        if (!m_range.isCompiled())
+            m_range =
+                m_db.prepare("SELECT MAX(documents) FROM temp.quickterms WHERE term >= ? AND term < ? AND col = '*'");
+        double most = 0;
+        for (const std::string& beginning : beginnings) {
+            const std::string from = utf8(beginning);
+            const std::string to = from + '\xFF';  // above every UTF-8 text that begins with it
+            most = std::max(most, countOf(m_range, from, &to));
         }
+        m_cache.emplace(key, most);
+        return most;
     }
-    topicCounts.emplace(key, most);
-    return most;
-}
+
+    static double countOf(CppSQLite3Statement& st, const std::string& first, const std::string* second)
+    {
+        st.reset();
+        st.bindText(1, first);
+        if (second)
+            st.bindText(2, *second);
+        CppSQLite3Query row = st.query();
+        return row.atEnd() ? 0 : static_cast<double>(row.int64Value(0, 0));
+    }
+
+    CppSQLite3DB& m_db;
+    std::unordered_map<std::string, double>& m_cache;
+    CppSQLite3Statement m_range;
+    CppSQLite3Statement m_exact;
+};
+
+}  // namespace
 
 // A phrase no topic holds is searched as its words: one the user did not
 // type as one ("Minijob 450" of "Minijob 450 Euro"), or one typed alone
@@ -151,15 +172,16 @@ void QuickSearch::Impl::splitCompounds(std::vector<QuickTerm>& terms)
 {
     if (topicCounts.size() > 50'000)  // a long session's words, not the library's
         topicCounts.clear();
+    TermCounts counts(db, topicCounts);
     const std::size_t words = terms.size();
     for (std::size_t t = 0; t < words && terms.size() + 2 <= maxTerms; ++t) {
         const QuickTerm& term = terms[t];
         const std::string word = term.text;
         if (term.phrase || term.partOf >= 0 || word.size() < shortestCompound || hasDigit(word))
             continue;
-        const double whole = topicsWith(word);
-        if (whole < 0)
+        if (!termsReadable())
             return;
+        const double whole = counts.with(word);
         if (whole >= rareWord)
             continue;
         double best = whole;
@@ -168,7 +190,7 @@ void QuickSearch::Impl::splitCompounds(std::vector<QuickTerm>& terms)
             const std::string rest = word.substr(at);
             // A short ending ("lung") is the end of too many words to count.
             const double headCount =
-                std::max(topicsWith(rest), rest.size() >= shortestEnding ? topicsEndingWith(rest) : 0.0);
+                std::max(counts.with(rest), rest.size() >= shortestEnding ? counts.endingWith(rest) : 0.0);
             // Each part is a word beyond the compound, not just its beginning.
             if (headCount <= whole)
                 continue;
@@ -181,7 +203,7 @@ void QuickSearch::Impl::splitCompounds(std::vector<QuickTerm>& terms)
                 // The word and its forms, not what begins with it: a short
                 // beginning ("besch") begins a great many words, each
                 // counted from its own list of topics.
-                const double modifierCount = topicsWithWord(candidate);
+                const double modifierCount = counts.withWord(candidate);
                 if (modifierCount <= 0)
                     continue;
                 const double count = std::sqrt(modifierCount * headCount);

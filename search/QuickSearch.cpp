@@ -265,7 +265,7 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
         result.scopeTextId = m.textIdOf(m.firstTopic(scope));
         result.scopeTitle = m.titleOf(m.firstTopic(scope));
     }
-    if (m.db.hasTable("fulltext"))
+    if (m.hasFulltext())
         m.loosenPhrases(query.terms);
     m.splitCompounds(query.terms);
     for (const QuickTerm& term : query.terms)

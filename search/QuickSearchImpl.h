@@ -225,6 +225,7 @@ struct QuickSearch::Impl {
     CppSQLite3DB& db;
     int titleIndex = -1;       // -1 not yet known
     int docsizes = -1;
+    int fulltextTable = -1;
     int maxTopic = -1;
     bool groupsLoaded = false;
     std::vector<int> groupOf;  // by topicID; 0: in no print group
@@ -239,10 +240,7 @@ struct QuickSearch::Impl {
 
     explicit Impl(CppSQLite3DB& connection) : db(connection) {}
 
-    double topicsWith(const std::string& lowerWord);
-    double topicsEndingWith(const std::string& lowerEnd);
-    double mostTopics(const std::string& key, const std::vector<std::string>& beginnings);
-    double topicsWithWord(const std::string& lower);
+    bool termsReadable();
     void splitCompounds(std::vector<QuickTerm>& terms);
     void loosenPhrases(std::vector<QuickTerm>& terms);
 
@@ -251,6 +249,12 @@ struct QuickSearch::Impl {
         if (titleIndex < 0)
             titleIndex = db.hasTable(quickTitlesTable) ? 1 : 0;
         return titleIndex == 1;
+    }
+    bool hasFulltext()
+    {
+        if (fulltextTable < 0)
+            fulltextTable = db.hasTable("fulltext") ? 1 : 0;
+        return fulltextTable == 1;
     }
     bool hasDocsizes()
     {
