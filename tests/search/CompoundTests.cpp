@@ -114,29 +114,22 @@ TEST_P(Compounds, EverydayWordsAreSuggestedByTheStatutesWords)
 
 TEST(CompoundWords, EverydayWordsCarryTheStatutesWords)
 {
-    const auto hasItem = [](const char* typed, const char* item) {
-        const search::QuickQuery query = search::parseQuickQuery(ansi(typed));
-        for (const std::string& exact : query.terms.at(0).exact)
-            if (exact == item)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(hasItem("Kaution", "\"mietsicherheit\""));
-    EXPECT_TRUE(hasItem("Fahrerflucht", "\"unerlaubtes entfernen vom unfallort\""));
-    EXPECT_TRUE(hasItem("Führerschein", "\"fahrerlaubnis\""));
-    EXPECT_TRUE(hasItem("Muelltrennung", "\"getrennthalten\""));  // any spelling of the everyday word
-    EXPECT_TRUE(hasItem("Handys", "\"mobiltelefon\""));
+    EXPECT_TRUE(hasExact("Kaution", "mietsicherheit"));
+    EXPECT_TRUE(hasExact("Fahrerflucht", "unerlaubtes entfernen vom unfallort"));
+    EXPECT_TRUE(hasExact("Führerschein", "fahrerlaubnis"));
+    EXPECT_TRUE(hasExact("Muelltrennung", "getrennthalten"));  // any spelling of the everyday word
+    EXPECT_TRUE(hasExact("Handys", "mobiltelefon"));
     // Plurals with an umlaut, both ways; a short stem keeps its vowel.
-    EXPECT_TRUE(hasItem("Sicherheitsdatenblätter", "\"sicherheitsdatenblatt\""));
-    EXPECT_TRUE(hasItem("Betriebsarzt", "\"betriebsärzte\""));
-    EXPECT_FALSE(hasItem("lange", "\"länge\""));
+    EXPECT_TRUE(hasExact("Sicherheitsdatenblätter", "sicherheitsdatenblatt"));
+    EXPECT_TRUE(hasExact("Betriebsarzt", "betriebsärzte"));
+    EXPECT_FALSE(hasExact("lange", "länge"));
     // Small numbers as the statutes spell them.
-    EXPECT_TRUE(hasItem("6 Stunden", "\"sechs stunden\""));
-    EXPECT_FALSE(hasItem("1 Jahr", "\"eins jahr\""));
+    EXPECT_TRUE(hasExact("6 Stunden", "sechs stunden"));
+    EXPECT_FALSE(hasExact("1 Jahr", "eins jahr"));
     // A separable verb also as the statutes write it with "zu".
-    EXPECT_TRUE(hasItem("vorlegen", "\"vorzulegen\""));
-    EXPECT_TRUE(hasItem("aufbewahren", "\"aufzubewahren\""));
-    EXPECT_FALSE(hasItem("Antrag", "\"anzutrag\""));
+    EXPECT_TRUE(hasExact("vorlegen", "vorzulegen"));
+    EXPECT_TRUE(hasExact("aufbewahren", "aufzubewahren"));
+    EXPECT_FALSE(hasExact("Antrag", "anzutrag"));
     // An everyday phrase is one term: "am Steuer" is driving, not tax.
     const search::QuickQuery driving = search::parseQuickQuery(ansi("Alkohol am Steuer"));
     ASSERT_EQ(driving.terms.size(), 2u);

@@ -25,6 +25,17 @@ inline TopicRecord statuteTopic(const char* id, const char* title, const std::st
     return topic;
 }
 
+// Whether the first term of what is typed (UTF-8) has the word or phrase
+// `form` among the items that are the word itself.
+inline bool hasExact(const char* typed, const char* form)
+{
+    const search::QuickQuery query = search::parseQuickQuery(ansi(typed));
+    for (const std::string& item : query.terms.at(0).exact)
+        if (item == std::string("\"") + form + "\"")
+            return true;
+    return false;
+}
+
 // The suggestions for what is typed (UTF-8), as "text=text id|" each.
 inline std::string shownSuggestions(search::QuickSearch& engine, const char* typed)
 {

@@ -42,15 +42,6 @@ std::string termsOf(const char* typed)
     return out;
 }
 
-bool hasExact(const char* typed, const char* form)
-{
-    const search::QuickQuery query = search::parseQuickQuery(ansi(typed));
-    for (const std::string& item : query.terms.at(0).exact)
-        if (item == std::string("\"") + form + "\"")
-            return true;
-    return false;
-}
-
 }  // namespace
 
 TEST(QuickQuery, UnderstandsWhatIsTyped)
