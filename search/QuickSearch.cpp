@@ -396,25 +396,22 @@ QuickResult QuickSearch::run(const std::string& text, const QuickOptions& option
     // A compound counts as found where all of its parts are.
     int best = 0;
     int words = 0;
-    for (const QuickTerm& term : terms)
-        words += term.partOf < 0 ? 1 : 0;
+    std::vector<std::vector<std::size_t>> partsOf(terms.size());
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+        if (terms[t].partOf < 0)
+            ++words;
+        else
+            partsOf[static_cast<std::size_t>(terms[t].partOf)].push_back(t);
+    }
     for (Doc& doc : docs) {
         doc.covered = 0;
         for (std::size_t t = 0; t < terms.size(); ++t) {
             if (terms[t].partOf >= 0)
                 continue;
-            bool found = doc.terms[t].any();
-            if (!found) {
-                bool parts = false, all = true;
-                for (std::size_t p = t + 1; p < terms.size(); ++p) {
-                    if (terms[p].partOf == static_cast<int>(t)) {
-                        parts = true;
-                        all = all && doc.terms[p].any();
-                    }
-                }
-                found = parts && all;
-            }
-            if (found)
+            const std::vector<std::size_t>& parts = partsOf[t];
+            if (doc.terms[t].any() || (!parts.empty() && std::all_of(parts.begin(), parts.end(), [&](std::size_t p) {
+                    return doc.terms[p].any();
+                })))
                 ++doc.covered;
         }
         best = std::max(best, doc.covered);
