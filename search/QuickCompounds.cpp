@@ -149,11 +149,9 @@ void QuickSearch::Impl::loosenPhrases(std::vector<QuickTerm>& terms)
             continue;
         }
         std::vector<std::string> words;
-        forEachWord(term.text, [&](std::size_t begin, std::size_t end) {
-            const std::string word = term.text.substr(begin, end - begin);
+        for (const std::string& word : wordsOf(term.text))
             if ((word.size() >= 3 || hasDigit(word)) && !isStopWord(word))
                 words.push_back(word);
-        });
         if (words.empty())
             out.push_back(std::move(term));
         for (const std::string& word : words)

@@ -200,8 +200,7 @@ void QuickSearch::Impl::titlesFromPages(std::vector<Doc>& docs, const std::vecto
         std::string title = titleOf(docs[k].id);
         Utf8ToAnsi(title);
         const std::string lower = lowerText(title);
-        std::vector<std::string> words;
-        forEachWord(lower, [&](std::size_t begin, std::size_t end) { words.push_back(lower.substr(begin, end - begin)); });
+        const std::vector<std::string> words = wordsOf(lower);
         docs[k].titleLength = static_cast<float>(words.size());
         for (std::size_t t = 0; t < terms.size(); ++t) {
             for (const std::string& w : words) {

@@ -87,6 +87,13 @@ void forEachWord(std::string_view text, F f)
     }
 }
 
+inline std::vector<std::string> wordsOf(const std::string& text)
+{
+    std::vector<std::string> words;
+    forEachWord(text, [&](std::size_t begin, std::size_t end) { words.push_back(text.substr(begin, end - begin)); });
+    return words;
+}
+
 constexpr double k1 = 1.2;
 constexpr double lengthWeight = 0.5;   // BM25's b
 constexpr double formWeight = 0.4;     // a hit of an inflected or compound form, beside one of the word

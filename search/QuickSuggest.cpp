@@ -38,13 +38,6 @@ std::string suggestFolded(std::string_view ansiText)
     return out;
 }
 
-std::vector<std::string> wordsOf(const std::string& text)
-{
-    std::vector<std::string> words;
-    forEachWord(text, [&](std::size_t begin, std::size_t end) { words.push_back(text.substr(begin, end - begin)); });
-    return words;
-}
-
 // 0: no word of `text` begins with `word`; 1: one begins with it; 2: one is it.
 int wordMatch(std::string_view text, const std::string& word)
 {

@@ -212,9 +212,7 @@ QuickTerm wordTerm(const std::string& lower)
     for (const std::string& other : *others) {
         if (other == lower)
             continue;
-        std::vector<std::string> words;
-        forEachWord(other,
-                    [&](std::size_t begin, std::size_t end) { words.push_back(other.substr(begin, end - begin)); });
+        const std::vector<std::string> words = wordsOf(other);
         if (words.empty())
             continue;
         const QuickTerm alike = words.size() == 1 ? formsOf(words.front()) : phraseTerm(words);
