@@ -109,7 +109,6 @@ void QuickSearch::prepareSuggestions() { d->loadStatuteNames(); }
 void QuickSearch::Impl::suggestTopics(const std::vector<std::string>& lowerWords, const std::vector<std::string>& words,
                                       int limit, std::unordered_set<int>& statutesSeen, std::vector<Suggestion>& topics)
 {
-    Impl& m = *this;
     std::vector<std::string> kept;
     std::vector<std::string> keptFolded;
     for (std::size_t i = 0; i < lowerWords.size(); ++i)
@@ -132,7 +131,7 @@ void QuickSearch::Impl::suggestTopics(const std::vector<std::string>& lowerWords
     };
     std::vector<int> candidates;
     std::unordered_set<int> seen;
-    CppSQLite3Statement st = m.db.prepare("SELECT docid FROM quicktitles WHERE quicktitles MATCH ? LIMIT ?");
+    CppSQLite3Statement st = db.prepare("SELECT docid FROM quicktitles WHERE quicktitles MATCH ? LIMIT ?");
     for (const bool begun : {false, true}) {
         if (begun && kept.back().size() < 4)
             break;
@@ -153,10 +152,10 @@ void QuickSearch::Impl::suggestTopics(const std::vector<std::string>& lowerWords
     };
     std::vector<TopicHit> hits;
     for (const int id : candidates) {
-        const int key = m.groupKey(id);
-        if (m.firstTopic(key) == id)
+        const int key = groupKey(id);
+        if (firstTopic(key) == id)
             continue;  // a statute's own page: listed as the statute
-        std::string title = m.titleOf(id);
+        std::string title = titleOf(id);
         std::string ansiTitle = title;
         Utf8ToAnsi(ansiTitle);
         std::string foldedTitle = suggestFolded(ansiTitle);
@@ -171,7 +170,7 @@ void QuickSearch::Impl::suggestTopics(const std::vector<std::string>& lowerWords
             whole += wordMatch(foldedTitle, word);
         if (whole == 0)
             continue;
-        hits.push_back(TopicHit{whole, key > 0 ? m.groups.size(key) : 1, std::move(title), id});
+        hits.push_back(TopicHit{whole, key > 0 ? groups.size(key) : 1, std::move(title), id});
     }
     std::sort(hits.begin(), hits.end(), [](const TopicHit& a, const TopicHit& b) {
         if (a.whole != b.whole)
@@ -182,8 +181,8 @@ void QuickSearch::Impl::suggestTopics(const std::vector<std::string>& lowerWords
     });
     // One topic a statute: a title many statutes share once for each.
     for (std::size_t i = 0; i < hits.size() && static_cast<int>(topics.size()) < limit; ++i)
-        if (statutesSeen.insert(m.groupKey(hits[i].id)).second)
-            topics.push_back(Suggestion{Suggestion::Kind::Topic, hits[i].title, m.textIdOf(hits[i].id)});
+        if (statutesSeen.insert(groupKey(hits[i].id)).second)
+            topics.push_back(Suggestion{Suggestion::Kind::Topic, hits[i].title, textIdOf(hits[i].id)});
 }
 
 std::vector<QuickSearch::Suggestion> QuickSearch::suggest(const std::string& text, int limit)
